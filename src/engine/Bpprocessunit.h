@@ -1,0 +1,28 @@
+#pragma once
+// The one entry through which a batch or a single profile is run, from the command line
+// and from the window: opens the log file, finds the batch or profile, and runs its
+// profiles in order with the progress bar, reporting every failure in the run log.
+
+#include <string>
+#include <vector>
+
+#include "engine/Runlog.h"
+#include "platform/Sqldatabase.h"
+#include "platform/Uicallbacks.h"
+
+namespace qln {
+
+inline constexpr int ProgressMax = 100000;
+
+// True when the whole batch or profile ran without a failure. `logFileName` empty: no
+// log file; one that cannot be created fails the run before anything runs.
+bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
+                     TLogMemo* logMemo, const std::string& logFileName, TProgressBar* progressBar);
+
+bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query,
+                         TRunLog& log, TProgressBar* progressBar);
+
+bool RunProfileList(const std::vector<std::string>& profileIDs, TSqlQuery& query, TRunLog& log,
+                    TProgressBar* progressBar);
+
+}  // namespace qln

@@ -1,0 +1,22 @@
+#pragma once
+// The unattended side of the program entry: reads the arguments and, when they name a
+// batch or a profile, runs it without any window.
+
+#include <optional>
+#include <ostream>
+
+#include "platform/Sqldatabase.h"
+
+namespace qln {
+
+// Exit statuses of an unattended run.
+inline constexpr int ExitOk = 0;       // everything named ran (or nothing was named)
+inline constexpr int ExitRunFailed = 1;  // a run failed; the run log says why
+inline constexpr int ExitUsage = 2;    // malformed command line, or a batch and a profile
+
+// The exit status, or nothing when the arguments ask for the window (no arguments).
+// The usage text and the warning go to `err`; "--help" and "-h" print the usage to `out`.
+std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::ostream& out,
+                                  std::ostream& err);
+
+}  // namespace qln

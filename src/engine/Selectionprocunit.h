@@ -1,0 +1,39 @@
+#pragma once
+// Which lines in range the action applies to. Lines not selected are written unchanged here.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/Line.h"
+#include "engine/Runlog.h"
+#include "engine/Targetwriter.h"
+#include "platform/Sqldatabase.h"
+
+namespace qln {
+
+class TSelectionProc {
+ public:
+  bool Load(TSqlQuery& query, int profileId, TRunLog& log);
+  void StartFile(TargetWriter& writer);
+  // True: selected (counted). False: already written unchanged.
+  bool IsSelected(const TLine& line);
+
+  std::int32_t SelectedCount = 0;
+
+  std::int32_t SELallLines = 0, SELuseSame = 0;
+  std::u16string SELsamePtrn;
+  std::int32_t SELuseStart = 0;
+  std::u16string SELstartPtrn;
+  std::int32_t SELuseContain = 0;
+  std::u16string SELcontainPtrn;
+  std::int32_t SELuseEnd = 0;
+  std::u16string SELendPtrn;
+  std::int32_t SELuseLength = 0, SELlength = 0, SELlengthMode = 0;
+
+ private:
+  int ProfileId_ = 0;
+  std::string ProfileName_;
+  TargetWriter* Writer_ = nullptr;
+};
+
+}  // namespace qln

@@ -1,0 +1,236 @@
+#include "platform/Codepage.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace qln {
+
+namespace {
+
+// Windows-1252 bytes 0x80 to 0x9F; the unassigned ones stand for themselves.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr char16_t Replacement = 0xFFFD;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Appends the bytes as code units while they are ASCII; returns how many were taken.
+std::size_t WidenAscii(const unsigned char* p, std::size_t n, char16_t* out) {
+  std::size_t i = 0;
+  while (i + 8 <= n) {
+    std::uint64_t block;
+    std::memcpy(&block, p + i, 8);
+    if (block & 0x8080808080808080ULL) break;
+    for (int k = 0; k < 8; ++k) out[i + k] = p[i + k];
+    i += 8;
+  }
+  while (i < n && p[i] < 0x80) {
+    out[i] = p[i];
+    ++i;
+  }
+  return i;
+}
+
+}  // namespace
+
+bool DecodeAnsi(std::string_view bytes, std::u16string& out) {
+  std::size_t start = out.size();
+  out.resize(start + bytes.size());
+  char16_t* dst = out.data() + start;
+  for (unsigned char b : bytes) *dst++ = (b >= 0x80 && b < 0xA0) ? Cp1252High[b - 0x80] : b;
+  return true;
+}
+
+void EncodeAnsi(std::u16string_view text, std::string& out) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    char byte = '?';
+    for (int k = 0; k < 32; ++k) {
+      if (Cp1252High[k] == c) {
+        byte = static_cast<char>(0x80 + k);
+        break;
+      }
+    }
+    // A surrogate pair is one character and becomes one "?".
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ++i;
+    out.push_back(byte);
+  }
+}
+
+bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t start = out.size();
+  // Never more code units than bytes.
+  out.resize(start + n);
+  char16_t* dst = out.data() + start;
+  bool lossless = true;
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t ascii = WidenAscii(p + i, n - i, dst);
+    i += ascii;
+    dst += ascii;
+    if (i >= n) break;
+    unsigned char lead = p[i];
+    // The sequence length and the range allowed for the second byte (the maximal
+    // subpart rule: an unexpected byte ends the sequence and is looked at again).
+    int need;
+    unsigned char low = 0x80, high = 0xBF;
+    std::uint32_t cp;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      need = 1;
+      cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      need = 2;
+      cp = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      need = 3;
+      cp = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      *dst++ = Replacement;
+      lossless = false;
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    int got = 0;
+    while (got < need && j < n) {
+      unsigned char b = p[j];
+      if (b < low || b > high) break;
+      cp = (cp << 6) | (b & 0x3F);
+      low = 0x80;
+      high = 0xBF;
+      ++j;
+      ++got;
+    }
+    if (got < need) {
+      *dst++ = Replacement;
+      lossless = false;
+      i = j;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      *dst++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *dst++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      *dst++ = static_cast<char16_t>(cp);
+    }
+    i = j;
+  }
+  out.resize(static_cast<std::size_t>(dst - out.data()));
+  return lossless;
+}
+
+void EncodeUtf8(std::u16string_view text, std::string& out) {
+  std::size_t start = out.size();
+  out.resize(start + text.size() * 3);
+  char* dst = out.data() + start;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t c = text[i];
+    if (c < 0x80) {
+      *dst++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *dst++ = static_cast<char>(0xC0 | (c >> 6));
+      *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      if (IsHighSurrogate(static_cast<char16_t>(c)) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+        std::uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        ++i;
+        *dst++ = static_cast<char>(0xF0 | (cp >> 18));
+        *dst++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+        continue;
+      }
+      if (c >= 0xD800 && c <= 0xDFFF) c = Replacement;
+      *dst++ = static_cast<char>(0xE0 | (c >> 12));
+      *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  out.resize(static_cast<std::size_t>(dst - out.data()));
+}
+
+bool DecodeUtf16(std::string_view bytes, bool bigEndian, std::u16string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t units = bytes.size() / 2;
+  std::size_t start = out.size();
+  out.resize(start + units);
+  char16_t* dst = out.data() + start;
+  if (bigEndian) {
+    for (std::size_t i = 0; i < units; ++i) dst[i] = static_cast<char16_t>((p[2 * i] << 8) | p[2 * i + 1]);
+  } else {
+    for (std::size_t i = 0; i < units; ++i) dst[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  }
+  return bytes.size() % 2 == 0;
+}
+
+void EncodeUtf16(std::u16string_view text, bool bigEndian, std::string& out) {
+  std::size_t start = out.size();
+  out.resize(start + text.size() * 2);
+  auto* dst = reinterpret_cast<unsigned char*>(out.data() + start);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char lo = static_cast<unsigned char>(text[i] & 0xFF);
+    unsigned char hi = static_cast<unsigned char>(text[i] >> 8);
+    dst[2 * i] = bigEndian ? hi : lo;
+    dst[2 * i + 1] = bigEndian ? lo : hi;
+  }
+}
+
+bool DecodeText(int coding, std::string_view bytes, std::u16string& out) {
+  switch (coding) {
+    case CodingAnsi:
+      return DecodeAnsi(bytes, out);
+    case CodingUtf16LE:
+      return DecodeUtf16(bytes, false, out);
+    case CodingUtf16BE:
+      return DecodeUtf16(bytes, true, out);
+    default:
+      return DecodeUtf8(bytes, out);
+  }
+}
+
+void EncodeText(int coding, std::u16string_view text, std::string& out) {
+  switch (coding) {
+    case CodingAnsi:
+      EncodeAnsi(text, out);
+      break;
+    case CodingUtf16LE:
+      EncodeUtf16(text, false, out);
+      break;
+    case CodingUtf16BE:
+      EncodeUtf16(text, true, out);
+      break;
+    default:
+      EncodeUtf8(text, out);
+      break;
+  }
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  DecodeUtf8(text, out);
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  EncodeUtf8(text, out);
+  return out;
+}
+
+}  // namespace qln

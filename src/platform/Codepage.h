@@ -1,0 +1,41 @@
+#pragma once
+// Text codings of source and target files, and the UTF-8 used for names and paths.
+// Every decoder appends to `out` and tells whether encoding the result again in the
+// same coding gives back exactly the input bytes (so an unchanged line may be copied
+// as its original bytes).
+
+#include <string>
+#include <string_view>
+
+namespace qln {
+
+// The codings of a source/target row.
+constexpr int CodingAnsi = 0;
+constexpr int CodingUtf8 = 1;
+constexpr int CodingUtf16LE = 2;
+constexpr int CodingUtf16BE = 3;
+
+// Windows-1252. Every byte maps to one character and back; the five bytes the code page
+// leaves unassigned stand for the C1 controls of the same value.
+bool DecodeAnsi(std::string_view bytes, std::u16string& out);
+// A character that Windows-1252 lacks becomes "?".
+void EncodeAnsi(std::u16string_view text, std::string& out);
+
+// Malformed input becomes U+FFFD, one per maximal invalid subpart.
+bool DecodeUtf8(std::string_view bytes, std::u16string& out);
+// A lone surrogate becomes U+FFFD.
+void EncodeUtf8(std::u16string_view text, std::string& out);
+
+// Two bytes per code unit; a trailing odd byte is ignored (and makes the result lossy).
+bool DecodeUtf16(std::string_view bytes, bool bigEndian, std::u16string& out);
+void EncodeUtf16(std::u16string_view text, bool bigEndian, std::string& out);
+
+// Decoding and encoding by a row's coding; any value other than 0, 2 and 3 is UTF-8.
+bool DecodeText(int coding, std::string_view bytes, std::u16string& out);
+void EncodeText(int coding, std::u16string_view text, std::string& out);
+
+// Conveniences for names, paths and patterns held as UTF-8.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+}  // namespace qln

@@ -1,0 +1,215 @@
+#include "platform/Sqldatabase.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace qln {
+
+namespace {
+
+// A window and an unattended run may use the file at the same time.
+constexpr int BusyTimeoutMs = 5000;
+
+[[noreturn]] void ThrowDb(sqlite3* db, const std::string& what) {
+  throw TDbError(what + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
+}
+
+}  // namespace
+
+TSqlConnection::~TSqlConnection() { Close(); }
+
+void TSqlConnection::Open() {
+  if (Db_) return;
+  if (BeforeConnect) BeforeConnect(*this);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(DatabasePath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    throw TDbError("cannot open " + DatabasePath + ": " + message);
+  }
+  sqlite3_busy_timeout(db, BusyTimeoutMs);
+  Db_ = db;
+}
+
+void TSqlConnection::Close() {
+  if (!Db_) return;
+  sqlite3_close_v2(Db_);
+  Db_ = nullptr;
+}
+
+sqlite3* TSqlConnection::Handle() {
+  Open();
+  return Db_;
+}
+
+TSqlQuery::~TSqlQuery() { Close(); }
+
+void TSqlQuery::SetSQL(std::string sql) {
+  Close();
+  Sql_ = std::move(sql);
+  Params_.clear();
+}
+
+void TSqlQuery::Bind(const std::string& name, std::int64_t value) {
+  Params_.emplace_back(name[0] == ':' ? name : ":" + name, value);
+}
+
+void TSqlQuery::Bind(const std::string& name, std::string value) {
+  Params_.emplace_back(name[0] == ':' ? name : ":" + name, std::move(value));
+}
+
+void TSqlQuery::Bind(const TSqlParams& params) {
+  for (const auto& [name, value] : params) {
+    if (const auto* number = std::get_if<std::int64_t>(&value))
+      Bind(name, *number);
+    else
+      Bind(name, std::get<std::string>(value));
+  }
+}
+
+void TSqlQuery::Prepare() {
+  Close();
+  sqlite3* db = Connection_.Handle();
+  if (sqlite3_prepare_v2(db, Sql_.c_str(), static_cast<int>(Sql_.size()), &Stmt_, nullptr) != SQLITE_OK) {
+    Stmt_ = nullptr;
+    ThrowDb(db, "prepare");
+  }
+  for (const auto& [name, value] : Params_) {
+    int index = sqlite3_bind_parameter_index(Stmt_, name.c_str());
+    if (index == 0) continue;  // the statement does not use this value
+    int rc;
+    if (const auto* number = std::get_if<std::int64_t>(&value))
+      rc = sqlite3_bind_int64(Stmt_, index, *number);
+    else {
+      const std::string& text = std::get<std::string>(value);
+      rc = sqlite3_bind_text(Stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) {
+      Close();
+      ThrowDb(db, "bind");
+    }
+  }
+}
+
+void TSqlQuery::Step() {
+  int rc = sqlite3_step(Stmt_);
+  if (rc == SQLITE_ROW) {
+    Eof_ = false;
+  } else if (rc == SQLITE_DONE) {
+    Eof_ = true;
+  } else {
+    sqlite3* db = sqlite3_db_handle(Stmt_);
+    std::string message = sqlite3_errmsg(db);
+    Close();
+    throw TDbError("step: " + message);
+  }
+}
+
+void TSqlQuery::Open() {
+  Prepare();
+  Step();
+}
+
+void TSqlQuery::First() {
+  if (!Stmt_) {
+    Open();
+    return;
+  }
+  sqlite3_reset(Stmt_);
+  Step();
+}
+
+void TSqlQuery::Next() {
+  if (!Stmt_ || Eof_) return;
+  Step();
+}
+
+int TSqlQuery::FieldCount() const { return Stmt_ ? sqlite3_column_count(Stmt_) : 0; }
+
+void TSqlQuery::CheckRow(int index) const {
+  if (!Stmt_ || Eof_) throw TDbError("no current row");
+  if (index < 0 || index >= sqlite3_column_count(Stmt_)) throw TDbError("field index out of range");
+}
+
+int TSqlQuery::FieldIndex(const std::string& name) const {
+  int count = FieldCount();
+  for (int i = 0; i < count; ++i) {
+    if (sqlite3_stricmp(sqlite3_column_name(Stmt_, i), name.c_str()) == 0) return i;
+  }
+  throw TDbError("field not found: " + name);
+}
+
+std::string TSqlQuery::FieldAsString(int index) const {
+  CheckRow(index);
+  const unsigned char* text = sqlite3_column_text(Stmt_, index);
+  if (!text) return std::string();
+  return std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(Stmt_, index));
+}
+
+std::string TSqlQuery::FieldAsString(const std::string& name) const { return FieldAsString(FieldIndex(name)); }
+
+std::int64_t TSqlQuery::FieldAsInteger(int index) const {
+  CheckRow(index);
+  switch (sqlite3_column_type(Stmt_, index)) {
+    case SQLITE_NULL:
+      return 0;
+    case SQLITE_INTEGER:
+      return sqlite3_column_int64(Stmt_, index);
+    default:
+      return StrToInt(FieldAsString(index));
+  }
+}
+
+std::int64_t TSqlQuery::FieldAsInteger(const std::string& name) const { return FieldAsInteger(FieldIndex(name)); }
+
+int TSqlQuery::ExecSQL() {
+  Prepare();
+  sqlite3* db = Connection_.Handle();
+  int rc = sqlite3_step(Stmt_);
+  while (rc == SQLITE_ROW) rc = sqlite3_step(Stmt_);
+  if (rc != SQLITE_DONE) {
+    std::string message = sqlite3_errmsg(db);
+    Close();
+    throw TDbError("execute: " + message);
+  }
+  int changed = sqlite3_changes(db);
+  Close();
+  return changed;
+}
+
+void TSqlQuery::Close() {
+  if (Stmt_) sqlite3_finalize(Stmt_);
+  Stmt_ = nullptr;
+  Eof_ = true;
+}
+
+std::int64_t StrToInt(const std::string& text) {
+  const char* begin = text.c_str();
+  std::size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (i >= text.size()) throw std::invalid_argument("'" + text + "' is not a valid integer value");
+  for (std::size_t k = i; k < text.size(); ++k) {
+    if (text[k] < '0' || text[k] > '9') throw std::invalid_argument("'" + text + "' is not a valid integer value");
+  }
+  errno = 0;
+  char* end = nullptr;
+  long long value = std::strtoll(begin, &end, 10);
+  if (errno == ERANGE) throw std::invalid_argument("'" + text + "' is not a valid integer value");
+  return value;
+}
+
+std::string CaughtErrorText() {
+  try {
+    throw;
+  } catch (const TDbError&) {
+    return "DBX error occured.";
+  } catch (const std::exception&) {
+    return "RTL error occured.";
+  } catch (...) {
+    return "Unknown error occured.";
+  }
+}
+
+}  // namespace qln

@@ -1,0 +1,107 @@
+#pragma once
+// A small database layer over SQLite: one connection and query objects with statement
+// text, named parameters (":name"), open, first/next/end, fields by name or number, and
+// execution with rows affected. Every database failure is thrown as TDbError.
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qln {
+
+class TDbError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Values for named parameters, in the order they are bound.
+using TSqlParams = std::vector<std::pair<std::string, std::variant<std::int64_t, std::string>>>;
+
+class TSqlConnection {
+ public:
+  TSqlConnection() = default;
+  TSqlConnection(const TSqlConnection&) = delete;
+  TSqlConnection& operator=(const TSqlConnection&) = delete;
+  ~TSqlConnection();
+
+  // Runs before every connect; may set DatabasePath.
+  std::function<void(TSqlConnection&)> BeforeConnect;
+  // The database file; a missing file is created empty by the connect.
+  std::string DatabasePath = "qln.dat";
+
+  void Open();
+  void Close();
+  bool Connected() const { return Db_ != nullptr; }
+  // The open handle; connects first when needed.
+  sqlite3* Handle();
+
+ private:
+  sqlite3* Db_ = nullptr;
+};
+
+class TSqlQuery {
+ public:
+  explicit TSqlQuery(TSqlConnection& connection) : Connection_(connection) {}
+  TSqlQuery(const TSqlQuery&) = delete;
+  TSqlQuery& operator=(const TSqlQuery&) = delete;
+  ~TSqlQuery();
+
+  // Closes the query, replaces the statement text and forgets the bound values.
+  void SetSQL(std::string sql);
+  const std::string& SQL() const { return Sql_; }
+  // Binds a value to ":name" (the name given with or without its colon).
+  void Bind(const std::string& name, std::int64_t value);
+  void Bind(const std::string& name, std::string value);
+  void Bind(const TSqlParams& params);
+
+  // Runs the statement and stands on its first row (or at the end).
+  void Open();
+  bool Active() const { return Stmt_ != nullptr; }
+  bool Eof() const { return Eof_; }
+  void First();
+  void Next();
+  int FieldCount() const;
+  // A NULL reads as "" and 0. A text that is not a whole number fails as a conversion
+  // error (std::invalid_argument), not as a database error.
+  std::string FieldAsString(int index) const;
+  std::string FieldAsString(const std::string& name) const;
+  std::int64_t FieldAsInteger(int index) const;
+  std::int64_t FieldAsInteger(const std::string& name) const;
+
+  // Runs a statement that returns no rows; the number of rows it changed.
+  int ExecSQL();
+  void Close();
+
+ private:
+  void Prepare();
+  void Step();
+  int FieldIndex(const std::string& name) const;
+  void CheckRow(int index) const;
+
+  TSqlConnection& Connection_;
+  std::string Sql_;
+  TSqlParams Params_;
+  sqlite3_stmt* Stmt_ = nullptr;
+  bool Eof_ = true;
+};
+
+// Strict whole-number conversion of a text (optional sign, digits, nothing else);
+// throws std::invalid_argument otherwise, as the run-time library's StrToInt does.
+std::int64_t StrToInt(const std::string& text);
+
+}  // namespace qln
+
+namespace qln {
+
+// Inside a catch block: the fixed text that reports what was caught, "DBX error occured."
+// for a database error, "RTL error occured." for any other std::exception and
+// "Unknown error occured." for anything else. The exception's own message is never used.
+std::string CaughtErrorText();
+
+}  // namespace qln

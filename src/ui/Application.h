@@ -1,0 +1,11 @@
+#pragma once
+// The window side of the program entry.
+
+#include "store/Maindatamoduleunit.h"
+
+namespace qln {
+
+// Runs the window until it closes; the process's exit status.
+int RunWindow(int argc, char** argv, TMainDataModule& store);
+
+}  // namespace qln
