@@ -1,0 +1,82 @@
+// The window's start: the settings database is opened, checked and given its tables when the
+// window is first shown, and the program ends with the check's message when it is not usable.
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "store/Maindatamoduleunit.h"
+#include "support/Testsupport.h"
+#include "ui/Dialogseam.h"
+#include "ui/Mainunit.h"
+
+using namespace qln;
+
+class MainunitTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::vector<QString> Messages_;
+
+  void RecordMessages() {
+    Messages_.clear();
+    TDialogSeam::Replace([this](QWidget*, QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons,
+                                QMessageBox::StandardButton) {
+      Messages_.push_back(text);
+      return QMessageBox::Ok;
+    });
+  }
+
+  static int TableCount(const std::string& path) {
+    TMainDataModule store(path);
+    store.SQLQuery.SetSQL("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+    store.SQLQuery.Open();
+    return static_cast<int>(store.SQLQuery.FieldAsInteger(0));
+  }
+
+ private slots:
+  void init() { RecordMessages(); }
+  void cleanup() { TDialogSeam::Replace(nullptr); }
+
+  void FrameHasItsCaptionAndFixedSize() {
+    test::TTempDir dir;
+    TMainDataModule store(dir / "qln.dat");
+    TMainForm form(store);
+    QCOMPARE(form.windowTitle(), QString("QLN - Quillon"));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(form.findChild<QLabel*>("StateStaticText"));
+  }
+
+  void FirstShowCreatesTheTablesOfADeliveredDatabase() {
+    test::TTempDir dir;
+    std::string path = dir / "qln.dat";
+    test::MakeDeliveredDatabase(path);
+    TMainDataModule store(path);
+    TMainForm form(store);
+    form.show();
+    QTRY_VERIFY(store.SQLiteConnect.Connected());
+    QTRY_COMPARE(TableCount(path), 9);
+    QVERIFY(Messages_.empty());
+    QCOMPARE(form.findChild<QLabel*>("StateStaticText")->text(), QString(" Ready"));
+    QVERIFY(form.isVisible());
+  }
+
+  void AFileThatIsNotOursEndsTheProgramWithTheCheckMessage() {
+    test::TTempDir dir;
+    std::string path = dir / "qln.dat";
+    TMainDataModule store(path);
+    TMainForm form(store);
+    form.show();
+    QTRY_COMPARE(Messages_.size(), size_t(1));
+    QCOMPARE(Messages_[0], QString("Incorrect database identification."));
+    QTRY_VERIFY(!form.isVisible());
+    QCOMPARE(TableCount(path), 0);
+  }
+};
+
+QTEST_MAIN(MainunitTest)
+#include "Mainunit_test.moc"
