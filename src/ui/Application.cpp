@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <cstdlib>
 #include <iostream>
@@ -31,6 +32,7 @@ int RunWindow(int argc, char** argv, TMainDataModule& store) {
   QApplication::setApplicationName("Quillon");
   QApplication::setApplicationDisplayName("Quillon");
   TMainForm form(store);
+  form.move(QApplication::primaryScreen()->availableGeometry().center() - form.rect().center());
   form.show();
   return app.exec();
 }
