@@ -73,6 +73,60 @@ void ExecSql(const std::string& path, const std::string& sql) {
   ASSERT_EQ(rc, SQLITE_OK) << message << "\n" << sql;
 }
 
+namespace {
+
+// Runs one statement with its texts bound to ?1, ?2, ...; the new row's key.
+int Insert(const std::string& dbPath, const std::string& sql, const std::vector<std::string>& texts = {}) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* stmt = nullptr;
+  bool ok = sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
+  for (std::size_t i = 0; ok && i < texts.size(); ++i)
+    ok = sqlite3_bind_text(stmt, static_cast<int>(i + 1), texts[i].c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK;
+  ok = ok && sqlite3_step(stmt) == SQLITE_DONE;
+  std::string message = db ? sqlite3_errmsg(db) : "no database";
+  int key = static_cast<int>(sqlite3_last_insert_rowid(db));
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  if (!ok) throw std::runtime_error(message + "\n" + sql);
+  return key;
+}
+
+std::string Flag(bool on) { return on ? "1" : "0"; }
+
+}  // namespace
+
+int AddCopyProfile(const std::string& dbPath, const std::string& name) {
+  const std::string id = std::to_string(Insert(dbPath, "INSERT INTO profiletypes (PTname) VALUES (?1)", {name}));
+  std::string triggers;
+  for (int i = 0; i < 4; ++i)
+    triggers += ", " + std::to_string(Insert(dbPath, "INSERT INTO triggers (TRGprofileID) VALUES (" + id + ")"));
+  Insert(dbPath, "INSERT INTO ranges (RNGprofileID, RNGfull, RNGtaID, RNGtbID, RNGtcID, RNGtdID) VALUES (" + id +
+                     ", 1" + triggers + ")");
+  Insert(dbPath, "INSERT INTO selections (SELprofileID, SELallLines) VALUES (" + id + ", 1)");
+  Insert(dbPath, "INSERT INTO actions (ACTprofileID, ACTindex) VALUES (" + id + ", 0)");
+  return std::stoi(id);
+}
+
+void AddSourceTarget(const std::string& dbPath, int profileId, const TSourceTargetRow& row) {
+  const std::string id = std::to_string(profileId);
+  Insert(dbPath,
+         "INSERT INTO sourcetargets (SATprofileID, SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, "
+         "SATaddPre, SATpreName, SATaddPost, SATpostName, SATorder) VALUES (" +
+             id + ", " + Flag(row.IsDir) + ", ?1, ?2, " + std::to_string(row.Coding) + ", " + Flag(row.Same) +
+             ", ?3, " + Flag(row.AddPre) + ", ?4, " + Flag(row.AddPost) +
+             ", ?5, (SELECT COALESCE(MAX(SATorder), 0) + 1 FROM sourcetargets WHERE SATprofileID = " + id + "))",
+         {row.Source, row.Filter, row.Target, row.PreName, row.PostName});
+}
+
+int AddBatch(const std::string& dbPath, const std::string& name, const std::vector<int>& profileIds) {
+  const int batchId = Insert(dbPath, "INSERT INTO batchtypes (BTname) VALUES (?1)", {name});
+  for (std::size_t i = 0; i < profileIds.size(); ++i)
+    Insert(dbPath, "INSERT INTO batches (BATbatchID, BATprofileID, BATorder) VALUES (" + std::to_string(batchId) +
+                       ", " + std::to_string(profileIds[i]) + ", " + std::to_string(i + 1) + ")");
+  return batchId;
+}
+
 std::string InstallQln(const std::string& dir) {
   std::string target = dir + "/qln";
   fs::copy_file(QLN_EXECUTABLE, target, fs::copy_options::overwrite_existing);

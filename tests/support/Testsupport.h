@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Uicallbacks.h"
+
 namespace qln::test {
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
@@ -33,6 +35,43 @@ void MakeDeliveredDatabase(const std::string& path);
 void MakeDatabaseWithTables(const std::string& path);
 // Runs statements (separated by ";") on the database at `path`; fails the test on error.
 void ExecSql(const std::string& path, const std::string& sql);
+
+// A Log memo that keeps its entries, and a progress bar that keeps every position set.
+class TRecordingMemo : public TLogMemo {
+ public:
+  void AppendLine(const std::string& text) override { Lines.push_back(text); }
+  std::vector<std::string> Lines;
+};
+
+class TRecordingBar : public TProgressBar {
+ public:
+  int Position() const override { return Positions.empty() ? 0 : Positions.back(); }
+  void SetPosition(int position) override { Positions.push_back(position); }
+  std::vector<int> Positions;
+};
+
+// A source/target row of a profile, as the Source and Target tabs store it.
+struct TSourceTargetRow {
+  bool IsDir = false;
+  std::string Source{};
+  std::string Filter{};
+  int Coding = 1;
+  bool Same = false;
+  std::string Target{};
+  bool AddPre = false;
+  std::string PreName{};
+  bool AddPost = false;
+  std::string PostName{};
+};
+
+// In the database at `dbPath` (with its tables), a profile named `name` whose rules hand
+// every line on unchanged: full range (with its four trigger rows), all lines selected,
+// an action that changes nothing. Returns its PTID. Throws std::runtime_error on failure.
+int AddCopyProfile(const std::string& dbPath, const std::string& name);
+// Appends a source/target row to the profile, after its other rows.
+void AddSourceTarget(const std::string& dbPath, int profileId, const TSourceTargetRow& row);
+// A batch named `name` with the profiles as members, in that order. Returns its BTID.
+int AddBatch(const std::string& dbPath, const std::string& name, const std::vector<int>& profileIds);
 
 // The result of running a program.
 struct TRunResult {

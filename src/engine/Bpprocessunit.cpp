@@ -1,0 +1,107 @@
+#include "engine/Bpprocessunit.h"
+
+#include "engine/Profileprocunit.h"
+#include "engine/Profilequery.h"
+
+namespace qln {
+
+namespace {
+
+// The row key of the batch or profile, or 0 (logged) when there is none.
+int FindBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query, TRunLog& log) {
+  const char* kind = IsBatch ? "Batch" : "Profile";
+  const std::string key = IsBatch ? "BTID" : "PTID";
+  const std::string table = IsBatch ? "batchtypes" : "profiletypes";
+  if (ByID) {
+    query.SetSQL("SELECT " + key + " FROM " + table + " WHERE (" + key + " = " + std::to_string(id) + ") ");
+  } else {
+    query.SetSQL("SELECT " + key + " FROM " + table + " WHERE (" + (IsBatch ? "BTname" : "PTname") + " = :name) ");
+    query.Bind(":name", name);
+  }
+  query.Open();
+  int found = 0;
+  if (query.Eof())
+    log.WriteLogLine(std::string(kind) + (ByID ? " ID no exist." : " name no exist."));
+  else
+    found = ByID ? id : static_cast<int>(query.FieldAsInteger(0));
+  query.Close();
+  return found;
+}
+
+// The batch's profiles in their order, as decimal texts.
+std::vector<std::string> ReadBatchMembers(int batchId, TSqlQuery& query) {
+  std::vector<std::string> profileIDs;
+  query.SetSQL("SELECT BATprofileID, BATorder FROM batches WHERE (BATbatchID = " + std::to_string(batchId) +
+               ") ORDER BY BATorder");
+  for (query.Open(); !query.Eof(); query.Next()) profileIDs.push_back(query.FieldAsString(0));
+  query.Close();
+  return profileIDs;
+}
+
+}  // namespace
+
+bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
+                     TLogMemo* logMemo, const std::string& logFileName, TProgressBar* progressBar) {
+  TFileWriter logFile;
+  // A log file that cannot be made fails the run before anything runs or is logged.
+  if (!logFileName.empty() && !logFile.Create(logFileName)) return false;
+  TRunLog log(logMemo, logFileName.empty() ? nullptr : &logFile);
+  bool result = false;
+  try {
+    if (query && (ByID ? id > 0 : !name.empty())) {
+      result = ResolveBatchProfile(ByID, IsBatch, id, name, *query, log, progressBar);
+    } else {
+      log.WriteLogLine("Incorrect input parameters.");
+    }
+  } catch (...) {
+    result = false;
+  }
+  // A run log that did not reach its file is a failed run, whatever it says.
+  if (!logFile.Close()) result = false;
+  return result;
+}
+
+bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query, TRunLog& log,
+                         TProgressBar* progressBar) {
+  bool result = false;
+  try {
+    query.Close();
+    if (const int found = FindBatchProfile(ByID, IsBatch, id, name, query, log)) {
+      std::vector<std::string> profileIDs{std::to_string(found)};
+      if (IsBatch) profileIDs = ReadBatchMembers(found, query);
+      if (profileIDs.empty()) {
+        log.WriteLogLine("Batch is empty.");
+      } else {
+        if (IsBatch) log.WriteLogLine("Open Batch");
+        result = RunProfileList(profileIDs, query, log, progressBar);
+      }
+    }
+  } catch (...) {
+    log.WriteLogLine(CaughtErrorText());
+    result = false;
+  }
+  query.Close();
+  return result;
+}
+
+bool RunProfileList(const std::vector<std::string>& profileIDs, TSqlQuery& query, TRunLog& log,
+                    TProgressBar* progressBar) {
+  if (progressBar) progressBar->SetPosition(0);
+  const int share = profileIDs.empty() ? ProgressMax : ProgressMax / static_cast<int>(profileIDs.size());
+  bool result = true;
+  try {
+    for (std::size_t i = 0; result && i < profileIDs.size(); ++i) {
+      TProfileProc profile;
+      result = profile.Load(query, static_cast<int>(StrToInt(profileIDs[i])), log, progressBar, share) &&
+               profile.Run();
+    }
+  } catch (...) {
+    // The bar ends full on every way out; the caller reports what was thrown.
+    if (progressBar) progressBar->SetPosition(ProgressMax);
+    throw;
+  }
+  if (progressBar) progressBar->SetPosition(ProgressMax);
+  return result;
+}
+
+}  // namespace qln

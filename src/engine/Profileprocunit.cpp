@@ -1,0 +1,293 @@
+#include "engine/Profileprocunit.h"
+
+#include <cstring>
+
+#include "engine/Profilequery.h"
+#include "platform/Codepage.h"
+
+namespace qln {
+
+namespace {
+
+// Large blocks keep the system calls few; an even size keeps every UTF-16 code unit
+// inside one block.
+constexpr std::size_t BlockSize = 256 * 1024;
+
+constexpr const char* SourceMissingText = "Error: Source file no exists.";
+constexpr const char* SourceErrorText = "Error: Opening source file error.";
+constexpr const char* TargetErrorText = "Error: Opening target file error.";
+constexpr const char* CopyBackErrorText = "Error: Copying to target file error.";
+
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view Utf16LEMark = "\xFF\xFE";
+constexpr std::string_view Utf16BEMark = "\xFE\xFF";
+
+bool IsUtf16(int coding) { return coding == CodingUtf16LE || coding == CodingUtf16BE; }
+
+bool IsOn(const std::string& flag) { return StrToInt(flag) != 0; }
+
+}  // namespace
+
+std::string TargetFileName(const std::string& targetPath, bool addPre, const std::string& preName, bool addPost,
+                           const std::string& postName) {
+  const std::size_t slash = targetPath.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = targetPath.rfind('.');
+  const std::size_t extStart = dot == std::string::npos || dot < nameStart ? targetPath.size() : dot;
+  std::string target = targetPath.substr(0, nameStart);
+  if (addPre) target += preName;
+  target.append(targetPath, nameStart, extStart - nameStart);
+  if (addPost) target += postName;
+  target.append(targetPath, extStart);
+  return target;
+}
+
+void TProfileProc::WriteLogLine(const std::string& text) {
+  if (Log_) Log_->WriteLogLine(text);
+}
+
+// ---- the profile ----
+
+bool TProfileProc::Load(TSqlQuery& query, int profileId, TRunLog& log, TProgressBar* progressBar, int progressShare) {
+  ProgressBar_ = progressBar;
+  ProgressStep = progressShare;
+  Log_ = &log;
+  ProfileId_ = profileId;
+  try {
+    query.Close();
+    ProfileName = ReadProfileName(query, profileId);
+    const std::string id = std::to_string(profileId);
+    if (!OpenFirstRow(query,
+                      "SELECT SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, SATaddPre, SATpreName, "
+                      "SATaddPost, SATpostName, SATorder FROM sourcetargets WHERE (SATprofileID = " +
+                          id + ") ORDER BY SATorder ")) {
+      query.Close();
+      WriteLogLine("Error: Source/Target parameters are empty. Profile: " + ProfileName);
+      return false;
+    }
+    using TRowList = std::vector<std::string> TProfileProc::*;
+    static constexpr std::pair<const char*, TRowList> Columns[] = {
+        {"SATisDir", &TProfileProc::SATisDir},     {"SATsource", &TProfileProc::SATsource},
+        {"SATfilter", &TProfileProc::SATfilter},   {"SATcoding", &TProfileProc::SATcoding},
+        {"SATsame", &TProfileProc::SATsame},       {"SATtarget", &TProfileProc::SATtarget},
+        {"SATaddPre", &TProfileProc::SATaddPre},   {"SATpreName", &TProfileProc::SATpreName},
+        {"SATaddPost", &TProfileProc::SATaddPost}, {"SATpostName", &TProfileProc::SATpostName}};
+    for (; !query.Eof(); query.Next())
+      for (const auto& [column, list] : Columns) (this->*list).push_back(query.FieldAsString(column));
+    query.Close();
+    ProgressStep = progressShare / static_cast<int>(SATsource.size());
+    const bool loaded = RangeProc_.Load(query, profileId, log) && SelectionProc_.Load(query, profileId, log) &&
+                        ActionProc_.Load(query, profileId, log);
+    query.Close();
+    return loaded;
+  } catch (...) {
+    query.Close();
+    WriteLogLine(CaughtErrorText());
+    return false;
+  }
+}
+
+bool TProfileProc::Run() {
+  WriteLogLine("Open profile: " + ProfileName);
+  for (std::size_t row = 0; row < SATsource.size(); ++row) {
+    if (!RunRow(row)) return false;
+    if (ProgressBar_) ProgressBar_->SetPosition(ProgressBar_->Position() + ProgressStep);
+  }
+  WriteLogLine("Close profile: " + ProfileName);
+  return true;
+}
+
+bool TProfileProc::RunRow(std::size_t row) {
+  const int coding = static_cast<int>(StrToInt(SATcoding[row]));
+  const bool sameFile = IsOn(SATsame[row]);
+  const bool addPre = IsOn(SATaddPre[row]);
+  const bool addPost = IsOn(SATaddPost[row]);
+  const auto process = [&](const std::string& source, const std::string& target) {
+    return ProcessFile(source, target, sameFile, addPre, SATpreName[row], addPost, SATpostName[row], coding);
+  };
+  if (!IsOn(SATisDir[row])) return process(SATsource[row], SATtarget[row]);
+  // The directory searched is the one the found names belong to, also when the filter
+  // carries a directory part of its own.
+  const std::string pattern = SATsource[row] + SATfilter[row];
+  const std::size_t nameStart = pattern.rfind('/') + 1;  // 0 when there is no "/"
+  const std::string directory = pattern.substr(0, nameStart);
+  for (const std::string& name : FindFiles(directory, pattern.substr(nameStart)))
+    if (!process(directory + name, SATtarget[row] + name)) return false;
+  return true;
+}
+
+// ---- the source file pass ----
+
+bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string& targetPath, bool sameFile,
+                               bool addPre, const std::string& preName, bool addPost, const std::string& postName,
+                               int coding) {
+  const std::string target =
+      sameFile ? sourcePath + "~" : TargetFileName(targetPath, addPre, preName, addPost, postName);
+  WriteLogLine("SOURCE: " + sourcePath + "\r\nTARGET: " + (sameFile ? std::string("<same as source>") : target));
+  if (!RegularFileExists(sourcePath)) {
+    WriteLogLine(SourceMissingText);
+    return false;
+  }
+  TFileReader source;
+  if (!source.Open(sourcePath)) {
+    WriteLogLine(SourceErrorText);
+    return false;
+  }
+  // A target that is the source itself (by any name) is refused before anything of it is lost.
+  const TFileId sourceId = source.Id();
+  if (!Target_.Create(target, &sourceId)) {
+    WriteLogLine(TargetErrorText);
+    return false;
+  }
+  bool done = false;
+  try {
+    StartFile(Target_, coding);
+    done = PassLines(source) && FinishFile(source, sourcePath, target, sameFile);
+  } catch (...) {
+    WriteLogLine(TargetErrorText);
+  }
+  Target_.Close();
+  Writer_.reset();
+  return done;
+}
+
+void TProfileProc::StartFile(TFileWriter& target, int coding) {
+  BomText.clear();
+  FirstLine = true;
+  Writer_.emplace(target, coding);
+  ActionProc_.StartFile(*Writer_);
+  SelectionProc_.StartFile(*Writer_);
+  RangeProc_.StartFile(*Writer_);
+}
+
+bool TProfileProc::PassLines(TFileReader& source) {
+  if (!Block_) Block_ = std::make_unique<char[]>(BlockSize);
+  Pending_.clear();
+  LinesHandedOn_ = 0;
+  for (;;) {
+    const std::ptrdiff_t got = ReadBlock(source);
+    if (got < 0) {
+      // The partial line read so far is not handed on.
+      WriteLogLine(SourceErrorText);
+      return false;
+    }
+    if (got == 0) break;
+    std::string_view block(Block_.get(), static_cast<std::size_t>(got));
+    if (FirstLine) block.remove_prefix(TakeByteOrderMark(block));
+    // Only the last block can be odd; its single left-over byte is no code unit.
+    if (IsUtf16(Writer_->Coding)) block = block.substr(0, block.size() & ~std::size_t{1});
+    CutLines(block);
+    if (Target_.Failed()) {
+      WriteLogLine(TargetErrorText);
+      return false;
+    }
+  }
+  // A file that holds only a byte order mark still has one (empty) line.
+  if (!Pending_.empty() || (!BomText.empty() && LinesHandedOn_ == 0)) HandOn(Pending_);
+  Pending_.clear();
+  return true;
+}
+
+std::ptrdiff_t TProfileProc::ReadBlock(TFileReader& source) {
+  std::size_t filled = 0;
+  while (filled < BlockSize) {
+    const std::ptrdiff_t got = source.Read(Block_.get() + filled, BlockSize - filled);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::ptrdiff_t>(filled);
+}
+
+std::size_t TProfileProc::TakeByteOrderMark(std::string_view block) {
+  FirstLine = false;
+  int& coding = Writer_->Coding;
+  if (coding == CodingUtf8 && block.starts_with(Utf8Mark)) {
+    BomText = Utf8Mark;
+  } else if (IsUtf16(coding) && block.starts_with(Utf16LEMark)) {
+    BomText = Utf16LEMark;
+    coding = CodingUtf16LE;
+  } else if (IsUtf16(coding) && block.starts_with(Utf16BEMark)) {
+    BomText = Utf16BEMark;
+    coding = CodingUtf16BE;
+  }
+  Writer_->WriteBytes(BomText);
+  return BomText.size();
+}
+
+void TProfileProc::CutLines(std::string_view block) {
+  std::size_t start = 0;
+  for (std::size_t end; (end = NextLineEnd(block, start)) != std::string_view::npos; start = end) {
+    const std::string_view line = block.substr(start, end - start);
+    if (Pending_.empty()) {
+      HandOn(line);  // straight from the block, no copy
+    } else {
+      Pending_.append(line);
+      HandOn(Pending_);
+      Pending_.clear();
+    }
+  }
+  Pending_.append(block.substr(start));
+}
+
+std::size_t TProfileProc::NextLineEnd(std::string_view block, std::size_t from) const {
+  const int coding = Writer_->Coding;
+  const char* data = block.data();
+  while (from < block.size()) {
+    const void* hit = std::memchr(data + from, '\n', block.size() - from);
+    if (!hit) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+    if (!IsUtf16(coding)) return at + 1;
+    // Code units begin at even offsets; a 0x0A byte elsewhere belongs to another character.
+    if (coding == CodingUtf16LE && at % 2 == 0 && data[at + 1] == 0) return at + 2;
+    if (coding == CodingUtf16BE && at % 2 == 1 && data[at - 1] == 0) return at + 1;
+    from = at + 1;
+  }
+  return std::string_view::npos;
+}
+
+TLine TProfileProc::DecodeLine(std::string_view lineBytes) {
+  Decoded_.clear();
+  bool lossless;
+  switch (Writer_->Coding) {
+    case CodingUtf8:
+      lossless = DecodeUtf8(lineBytes, Decoded_);
+      break;
+    case CodingUtf16LE:
+    case CodingUtf16BE:
+      lossless = DecodeUtf16(lineBytes, Writer_->Coding == CodingUtf16BE, Decoded_);
+      break;
+    default:
+      // Any other coding reads as ANSI but is written as UTF-8, so its bytes are not the line's.
+      lossless = DecodeAnsi(lineBytes, Decoded_) && Writer_->Coding == CodingAnsi;
+      break;
+  }
+  return TLine{Decoded_, TextLengthOf(Decoded_), lineBytes, lossless};
+}
+
+void TProfileProc::HandOn(std::string_view lineBytes) {
+  const TLine line = DecodeLine(lineBytes);
+  ++LinesHandedOn_;
+  if (RangeProc_.InRange(line) && SelectionProc_.IsSelected(line)) ActionProc_.Apply(line);
+}
+
+bool TProfileProc::FinishFile(TFileReader& source, const std::string& sourcePath, const std::string& workingPath,
+                              bool sameFile) {
+  source.Close();
+  if (!Target_.Close()) {
+    WriteLogLine(TargetErrorText);
+    return false;
+  }
+  WriteLogLine("Lines in file: " + std::to_string(RangeProc_.LineCount) +
+               ",  Lines in range: " + std::to_string(RangeProc_.InRangeCount) +
+               ",  Selected: " + std::to_string(SelectionProc_.SelectedCount) +
+               ",  Modified: " + std::to_string(ActionProc_.ModifiedCount));
+  if (sameFile && !ReplaceFileContent(workingPath, sourcePath)) {
+    WriteLogLine(CopyBackErrorText);
+    DeleteFile(workingPath);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qln

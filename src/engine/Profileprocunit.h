@@ -1,0 +1,84 @@
+#pragma once
+// Runs one profile: reads its source/target rows and its three rule objects, then turns
+// every source file into its target, line by line (the source file pass).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Actionprocunit.h"
+#include "engine/Line.h"
+#include "engine/Rangeprocunit.h"
+#include "engine/Runlog.h"
+#include "engine/Selectionprocunit.h"
+#include "engine/Targetwriter.h"
+#include "platform/Files.h"
+#include "platform/Sqldatabase.h"
+#include "platform/Uicallbacks.h"
+
+namespace qln {
+
+// The target's path: `targetPath` with the prefix in front of its file name and the
+// suffix before the file name's last extension ("/out/page.html" -> "/out/new_page_v2.html").
+std::string TargetFileName(const std::string& targetPath, bool addPre, const std::string& preName, bool addPost,
+                           const std::string& postName);
+
+class TProfileProc {
+ public:
+  // Reads the profile's rows and loads the range, selection and action; false (with
+  // its own log line) when the profile cannot be run.
+  bool Load(TSqlQuery& query, int profileId, TRunLog& log, TProgressBar* progressBar, int progressShare);
+  // Processes every row in order; false as soon as a source file failed.
+  bool Run();
+  void WriteLogLine(const std::string& text);
+
+  // Turns one source file into its target (in same-file mode: back into itself).
+  bool ProcessFile(const std::string& sourcePath, const std::string& targetPath, bool sameFile, bool addPre,
+                   const std::string& preName, bool addPost, const std::string& postName, int coding);
+
+  std::string ProfileName;
+  // One entry per source/target row, in row order, as the query returned them.
+  std::vector<std::string> SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, SATaddPre, SATpreName,
+      SATaddPost, SATpostName;
+  std::int32_t ProgressStep = 0;
+  std::string BomText;
+  bool FirstLine = true;
+
+ private:
+  bool RunRow(std::size_t row);
+  void StartFile(TFileWriter& target, int coding);
+  // Copies the source to the target through the rule objects; false (logged) on a read
+  // or write failure.
+  bool PassLines(TFileReader& source);
+  // Reads a full block (fewer bytes only at the end of the file): the count, or -1.
+  std::ptrdiff_t ReadBlock(TFileReader& source);
+  // Takes the byte order mark off the first block; returns its length.
+  std::size_t TakeByteOrderMark(std::string_view block);
+  // Cuts the complete lines out of `block` and hands them on; the rest waits in Pending_.
+  void CutLines(std::string_view block);
+  std::size_t NextLineEnd(std::string_view block, std::size_t from) const;
+  TLine DecodeLine(std::string_view lineBytes);
+  void HandOn(std::string_view lineBytes);
+  bool FinishFile(TFileReader& source, const std::string& sourcePath, const std::string& workingPath,
+                  bool sameFile);
+
+  TActionProc ActionProc_;
+  TSelectionProc SelectionProc_;
+  TRangeProc RangeProc_;
+  int ProfileId_ = 0;
+  TRunLog* Log_ = nullptr;
+  TProgressBar* ProgressBar_ = nullptr;
+
+  // Reused from file to file and line to line, so the pass allocates nothing per line.
+  TFileWriter Target_;
+  std::optional<TargetWriter> Writer_;
+  std::unique_ptr<char[]> Block_;
+  std::string Pending_;  // the start of a line that runs on into the next block
+  std::u16string Decoded_;
+  std::int64_t LinesHandedOn_ = 0;
+};
+
+}  // namespace qln

@@ -1,0 +1,138 @@
+#include "engine/Bpprocessunit.h"
+
+#include <filesystem>
+
+#include "gtest/gtest.h"
+#include "store/Maindatamoduleunit.h"
+#include "support/Testsupport.h"
+
+namespace qln {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+using Lines = std::vector<std::string>;
+
+// Three copy profiles, each with one file of one line, and a batch of all three.
+class BpprocessTest : public ::testing::Test {
+ protected:
+  BpprocessTest() {
+    test::MakeDatabaseWithTables(Db);
+    for (const char* name : {"One", "Two", "Three"}) {
+      WriteFile(Dir / name, std::string(name) + "\n");
+      Ids.push_back(test::AddCopyProfile(Db, name));
+      test::AddSourceTarget(Db, Ids.back(), {.Source = Dir / name, .Target = Dir / name + ".out"});
+    }
+    BatchId = test::AddBatch(Db, "All", Ids);
+  }
+
+  Lines ProfileLines(const std::string& name) const {
+    return {"Open profile: " + name, "SOURCE: " + Dir / name + "\r\nTARGET: " + Dir / name + ".out",
+            "Lines in file: 1,  Lines in range: 1,  Selected: 1,  Modified: 0", "Close profile: " + name};
+  }
+
+  test::TTempDir Dir;
+  const std::string Db = Dir / "qln.dat";
+  TMainDataModule Store{Db};
+  std::vector<int> Ids;
+  int BatchId = 0;
+  test::TRecordingMemo Memo;
+  test::TRecordingBar Bar;
+};
+
+TEST_F(BpprocessTest, BatchRunsItsProfilesInOrderWithTheirShareOfTheBar) {
+  EXPECT_TRUE(RunBatchProfile(true, true, BatchId, "", &Store.SQLQuery, &Memo, "", &Bar));
+  Lines expected{"Open Batch"};
+  for (const char* name : {"One", "Two", "Three"}) {
+    for (const std::string& line : ProfileLines(name)) expected.push_back(line);
+    EXPECT_EQ(ReadFile(Dir / name + ".out"), std::string(name) + "\n");
+  }
+  EXPECT_EQ(Memo.Lines, expected);
+  EXPECT_EQ(Bar.Positions, (std::vector<int>{0, 33333, 66666, 99999, 100000}));
+}
+
+TEST_F(BpprocessTest, FailingProfileStopsTheBatch) {
+  std::filesystem::remove(Dir / "Two");
+  EXPECT_FALSE(RunBatchProfile(false, true, 0, "All", &Store.SQLQuery, &Memo, "", &Bar));
+  Lines expected{"Open Batch"};
+  for (const std::string& line : ProfileLines("One")) expected.push_back(line);
+  expected.insert(expected.end(), {"Open profile: Two", ProfileLines("Two")[1], "Error: Source file no exists."});
+  EXPECT_EQ(Memo.Lines, expected);
+  EXPECT_FALSE(test::Exists(Dir / "Three.out"));
+  EXPECT_EQ(Bar.Positions, (std::vector<int>{0, 33333, 100000}));
+}
+
+TEST_F(BpprocessTest, ProfileRunsByIdAndByName) {
+  EXPECT_TRUE(RunBatchProfile(true, false, Ids[1], "", &Store.SQLQuery, &Memo, "", &Bar));
+  EXPECT_TRUE(RunBatchProfile(false, false, 0, "Three", &Store.SQLQuery, &Memo, "", nullptr));
+  Lines expected = ProfileLines("Two");
+  for (const std::string& line : ProfileLines("Three")) expected.push_back(line);
+  EXPECT_EQ(Memo.Lines, expected);
+  EXPECT_EQ(Bar.Positions, (std::vector<int>{0, 100000, 100000}));
+}
+
+TEST_F(BpprocessTest, WhatCannotRunIsLoggedOnce) {
+  test::AddBatch(Db, "Nothing", {});
+  const int noRows = test::AddCopyProfile(Db, "No rows");
+  const struct {
+    bool ByID;
+    bool IsBatch;
+    int Id;
+    const char* Name;
+    const char* Logged;
+  } cases[] = {
+      {true, true, 999, "", "Batch ID no exist."},
+      {false, true, 0, "all", "Batch name no exist."},
+      {true, false, 999, "", "Profile ID no exist."},
+      {false, false, 0, "One ", "Profile name no exist."},
+      {true, true, 0, "All", "Incorrect input parameters."},
+      {false, false, 5, "", "Incorrect input parameters."},
+      {false, true, 0, "Nothing", "Batch is empty."},
+      {true, false, noRows, "", "Error: Source/Target parameters are empty. Profile: No rows"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Logged);
+    Memo.Lines.clear();
+    EXPECT_FALSE(RunBatchProfile(c.ByID, c.IsBatch, c.Id, c.Name, &Store.SQLQuery, &Memo, "", nullptr));
+    EXPECT_EQ(Memo.Lines, Lines{c.Logged});
+    EXPECT_FALSE(Store.SQLQuery.Active());
+  }
+  Memo.Lines.clear();
+  EXPECT_FALSE(RunBatchProfile(false, true, 0, "All", nullptr, &Memo, "", nullptr));
+  EXPECT_EQ(Memo.Lines, Lines{"Incorrect input parameters."});
+}
+
+TEST_F(BpprocessTest, ThrownErrorsAreLoggedByKind) {
+  test::ExecSql(Db, "UPDATE sourcetargets SET SATcoding = '' WHERE SATprofileID = " + std::to_string(Ids[0]));
+  EXPECT_FALSE(RunBatchProfile(true, false, Ids[0], "", &Store.SQLQuery, &Memo, "", nullptr));
+  EXPECT_EQ(Memo.Lines, (Lines{"Open profile: One", "RTL error occured."}));
+
+  test::ExecSql(Db, "DROP TABLE batches");
+  Memo.Lines.clear();
+  EXPECT_FALSE(RunBatchProfile(true, true, BatchId, "", &Store.SQLQuery, &Memo, "", nullptr));
+  EXPECT_EQ(Memo.Lines, Lines{"DBX error occured."});
+}
+
+TEST_F(BpprocessTest, LogFileIsReplacedOnEveryRun) {
+  const std::string logPath = Dir / "run.log";
+  WriteFile(logPath, std::string(1000, '#'));
+  EXPECT_TRUE(RunBatchProfile(true, false, Ids[0], "", &Store.SQLQuery, &Memo, logPath, nullptr));
+  std::string expected;
+  for (const std::string& line : ProfileLines("One")) expected += line + "\r\n";
+  EXPECT_EQ(ReadFile(logPath), expected);
+  EXPECT_EQ(Memo.Lines, ProfileLines("One"));
+}
+
+TEST_F(BpprocessTest, LogFileThatCannotBeWrittenFailsTheRun) {
+  // A relative name cannot be made: nothing runs and nothing is logged.
+  EXPECT_FALSE(RunBatchProfile(true, false, Ids[0], "", &Store.SQLQuery, &Memo, "run.log", &Bar));
+  EXPECT_TRUE(Memo.Lines.empty());
+  EXPECT_TRUE(Bar.Positions.empty());
+  EXPECT_FALSE(test::Exists(Dir / "One.out"));
+  // A log that runs out of space: the profile ran, but the run did not report fully.
+  EXPECT_FALSE(RunBatchProfile(true, false, Ids[0], "", &Store.SQLQuery, &Memo, "/dev/full", nullptr));
+  EXPECT_EQ(Memo.Lines, ProfileLines("One"));
+}
+
+}  // namespace
+}  // namespace qln

@@ -1,0 +1,269 @@
+#include "engine/Profileprocunit.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+#include "gtest/gtest.h"
+#include "platform/Codepage.h"
+#include "store/Maindatamoduleunit.h"
+#include "support/Testsupport.h"
+
+namespace qln {
+namespace {
+
+using test::ReadFile;
+using test::TSourceTargetRow;
+using test::WriteFile;
+
+std::string Counts(int lines) {
+  const std::string n = std::to_string(lines);
+  return "Lines in file: " + n + ",  Lines in range: " + n + ",  Selected: " + n + ",  Modified: 0";
+}
+
+std::string SourceTarget(const std::string& source, const std::string& target) {
+  return "SOURCE: " + source + "\r\nTARGET: " + target;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// A profile that copies its files unchanged, loaded into a TProfileProc with a recording
+// Log memo; each test adds the rows it needs.
+class ProfileprocTest : public ::testing::Test {
+ protected:
+  ProfileprocTest() { test::MakeDatabaseWithTables(Db); }
+
+  bool Load(const std::vector<TSourceTargetRow>& rows, TProgressBar* bar = nullptr, int share = 100000) {
+    const int id = test::AddCopyProfile(Db, "Copy");
+    for (const TSourceTargetRow& row : rows) test::AddSourceTarget(Db, id, row);
+    return Proc.Load(Store.SQLQuery, id, Log, bar, share);
+  }
+  // Loaded with one row, for tests that call the file pass directly.
+  void LoadForFiles() { ASSERT_TRUE(Load({{.Source = Dir / "unused"}})); }
+
+  bool Process(const std::string& source, const std::string& target, int coding = CodingUtf8) {
+    return Proc.ProcessFile(source, target, false, false, "", false, "", coding);
+  }
+  bool ProcessSame(const std::string& source) { return Proc.ProcessFile(source, "", true, false, "", false, "", 1); }
+
+  test::TTempDir Dir;
+  const std::string Db = Dir / "qln.dat";
+  TMainDataModule Store{Db};
+  test::TRecordingMemo Memo;
+  TRunLog Log{&Memo, nullptr};
+  TProfileProc Proc;
+};
+
+TEST_F(ProfileprocTest, FilePassCopiesBytesByCoding) {
+  LoadForFiles();
+  const std::string longLine(300000, 'a');
+  const std::string blockLine(256 * 1024 - 1, 'b');  // its LF is the last byte of the first block
+  std::string longUtf16 = "\xFF\xFE";
+  for (int i = 0; i < 140000; ++i) longUtf16 += std::string("x\0", 2);
+  longUtf16 += std::string("\n\0", 2);
+  const struct {
+    const char* Name;
+    int Coding;
+    std::string In;
+    std::string Out;
+    int Lines;
+  } cases[] = {
+      {"empty", CodingUtf8, "", "", 0},
+      {"last line without terminator", CodingUtf8, "a\nb", "a\nb", 2},
+      {"CR LF, LF and a lone CR", CodingAnsi, "a\r\nb\nc\rd\n", "a\r\nb\nc\rd\n", 3},
+      // The mark is written once and is no part of the (re-encoded) first line.
+      {"UTF-8 with mark", CodingUtf8, "\xEF\xBB\xBF\xFF" "a\n", "\xEF\xBB\xBF\xEF\xBF\xBD" "a\n", 1},
+      {"UTF-8 without mark", CodingUtf8, "ab\n", "ab\n", 1},
+      {"malformed UTF-8", CodingUtf8, "a\xFF" "b\r\n", "a\xEF\xBF\xBD" "b\r\n", 1},
+      {"only a mark", CodingUtf8, "\xEF\xBB\xBF", "\xEF\xBB\xBF", 1},
+      {"ANSI looks for no mark", CodingAnsi, "\xEF\xBB\xBF" "a\n", "\xEF\xBB\xBF" "a\n", 1},
+      {"other coding reads ANSI, writes UTF-8", 7, "a\xE9\n", "a\xC3\xA9\n", 1},
+      {"UTF-16 LE row, file marked BE", CodingUtf16LE, std::string("\xFE\xFF\0a\0\n\0b\0", 9),
+       std::string("\xFE\xFF\0a\0\n\0b", 8), 2},
+      {"UTF-16 BE row, file marked LE", CodingUtf16BE, std::string("\xFF\xFE" "a\0\n\0b\0", 8),
+       std::string("\xFF\xFE" "a\0\n\0b\0", 8), 2},
+      {"UTF-16 LE, LF lines and U+040A", CodingUtf16LE, std::string("\xFF\xFE" "a\0\n\0\x0A\x04\n\0b\0", 12),
+       std::string("\xFF\xFE" "a\0\n\0\x0A\x04\n\0b\0", 12), 3},
+      {"UTF-16 BE without mark, U+0A00", CodingUtf16BE, std::string("\x0A\0\0\n\0b", 6),
+       std::string("\x0A\0\0\n\0b", 6), 2},
+      {"UTF-16 odd byte only", CodingUtf16LE, "a", "", 0},
+      {"line across blocks", CodingUtf8, longLine + "\nb", longLine + "\nb", 2},
+      {"line ending on a block's end", CodingAnsi, blockLine + "\nc\n", blockLine + "\nc\n", 2},
+      {"UTF-16 line across blocks", CodingUtf16LE, longUtf16, longUtf16, 1},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string source = Dir / ("in" + std::to_string(index));
+    const std::string target = Dir / ("out" + std::to_string(index++));
+    WriteFile(source, c.In);
+    Memo.Lines.clear();
+    EXPECT_TRUE(Process(source, target, c.Coding));
+    EXPECT_EQ(ReadFile(target), c.Out);
+    EXPECT_EQ(Memo.Lines, (std::vector<std::string>{SourceTarget(source, target), Counts(c.Lines)}));
+  }
+}
+
+TEST_F(ProfileprocTest, TargetNameTakesPrefixAndSuffix) {
+  const struct {
+    const char* Path;
+    bool AddPre;
+    const char* Pre;
+    bool AddPost;
+    const char* Post;
+    const char* Target;
+  } cases[] = {
+      {"/out/page.html", true, "new_", true, "_v2", "/out/new_page_v2.html"},
+      {"/out/data.txt.txt", false, "new_", true, "_x", "/out/data.txt_x.txt"},
+      {"/out/README", true, "a_", false, "_x", "/out/a_README"},
+      {"/out.d/README", false, "", true, "_x", "/out.d/README_x"},
+      {"/out/page.html", false, "new_", false, "_v2", "/out/page.html"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TargetFileName(c.Path, c.AddPre, c.Pre, c.AddPost, c.Post), c.Target);
+
+  LoadForFiles();
+  WriteFile(Dir / "data.txt.txt", "x\n");
+  std::filesystem::create_directory(Dir / "out");
+  EXPECT_TRUE(Proc.ProcessFile(Dir / "data.txt.txt", Dir / "out/data.txt.txt", false, true, "a_", true, "_x", 1));
+  EXPECT_EQ(ReadFile(Dir / "out/a_data.txt_x.txt"), "x\n");
+  EXPECT_EQ(Memo.Lines[0], SourceTarget(Dir / "data.txt.txt", Dir / "out/a_data.txt_x.txt"));
+}
+
+// Same-file mode writes "~" beside the source and then replaces the source's content.
+TEST_F(ProfileprocTest, SameFileModeReplacesTheContentAndKeepsTheFile) {
+  LoadForFiles();
+  const std::string in = "a\xFF\n", out = "a\xEF\xBF\xBD\n";
+  const std::string plain = Dir / "plain.txt";
+  WriteFile(plain, in);
+  chmod(plain.c_str(), 0640);
+  const std::string real = Dir / "real.txt", link = Dir / "link.txt";
+  WriteFile(real, in);
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  const std::string first = Dir / "first.txt", second = Dir / "second.txt";
+  WriteFile(first, in);
+  ASSERT_EQ(::link(first.c_str(), second.c_str()), 0);
+
+  for (const std::string& source : {plain, link, first}) {
+    SCOPED_TRACE(source);
+    Memo.Lines.clear();
+    EXPECT_TRUE(ProcessSame(source));
+    EXPECT_EQ(ReadFile(source), out);
+    EXPECT_FALSE(test::Exists(source + "~"));
+    EXPECT_EQ(Memo.Lines, (std::vector<std::string>{SourceTarget(source, "<same as source>"), Counts(1)}));
+  }
+  EXPECT_EQ(ModeOf(plain), 0640u);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFile(real), out);
+  EXPECT_EQ(ReadFile(second), out);
+}
+
+TEST_F(ProfileprocTest, FailedFilesLeaveTheSourceAsItWas) {
+  LoadForFiles();
+  const std::string source = Dir / "source.txt", readOnly = Dir / "readonly.txt", alias = Dir / "alias.txt";
+  const std::string content = "one\ntwo\n";
+  WriteFile(source, content);
+  WriteFile(readOnly, content);
+  chmod(readOnly.c_str(), 0444);
+  ASSERT_EQ(link(source.c_str(), alias.c_str()), 0);
+  const struct {
+    const char* Name;
+    std::string Source;
+    std::string Target;  // empty: same-file mode
+    const char* Error;
+  } cases[] = {
+      {"missing source", Dir / "missing.txt", Dir / "out.txt", "Error: Source file no exists."},
+      {"directory as source", Dir.Path(), Dir / "out.txt", "Error: Source file no exists."},
+      {"target is the source", source, source, "Error: Opening target file error."},
+      {"target is a hard link of the source", source, alias, "Error: Opening target file error."},
+      {"missing target directory", source, Dir / "none/out.txt", "Error: Opening target file error."},
+      {"read-only source in same-file mode", readOnly, "", "Error: Copying to target file error."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Memo.Lines.clear();
+    const bool sameFile = c.Target.empty();
+    EXPECT_FALSE(sameFile ? ProcessSame(c.Source) : Process(c.Source, c.Target));
+    ASSERT_FALSE(Memo.Lines.empty());
+    EXPECT_EQ(Memo.Lines.back(), c.Error);
+    EXPECT_FALSE(test::Exists(c.Source + "~"));
+  }
+  EXPECT_EQ(ReadFile(source), content);
+  EXPECT_EQ(ReadFile(readOnly), content);
+  EXPECT_FALSE(test::Exists(Dir / "out.txt"));
+}
+
+TEST_F(ProfileprocTest, FailedWriteFailsTheFileAndKeepsTheSource) {
+  LoadForFiles();
+  const std::string source = Dir / "big.txt";
+  const std::string content(4096, 'x');
+  WriteFile(source, content);
+  // The working file may not grow past a few bytes; the write fails instead of the process.
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool done = ProcessSame(source);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(Memo.Lines.back(), "Error: Opening target file error.");
+  EXPECT_EQ(ReadFile(source), content);
+}
+
+TEST_F(ProfileprocTest, DirectoryRowTakesPlainMatchingFilesInNameOrder) {
+  namespace fs = std::filesystem;
+  fs::create_directories(Dir / "in/sub.txt");
+  fs::create_directory(Dir / "out");
+  for (const char* name : {"b.txt", "a.txt", ".hidden.txt", "c.dat", "single"}) WriteFile(Dir / "in/" + name, name);
+  test::TRecordingBar bar;
+  ASSERT_TRUE(Load({{.IsDir = true, .Source = Dir / "in/", .Filter = "*.txt", .Target = Dir / "out/"},
+                    {.Source = Dir / "in/single", .Target = Dir / "out/single"},
+                    {.IsDir = true, .Source = Dir / "in/", .Filter = "", .Target = Dir / "out/"}},
+                   &bar, 100000));
+  EXPECT_TRUE(Proc.Run());
+  EXPECT_EQ(Memo.Lines, (std::vector<std::string>{
+                            "Open profile: Copy",
+                            SourceTarget(Dir / "in/a.txt", Dir / "out/a.txt"), Counts(1),
+                            SourceTarget(Dir / "in/b.txt", Dir / "out/b.txt"), Counts(1),
+                            SourceTarget(Dir / "in/single", Dir / "out/single"), Counts(1),
+                            "Close profile: Copy"}));
+  EXPECT_EQ(bar.Positions, (std::vector<int>{33333, 66666, 99999}));
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(Dir / "out")) written.push_back(entry.path().filename());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"a.txt", "b.txt", "single"}));
+}
+
+TEST_F(ProfileprocTest, RowsRunInTheirOrderAndStopAtTheFirstFailure) {
+  WriteFile(Dir / "one", "1\n");
+  test::TRecordingBar bar;
+  const int id = test::AddCopyProfile(Db, "Two rows");
+  test::AddSourceTarget(Db, id, {.Source = Dir / "missing", .Target = Dir / "never"});
+  test::AddSourceTarget(Db, id, {.Source = Dir / "one", .Target = Dir / "one.out"});
+  test::ExecSql(Db, "UPDATE sourcetargets SET SATorder = 3 - SATorder");
+  ASSERT_TRUE(Proc.Load(Store.SQLQuery, id, Log, &bar, 100000));
+  EXPECT_FALSE(Proc.Run());
+  EXPECT_EQ(Memo.Lines, (std::vector<std::string>{
+                            "Open profile: Two rows",
+                            SourceTarget(Dir / "one", Dir / "one.out"), Counts(1),
+                            SourceTarget(Dir / "missing", Dir / "never"), "Error: Source file no exists."}));
+  EXPECT_EQ(bar.Positions, (std::vector<int>{50000}));
+}
+
+TEST_F(ProfileprocTest, ProfileWithoutRowsDoesNotLoad) {
+  EXPECT_FALSE(Load({}));
+  EXPECT_EQ(Memo.Lines, (std::vector<std::string>{"Error: Source/Target parameters are empty. Profile: Copy"}));
+}
+
+}  // namespace
+}  // namespace qln
