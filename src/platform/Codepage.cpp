@@ -1,5 +1,6 @@
 #include "platform/Codepage.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +14,13 @@ constexpr char16_t Cp1252High[32] = {
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Every Windows-1252 byte as its character: one lookup, no branch.
+constexpr std::array<char16_t, 256> AnsiChars = [] {
+  std::array<char16_t, 256> chars{};
+  for (int b = 0; b < 256; ++b) chars[b] = static_cast<char16_t>(b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : b);
+  return chars;
+}();
 
 constexpr char16_t Replacement = 0xFFFD;
 
@@ -36,34 +44,62 @@ std::size_t WidenAscii(const unsigned char* p, std::size_t n, char16_t* out) {
   return i;
 }
 
+// Appends the code units as bytes while they are ASCII; returns how many were taken.
+std::size_t NarrowAscii(const char16_t* p, std::size_t n, char* out) {
+  std::size_t i = 0;
+  while (i + 4 <= n) {
+    std::uint64_t block;
+    std::memcpy(&block, p + i, 8);
+    if (block & 0xFF80FF80FF80FF80ULL) break;
+    for (int k = 0; k < 4; ++k) out[i + k] = static_cast<char>(p[i + k]);
+    i += 4;
+  }
+  while (i < n && p[i] < 0x80) {
+    out[i] = static_cast<char>(p[i]);
+    ++i;
+  }
+  return i;
+}
+
+// The Windows-1252 byte of a character outside ASCII, or "?" when the code page lacks it.
+char AnsiByte(char16_t c) {
+  if (c >= 0xA0 && c <= 0xFF) return static_cast<char>(c);
+  for (int k = 0; k < 32; ++k) {
+    if (Cp1252High[k] == c) return static_cast<char>(0x80 + k);
+  }
+  return '?';
+}
+
 }  // namespace
 
 bool DecodeAnsi(std::string_view bytes, std::u16string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
   std::size_t start = out.size();
-  out.resize(start + bytes.size());
+  out.resize(start + n);
   char16_t* dst = out.data() + start;
-  for (unsigned char b : bytes) *dst++ = (b >= 0x80 && b < 0xA0) ? Cp1252High[b - 0x80] : b;
+  for (std::size_t i = 0; i < n; ++i) dst[i] = AnsiChars[p[i]];
   return true;
 }
 
 void EncodeAnsi(std::u16string_view text, std::string& out) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    char byte = '?';
-    for (int k = 0; k < 32; ++k) {
-      if (Cp1252High[k] == c) {
-        byte = static_cast<char>(0x80 + k);
-        break;
-      }
-    }
+  const char16_t* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t start = out.size();
+  // Never more bytes than code units.
+  out.resize(start + n);
+  char* dst = out.data() + start;
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t ascii = NarrowAscii(p + i, n - i, dst);
+    i += ascii;
+    dst += ascii;
+    if (i >= n) break;
     // A surrogate pair is one character and becomes one "?".
-    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ++i;
-    out.push_back(byte);
+    if (IsHighSurrogate(p[i]) && i + 1 < n && IsLowSurrogate(p[i + 1])) ++i;
+    *dst++ = AnsiByte(p[i++]);
   }
+  out.resize(static_cast<std::size_t>(dst - out.data()));
 }
 
 bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
@@ -136,31 +172,37 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
 }
 
 void EncodeUtf8(std::u16string_view text, std::string& out) {
+  const char16_t* p = text.data();
+  const std::size_t n = text.size();
   std::size_t start = out.size();
-  out.resize(start + text.size() * 3);
+  // At most three bytes per code unit (a surrogate pair takes four for two units).
+  out.resize(start + n * 3);
   char* dst = out.data() + start;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t c = text[i];
+  std::size_t i = 0;
+  // Lines mix ASCII with other characters too often for a block fast path to pay here.
+  while (i < n) {
+    std::uint32_t c = p[i++];
     if (c < 0x80) {
       *dst++ = static_cast<char>(c);
-    } else if (c < 0x800) {
+      continue;
+    }
+    if (c < 0x800) {
       *dst++ = static_cast<char>(0xC0 | (c >> 6));
       *dst++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      if (IsHighSurrogate(static_cast<char16_t>(c)) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-        std::uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        ++i;
-        *dst++ = static_cast<char>(0xF0 | (cp >> 18));
-        *dst++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
-        continue;
-      }
-      if (c >= 0xD800 && c <= 0xDFFF) c = Replacement;
-      *dst++ = static_cast<char>(0xE0 | (c >> 12));
-      *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+      continue;
     }
+    if (IsHighSurrogate(static_cast<char16_t>(c)) && i < n && IsLowSurrogate(p[i])) {
+      std::uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (p[i++] - 0xDC00);
+      *dst++ = static_cast<char>(0xF0 | (cp >> 18));
+      *dst++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) c = Replacement;
+    *dst++ = static_cast<char>(0xE0 | (c >> 12));
+    *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *dst++ = static_cast<char>(0x80 | (c & 0x3F));
   }
   out.resize(static_cast<std::size_t>(dst - out.data()));
 }
@@ -183,11 +225,12 @@ void EncodeUtf16(std::u16string_view text, bool bigEndian, std::string& out) {
   std::size_t start = out.size();
   out.resize(start + text.size() * 2);
   auto* dst = reinterpret_cast<unsigned char*>(out.data() + start);
+  // Which byte of a code unit comes first.
+  const int first = bigEndian ? 8 : 0;
+  const int second = 8 - first;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char lo = static_cast<unsigned char>(text[i] & 0xFF);
-    unsigned char hi = static_cast<unsigned char>(text[i] >> 8);
-    dst[2 * i] = bigEndian ? hi : lo;
-    dst[2 * i + 1] = bigEndian ? lo : hi;
+    dst[2 * i] = static_cast<unsigned char>(text[i] >> first);
+    dst[2 * i + 1] = static_cast<unsigned char>(text[i] >> second);
   }
 }
 
