@@ -79,7 +79,9 @@ namespace {
 int Insert(const std::string& dbPath, const std::string& sql, const std::vector<std::string>& texts = {}) {
   sqlite3* db = nullptr;
   sqlite3_stmt* stmt = nullptr;
+  // Fixtures need no durability; without syncing, building one takes milliseconds.
   bool ok = sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr) == SQLITE_OK &&
             sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
   for (std::size_t i = 0; ok && i < texts.size(); ++i)
     ok = sqlite3_bind_text(stmt, static_cast<int>(i + 1), texts[i].c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK;

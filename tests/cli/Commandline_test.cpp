@@ -1,0 +1,169 @@
+// Unattended runs of the real qln executable, installed beside a prepared qln.dat.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "engine/Paramparseunit.h"
+#include "gtest/gtest.h"
+#include "support/Testsupport.h"
+
+namespace qln {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+// Profiles that copy src/<file> to out/<file>, and batches of them.
+class TInstalledQln {
+ public:
+  TInstalledQln() {
+    test::MakeDatabaseWithTables(Dir / "qln.dat");
+    fs::create_directory(Dir / "src");
+    fs::create_directory(Dir / "out");
+    const int one = Profile("Daily one", "one.txt");
+    const int two = Profile("Two", "two.txt");
+    const int bad = Profile("Bad", "missing.txt");
+    const int three = Profile("Three", "three.txt");
+    fs::remove(Dir / "src/missing.txt");
+    test::AddBatch(Dir / "qln.dat", "Daily", {one});
+    test::AddBatch(Dir / "qln.dat", "My batch", {two});
+    test::AddBatch(Dir / "qln.dat", "Empty", {});
+    test::AddBatch(Dir / "qln.dat", "Broken", {one, bad, three});
+    test::AddBatch(Dir / "qln.dat", "O'Neil", {three});
+    Qln = test::InstallQln(Dir.Path());
+  }
+
+  // The log lines of a profile that copied its file.
+  std::vector<std::string> Ran(const std::string& profile, const std::string& file) const {
+    std::vector<std::string> lines = Opened(profile, file);
+    lines.push_back("Lines in file: 1,  Lines in range: 1,  Selected: 1,  Modified: 0");
+    lines.push_back("Close profile: " + profile);
+    return lines;
+  }
+  std::vector<std::string> Opened(const std::string& profile, const std::string& file) const {
+    return {"Open profile: " + profile, "SOURCE: " + Dir / "src/" + file + "\r\nTARGET: " + Dir / "out/" + file};
+  }
+  // Removes the targets and the log of an earlier run.
+  void Clear() const {
+    fs::remove(Dir / "run.log");
+    for (const auto& entry : fs::directory_iterator(Dir / "out")) fs::remove(entry.path());
+  }
+  std::set<std::string> Written() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Dir / "out")) names.insert(entry.path().filename());
+    return names;
+  }
+
+  test::TTempDir Dir;
+  std::string Qln;
+
+ private:
+  int Profile(const std::string& name, const std::string& file) {
+    WriteFile(Dir / "src/" + file, file + "\r\n");
+    const int id = test::AddCopyProfile(Dir / "qln.dat", name);
+    test::AddSourceTarget(Dir / "qln.dat", id, {.Source = Dir / "src/" + file, .Target = Dir / "out/" + file});
+    return id;
+  }
+};
+
+std::string Joined(const std::vector<std::vector<std::string>>& parts) {
+  std::string text;
+  for (const auto& part : parts)
+    for (const std::string& line : part) text += line + "\r\n";
+  return text;
+}
+
+TEST(Commandline, UnattendedRunsReportByLogAndExitStatus) {
+  const std::string usage = std::string(ParamsSyntaxText) + "\n";
+  const std::string onlyOne = std::string(OnlyOneNameText) + "\n";
+  // "{log}" stands for an absolute log file path in the run's directory.
+  const struct {
+    const char* Name;
+    std::vector<std::string> Args;
+    int Exit;
+    std::string Stderr;
+    // The log's lines, given as the profiles that ran; nullopt: no log file.
+    std::function<std::optional<std::string>(const TInstalledQln&)> Log;
+    std::set<std::string> Written;
+  } cases[] = {
+      {"batch with log", {"/b:Daily", "/l:{log}"}, 0, "",
+       [](auto& q) { return Joined({{"Open Batch"}, q.Ran("Daily one", "one.txt")}); }, {"one.txt"}},
+      {"quoted name, switch after", {"/b:My batch", "/l:{log}"}, 0, "",
+       [](auto& q) { return Joined({{"Open Batch"}, q.Ran("Two", "two.txt")}); }, {"two.txt"}},
+      {"quoted name at the end", {"/l:{log}", "/b:\"My batch\""}, 0, "",
+       [](auto& q) { return Joined({{"Open Batch"}, q.Ran("Two", "two.txt")}); }, {"two.txt"}},
+      {"name with a blank, unquoted", {"/b:My", "batch", "/l:{log}"}, 2, usage,
+       [](auto&) { return std::nullopt; }, {}},
+      {"upper-case switches", {"/B:Daily", "/L:{log}"}, 0, "",
+       [](auto& q) { return Joined({{"Open Batch"}, q.Ran("Daily one", "one.txt")}); }, {"one.txt"}},
+      {"second batch wins", {"/b:Broken", "/b:O'Neil", "/l:{log}"}, 0, "",
+       [](auto& q) { return Joined({{"Open Batch"}, q.Ran("Three", "three.txt")}); }, {"three.txt"}},
+      {"profile then batch", {"/p:Two", "/b:Daily", "/l:{log}"}, 2, onlyOne,
+       [](auto&) { return std::nullopt; }, {}},
+      {"profile by name", {"/p:Daily one", "/l:{log}"}, 0, "",
+       [](auto& q) { return Joined({q.Ran("Daily one", "one.txt")}); }, {"one.txt"}},
+      {"log switch alone", {"/l:{log}"}, 0, "", [](auto&) { return std::nullopt; }, {}},
+      {"missing batch", {"/b:daily", "/l:{log}"}, 1, "",
+       [](auto&) { return std::string("Batch name no exist.\r\n"); }, {}},
+      {"empty batch", {"/b:Empty", "/l:{log}"}, 1, "",
+       [](auto&) { return std::string("Batch is empty.\r\n"); }, {}},
+      {"second profile fails", {"/b:Broken", "/l:{log}"}, 1, "",
+       [](auto& q) {
+         return Joined({{"Open Batch"}, q.Ran("Daily one", "one.txt"), q.Opened("Bad", "missing.txt"),
+                        {"Error: Source file no exists."}});
+       },
+       {"one.txt"}},
+      {"relative log path", {"/b:Daily", "/l:run.log"}, 1, "", [](auto&) { return std::nullopt; }, {}},
+      {"unknown switch", {"/x:Daily"}, 2, usage, [](auto&) { return std::nullopt; }, {}},
+  };
+  TInstalledQln qln;
+  // Run from the installed directory, so a relative log path would land on logPath.
+  const std::string logPath = qln.Dir / "run.log";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    qln.Clear();
+    std::vector<std::string> args;
+    for (std::string arg : c.Args) {
+      if (const std::size_t at = arg.find("{log}"); at != std::string::npos) arg.replace(at, 5, logPath);
+      args.push_back(arg);
+    }
+    const test::TRunResult result = test::RunProgram(qln.Qln, args, qln.Dir.Path());
+    EXPECT_EQ(result.ExitStatus, c.Exit);
+    EXPECT_EQ(result.Stdout, "");
+    EXPECT_EQ(result.Stderr, c.Stderr);
+    const std::optional<std::string> log = c.Log(qln);
+    EXPECT_EQ(test::Exists(logPath), log.has_value());
+    if (log && test::Exists(logPath)) {
+      EXPECT_EQ(ReadFile(logPath), *log);
+    }
+    EXPECT_EQ(qln.Written(), c.Written);
+    for (const std::string& file : c.Written) EXPECT_EQ(ReadFile(qln.Dir / "out/" + file), file + "\r\n");
+  }
+}
+
+TEST(Commandline, HelpPrintsTheUsageToStandardOutput) {
+  TInstalledQln qln;
+  for (const char* help : {"--help", "-h"}) {
+    const test::TRunResult result = test::RunProgram(qln.Qln, {help});
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_EQ(result.Stdout, std::string(ParamsSyntaxText) + "\n");
+    EXPECT_EQ(result.Stderr, "");
+  }
+}
+
+TEST(Commandline, UsesTheDatabaseBesideTheExecutable) {
+  TInstalledQln qln;
+  test::TTempDir elsewhere;
+  test::MakeDatabaseWithTables(elsewhere / "qln.dat");  // must not be the one used
+  const std::string logPath = qln.Dir / "run.log";
+  const test::TRunResult result = test::RunProgram(qln.Qln, {"/b:O'Neil", "/l:" + logPath}, elsewhere.Path());
+  EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
+  EXPECT_EQ(ReadFile(logPath), Joined({{"Open Batch"}, qln.Ran("Three", "three.txt")}));
+  EXPECT_EQ(ReadFile(qln.Dir / "out/three.txt"), "three.txt\r\n");
+}
+
+}  // namespace
+}  // namespace qln
