@@ -1,11 +1,38 @@
 #include "engine/Actionprocunit.h"
 
-// Placeholder until the actions are built: every line is written unchanged.
+#include <algorithm>
+
+#include "engine/Ruleload.h"
+#include "engine/Textmatch.h"
+
 namespace qln {
 
-bool TActionProc::Load(TSqlQuery&, int profileId, TRunLog&) {
+namespace {
+
+// New lines always end this way, whatever the file's own line ends are.
+constexpr std::u16string_view NewLineEnd = u"\r\n";
+
+}  // namespace
+
+bool TActionProc::Load(TSqlQuery& query, int profileId, TRunLog& log) {
   ProfileId_ = profileId;
   ModifiedCount = 0;
+  return LoadSettings(query, log, profileId, ProfileName_, [&] { return ReadSettings(query, log); });
+}
+
+bool TActionProc::ReadSettings(TSqlQuery& query, TRunLog& log) {
+  if (!OpenSettingsRow(query,
+                       "SELECT ACTpattern, ACTreplace, ACTpos1zero, ACTpos1, ACTpos2zero, ACTpos2, ACTindex FROM actions "
+                       "WHERE (ACTprofileID = ",
+                       ProfileId_, log, "Error: Action parameters are empty. Profile: ", ProfileName_))
+    return false;
+  ACTpattern = FieldAsText(query, "ACTpattern");
+  ACTreplace = FieldAsText(query, "ACTreplace");
+  ACTpos1zero = FieldAsInt32(query, "ACTpos1zero");
+  ACTpos1 = FieldAsInt32(query, "ACTpos1");
+  ACTpos2zero = FieldAsInt32(query, "ACTpos2zero");
+  ACTpos2 = FieldAsInt32(query, "ACTpos2");
+  ACTindex = FieldAsInt32(query, "ACTindex");
   return true;
 }
 
@@ -15,8 +42,129 @@ void TActionProc::StartFile(TargetWriter& writer) {
 }
 
 bool TActionProc::Apply(const TLine& line) {
-  Writer_->WriteLine(line);
+  switch (ACTindex) {
+    case ActRemoveLine:
+      break;
+    case ActInsertLineBefore:
+      WriteNewLine();
+      Writer_->WriteLine(line);
+      break;
+    case ActInsertLineAfter:
+      Writer_->WriteLine(line);
+      // A last line without terminator is ended first, so the new line stands on its own.
+      if (!line.Whole.empty() && line.Terminator().empty()) Writer_->WriteText(NewLineEnd);
+      WriteNewLine();
+      break;
+    case ActReplaceLine:
+      WriteNewLine();
+      break;
+    default: {
+      TSplice splice;
+      if (!PlanChange(line, splice)) {
+        Writer_->WriteLine(line);
+        return true;
+      }
+      WriteChanged(line, splice);
+    }
+  }
+  ++ModifiedCount;
   return true;
+}
+
+// The change that removes positions a to b (from 1, inclusive) and puts `insert` at a.
+// Nothing is removed when a < 1 or b < a; a below 1 inserts at the very start.
+TActionProc::TSplice TActionProc::Span(std::int64_t a, std::int64_t b, std::u16string_view insert) {
+  TSplice splice;
+  splice.Insert = insert;
+  splice.From = a < 1 ? 0 : static_cast<std::size_t>(a - 1);
+  splice.To = (a < 1 || b < a) ? splice.From : static_cast<std::size_t>(b);
+  return splice;
+}
+
+// Each action changes the line only when it counts, so every span lies inside the text.
+bool TActionProc::PlanChange(const TLine& line, TSplice& splice) const {
+  if (ACTindex >= ActRemoveBeforePattern && ACTindex <= ActReplacePattern) return PlanAtPattern(line, splice);
+  const std::int64_t t = static_cast<std::int64_t>(line.TextLength);
+  const std::int64_t p1 = ACTpos1, p2 = ACTpos2;
+  const std::u16string_view r = ACTreplace;
+  switch (ACTindex) {
+    case ActRemoveBeforePos1:
+      splice = Span(1, std::min(p1, t));
+      return t != 0;
+    case ActRemoveBetweenPos:
+      splice = Span(p1, std::min(p2, t));
+      return t >= p1;
+    case ActRemoveAfterPos2:
+      splice = Span(p2, t);
+      return t >= p2;
+    case ActInsertAtStart:
+      splice = Span(1, 0, r);
+      return !r.empty();
+    case ActInsertAtEnd:
+      splice = Span(t + 1, t, r);
+      return !r.empty();
+    case ActInsertAtPos1:
+      splice = Span(p1, p1 - 1, r);
+      return !r.empty() && t >= p1;
+    case ActReplaceBetweenPos:
+      splice = Span(p1, std::min(p2, t), r);
+      return t >= p1;
+    default:  // no action: the line stays as it is
+      return false;
+  }
+}
+
+// Only the first occurrence of the pattern is used; an empty pattern never occurs.
+bool TActionProc::PlanAtPattern(const TLine& line, TSplice& splice) const {
+  const std::size_t found = FindFirst(line.Text(), ACTpattern);
+  if (found == std::u16string_view::npos) return false;
+  const std::int64_t t = static_cast<std::int64_t>(line.TextLength);
+  const std::int64_t k = static_cast<std::int64_t>(found) + 1;
+  const std::int64_t m = static_cast<std::int64_t>(ACTpattern.size());
+  const std::u16string_view r = ACTreplace;
+  switch (ACTindex) {
+    case ActRemoveBeforePattern:
+      splice = Span(1, k - 1);
+      return true;
+    case ActRemoveThroughPattern:
+      splice = Span(1, k + m - 1);
+      return true;
+    case ActRemovePattern:
+      splice = Span(k, k + m - 1);
+      return true;
+    case ActRemoveFromPattern:
+      splice = Span(k, t);
+      return true;
+    case ActRemoveAfterPattern:
+      splice = Span(k + m, t);
+      return true;
+    case ActInsertBeforePattern:
+      splice = Span(k, k - 1, r);
+      return !r.empty();
+    case ActInsertAfterPattern:
+      splice = Span(k + m, k + m - 1, r);
+      return !r.empty();
+    default:  // ActReplacePattern
+      splice = Span(k, k + m - 1, r);
+      return !r.empty();
+  }
+}
+
+void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
+  // A counted line need not have changed; then its original bytes serve.
+  if (splice.From == splice.To && splice.Insert.empty()) {
+    Writer_->WriteLine(line);
+    return;
+  }
+  Work_.assign(line.Whole.substr(0, splice.From));
+  Work_.append(splice.Insert);
+  Work_.append(line.Whole.substr(splice.To));
+  Writer_->WriteText(Work_);
+}
+
+void TActionProc::WriteNewLine() {
+  Writer_->WriteText(ACTreplace);
+  Writer_->WriteText(NewLineEnd);
 }
 
 }  // namespace qln

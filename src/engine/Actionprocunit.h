@@ -1,8 +1,10 @@
 #pragma once
 // The action done on every selected line; writes what results.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/Line.h"
 #include "engine/Runlog.h"
@@ -11,11 +13,36 @@
 
 namespace qln {
 
+// The action indexes (ACTindex).
+enum TActionIndex : std::int32_t {
+  ActRemoveLine = 1,
+  ActInsertLineBefore = 2,
+  ActInsertLineAfter = 3,
+  ActReplaceLine = 4,
+  ActRemoveBeforePos1 = 5,
+  ActRemoveBetweenPos = 6,
+  ActRemoveAfterPos2 = 7,
+  ActInsertAtStart = 8,
+  ActInsertAtEnd = 9,
+  ActInsertAtPos1 = 10,
+  ActReplaceBetweenPos = 11,
+  ActRemoveBeforePattern = 12,
+  ActRemoveThroughPattern = 13,
+  ActRemovePattern = 14,
+  ActRemoveFromPattern = 15,
+  ActRemoveAfterPattern = 16,
+  ActInsertBeforePattern = 17,
+  ActInsertAfterPattern = 18,
+  ActReplacePattern = 19,
+};
+
 class TActionProc {
  public:
+  // Reads the profile's actions row; false (reported in the log) when it is missing or
+  // reading fails.
   bool Load(TSqlQuery& query, int profileId, TRunLog& log);
   void StartFile(TargetWriter& writer);
-  // Applies the action and writes the result; always true.
+  // Applies the action and writes the result (after StartFile); always true.
   bool Apply(const TLine& line);
 
   std::int32_t ModifiedCount = 0;
@@ -25,6 +52,21 @@ class TActionProc {
   std::int32_t ACTpos1zero = 0, ACTpos1 = 0, ACTpos2zero = 0, ACTpos2 = 0, ACTindex = 0;
 
  private:
+  // A change inside the line's text: the code units [From, To) give way to Insert.
+  struct TSplice {
+    std::size_t From = 0;
+    std::size_t To = 0;
+    std::u16string_view Insert;
+  };
+
+  static TSplice Span(std::int64_t a, std::int64_t b, std::u16string_view insert = {});
+  bool ReadSettings(TSqlQuery& query, TRunLog& log);
+  // Actions 5 to 19: the change to make, and whether the line counts as modified.
+  bool PlanChange(const TLine& line, TSplice& splice) const;
+  bool PlanAtPattern(const TLine& line, TSplice& splice) const;
+  void WriteChanged(const TLine& line, const TSplice& splice);
+  void WriteNewLine();
+
   int ProfileId_ = 0;
   std::string ProfileName_;
   TargetWriter* Writer_ = nullptr;

@@ -13,6 +13,7 @@
 
 namespace qln {
 
+// One line trigger: a pattern test and/or a length test on the line's text.
 struct TTriggerSettings {
   std::int32_t TRGusePattern = 0;
   std::u16string TRGpattern;
@@ -22,9 +23,18 @@ struct TTriggerSettings {
   std::int32_t TRGlengthMode = 0;
 };
 
+// Indexes of the four triggers in TRangeProc::Triggers.
+inline constexpr int TriggerA = 0;
+inline constexpr int TriggerB = 1;
+inline constexpr int TriggerC = 2;
+inline constexpr int TriggerD = 3;
+
 class TRangeProc {
  public:
+  // Reads the profile's ranges row and its four triggers rows; false (reported in the
+  // log) when one is missing or reading fails. Starts a fresh file state.
   bool Load(TSqlQuery& query, int profileId, TRunLog& log);
+  // Every target file starts seeking, at line 0.
   void StartFile(TargetWriter& writer);
   // True: in range (counted). False: already written unchanged.
   bool InRange(const TLine& line);
@@ -39,12 +49,31 @@ class TRangeProc {
   std::int32_t RNGuseTd = 0, RNGtdID = 0, RNGtdMode = 0, RNGmulti = 0;
   TTriggerSettings Triggers[4];  // A, B, C, D
 
+  // State of the current file.
+  bool InBlock = false;      // a block (or the line-number range) is open
+  bool BlockDone = false;    // a block closed with RNGmulti off: none opens again
+  bool WaitingForB = false;  // A fired; the block opens when B fires
+  bool WaitingForD = false;  // C fired; the block closes when D fires
+  std::int32_t WindowEnd = 0;  // last line of the "Lines after trigger" window
+
  private:
+  bool ReadSettings(TSqlQuery& query, TRunLog& log);
+  bool ReadTrigger(TSqlQuery& query, TRunLog& log, int index, std::int32_t triggerId);
+  void ResetFile();
+
+  bool MatchTrigger(int index, const TLine& line) const;
+  bool InLineNumbers(const TLine& line);
+  bool InTriggerBlocks(const TLine& line);
+  bool SeekStart(const TLine& line);
+  bool StartBlock(const TLine& line);
+  bool SeekEnd(const TLine& line);
+  bool EndBlock(const TLine& line);
+  bool Inside();
+  bool Outside(const TLine& line);
+
   int ProfileId_ = 0;
   std::string ProfileName_;
   TargetWriter* Writer_ = nullptr;
-  bool InBlock_ = false, BlockDone_ = false, WaitingForB_ = false, WaitingForD_ = false;
-  std::int32_t WindowEnd_ = 0;
 };
 
 }  // namespace qln

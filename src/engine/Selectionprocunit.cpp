@@ -1,11 +1,35 @@
 #include "engine/Selectionprocunit.h"
 
-// Placeholder until the selection rules are built: every line is selected.
+#include "engine/Ruleload.h"
+#include "engine/Textmatch.h"
+
 namespace qln {
 
-bool TSelectionProc::Load(TSqlQuery&, int profileId, TRunLog&) {
+bool TSelectionProc::Load(TSqlQuery& query, int profileId, TRunLog& log) {
   ProfileId_ = profileId;
   SelectedCount = 0;
+  return LoadSettings(query, log, profileId, ProfileName_, [&] { return ReadSettings(query, log); });
+}
+
+bool TSelectionProc::ReadSettings(TSqlQuery& query, TRunLog& log) {
+  if (!OpenSettingsRow(query,
+                       "SELECT SELallLines, SELuseSame, SELsamePtrn, SELuseStart, SELstartPtrn, SELuseContain, "
+                       "SELcontainPtrn, SELuseEnd, SELendPtrn, SELuseLength, SELlength, SELlengthMode FROM selections "
+                       "WHERE (SELprofileID = ",
+                       ProfileId_, log, "Error: Selection parameters are empty. Profile: ", ProfileName_))
+    return false;
+  SELallLines = FieldAsInt32(query, "SELallLines");
+  SELuseSame = FieldAsInt32(query, "SELuseSame");
+  SELsamePtrn = FieldAsText(query, "SELsamePtrn");
+  SELuseStart = FieldAsInt32(query, "SELuseStart");
+  SELstartPtrn = FieldAsText(query, "SELstartPtrn");
+  SELuseContain = FieldAsInt32(query, "SELuseContain");
+  SELcontainPtrn = FieldAsText(query, "SELcontainPtrn");
+  SELuseEnd = FieldAsInt32(query, "SELuseEnd");
+  SELendPtrn = FieldAsText(query, "SELendPtrn");
+  SELuseLength = FieldAsInt32(query, "SELuseLength");
+  SELlength = FieldAsInt32(query, "SELlength");
+  SELlengthMode = FieldAsInt32(query, "SELlengthMode");
   return true;
 }
 
@@ -14,8 +38,30 @@ void TSelectionProc::StartFile(TargetWriter& writer) {
   SelectedCount = 0;
 }
 
-bool TSelectionProc::IsSelected(const TLine&) {
-  ++SelectedCount;
+bool TSelectionProc::IsSelected(const TLine& line) {
+  if (Matches(line)) {
+    ++SelectedCount;
+    return true;
+  }
+  if (Writer_) Writer_->WriteLine(line);
+  return false;
+}
+
+bool TSelectionProc::Matches(const TLine& line) const {
+  if (SELallLines) return true;
+  if (SELuseSame) return PatternHolds(line.Text(), SELsamePtrn, PatternSame);
+  // With no test on, nothing is selected.
+  if (!SELuseStart && !SELuseContain && !SELuseEnd && !SELuseLength) return false;
+  return PassesTests(line);
+}
+
+// Every test that is on must hold; one whose pattern is empty sets no condition.
+bool TSelectionProc::PassesTests(const TLine& line) const {
+  const std::u16string_view text = line.Text();
+  if (SELuseStart && !SELstartPtrn.empty() && !PatternHolds(text, SELstartPtrn, PatternStart)) return false;
+  if (SELuseContain && !SELcontainPtrn.empty() && !PatternHolds(text, SELcontainPtrn, PatternContain)) return false;
+  if (SELuseEnd && !PatternHolds(text, SELendPtrn, PatternEnd)) return false;
+  if (SELuseLength && !LengthHolds(line.TextLength, SELlengthMode, SELlength)) return false;
   return true;
 }
 

@@ -13,6 +13,8 @@ namespace qln {
 
 class TSelectionProc {
  public:
+  // Reads the profile's selections row; false (reported in the log) when it is missing
+  // or reading fails.
   bool Load(TSqlQuery& query, int profileId, TRunLog& log);
   void StartFile(TargetWriter& writer);
   // True: selected (counted). False: already written unchanged.
@@ -31,6 +33,10 @@ class TSelectionProc {
   std::int32_t SELuseLength = 0, SELlength = 0, SELlengthMode = 0;
 
  private:
+  bool ReadSettings(TSqlQuery& query, TRunLog& log);
+  bool Matches(const TLine& line) const;
+  bool PassesTests(const TLine& line) const;
+
   int ProfileId_ = 0;
   std::string ProfileName_;
   TargetWriter* Writer_ = nullptr;

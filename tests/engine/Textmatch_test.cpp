@@ -1,0 +1,94 @@
+#include "engine/Textmatch.h"
+
+#include <random>
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace qln {
+namespace {
+
+constexpr auto npos = std::u16string_view::npos;
+
+TEST(Textmatch, FindFirstCases) {
+  struct TCase {
+    std::u16string_view Text, Pattern;
+    std::size_t Expected;
+  };
+  const TCase cases[] = {
+      {u"abcdcd", u"cd", 2},        // the first of two
+      {u"abcdef", u"ab", 0},        // at the start
+      {u"abcdef", u"ef", 4},        // at the very end
+      {u"abcdef", u"abcdef", 0},    // the whole text
+      {u"abc", u"abcd", npos},      // longer than the text
+      {u"abc", u"", npos},          // an empty pattern never occurs
+      {u"", u"a", npos},
+      {u"abcabd", u"abd", 3},       // a first-unit hit that fails further on
+      {u"ABC", u"abc", npos},       // exact case
+      {u"\u6100a", u"a", 1},        // U+6100 holds the byte of "a" the other way round
+      {u"\u6161\u0061", u"a", 1},
+      {u"a\u0100b\u0100", u"\u0100b", 1},  // a first unit with a zero byte
+      {u"x\U0001F600y", u"\U0001F600", 1},  // a surrogate pair
+      {u"\u0061\u6100\u0062", u"\u6100b", 1},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(FindFirst(c.Text, c.Pattern), c.Expected) << std::string(c.Text.begin(), c.Text.end());
+}
+
+// Texts over an alphabet whose code units share bytes, so every byte-level shortcut is tried.
+TEST(Textmatch, FindFirstAgreesWithPlainSearch) {
+  const char16_t alphabet[] = {u'a', u'b', 0x6100, 0x6161, 0x0100, 0x0001, 0x0000};
+  std::mt19937 random(7);
+  auto make = [&](std::size_t maxLength) {
+    std::u16string s(random() % (maxLength + 1), u' ');
+    for (char16_t& c : s) c = alphabet[random() % std::size(alphabet)];
+    return s;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::u16string text = make(12), pattern = make(3);
+    const std::size_t expected = pattern.empty() ? npos : std::u16string_view(text).find(pattern);
+    ASSERT_EQ(FindFirst(text, pattern), expected) << "round " << round;
+  }
+}
+
+TEST(Textmatch, PatternModes) {
+  struct TCase {
+    std::u16string_view Text, Pattern;
+    int Mode;
+    bool Expected;
+  };
+  const TCase cases[] = {
+      {u"abc", u"abc", PatternSame, true},     {u"abc ", u"abc", PatternSame, false},
+      {u"Abc", u"abc", PatternSame, false},    {u"", u"", PatternSame, true},
+      {u"a", u"", PatternSame, false},         {u"abc", u"ab", PatternStart, true},
+      {u"xab", u"ab", PatternStart, false},    {u"abc", u"", PatternStart, false},
+      {u"xabx", u"ab", PatternContain, true},  {u"abc", u"", PatternContain, false},
+      {u"xyz", u"yz", PatternEnd, true},       {u"yz", u"xyz", PatternEnd, false},
+      {u"abc", u"", PatternEnd, true},         {u"", u"", PatternEnd, true},
+      {u"abc", u"abc", 4, false},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(PatternHolds(c.Text, c.Pattern, c.Mode), c.Expected)
+        << std::string(c.Text.begin(), c.Text.end()) << " mode " << c.Mode;
+  EXPECT_TRUE(IsPatternMode(PatternSame));
+  EXPECT_TRUE(IsPatternMode(PatternEnd));
+  EXPECT_FALSE(IsPatternMode(-1));
+  EXPECT_FALSE(IsPatternMode(4));
+}
+
+TEST(Textmatch, LengthModes) {
+  EXPECT_TRUE(LengthHolds(0, LengthEqual, 0));
+  EXPECT_FALSE(LengthHolds(1, LengthEqual, 0));
+  EXPECT_TRUE(LengthHolds(2, LengthShorter, 3));
+  EXPECT_FALSE(LengthHolds(3, LengthShorter, 3));
+  EXPECT_TRUE(LengthHolds(4, LengthLonger, 3));
+  EXPECT_FALSE(LengthHolds(3, LengthLonger, 3));
+  EXPECT_TRUE(LengthHolds(0, LengthLonger, -1));  // a negative number compares as signed
+  EXPECT_FALSE(LengthHolds(0, LengthShorter, -1));
+  EXPECT_FALSE(LengthHolds(0, 3, 0));
+  EXPECT_FALSE(IsLengthMode(3));
+  EXPECT_TRUE(IsLengthMode(LengthLonger));
+}
+
+}  // namespace
+}  // namespace qln
