@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,96 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 TFileId IdOf(const struct stat& st) { return TFileId{st.st_dev, st.st_ino}; }
 
+// Opens without blocking on a FIFO that has no other end (it is refused afterwards as
+// a special file, or fails at once), then makes the descriptor blocking again.
+int OpenNonBlocking(const std::string& path, int flags, struct stat& st) {
+  if (!IsAbsolutePath(path)) return -1;
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  int status = fcntl(fd, F_GETFL);
+  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 || fstat(fd, &st) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Opens `path` for writing without truncating it, and refuses the file `mustDiffer`
+// names, so that a name leading to the source is refused before a byte of it is lost.
+int OpenForWriting(const std::string& path, const TFileId* mustDiffer, struct stat& st) {
+  int fd = OpenNonBlocking(path, O_WRONLY | O_CREAT, st);
+  if (fd >= 0 && mustDiffer && IdOf(st) == *mustDiffer) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A descriptor closed on every way out.
+struct TDescriptor {
+  int Fd = -1;
+  ~TDescriptor() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  // False when the close reports an earlier write as failed.
+  bool Close() {
+    int fd = Fd;
+    Fd = -1;
+    return ::close(fd) == 0;
+  }
+};
+
+// Takes the space for `size` bytes before the first byte is overwritten: a full disk or
+// a file size limit then fails with the old content still whole.
+bool Reserve(int fd, off_t oldSize, off_t size) {
+  if (size <= oldSize || posix_fallocate(fd, 0, size) == 0) return true;
+  [[maybe_unused]] int undone = ftruncate(fd, oldSize);
+  return false;
+}
+
+// Writes the rest of `reader` to `fd`; the number of bytes, or -1 when a read or write failed.
+off_t CopyBytes(TFileReader& reader, int fd) {
+  constexpr std::size_t Block = 256 * 1024;
+  auto buffer = std::make_unique<char[]>(Block);
+  off_t copied = 0;
+  for (;;) {
+    std::ptrdiff_t n = reader.Read(buffer.get(), Block);
+    if (n < 0) return -1;
+    if (n == 0) return copied;
+    if (!WriteAll(fd, buffer.get(), static_cast<std::size_t>(n))) return -1;
+    copied += n;
+  }
+}
+
+// File names are UTF-8 whatever locale the process runs in, so wildcards match in
+// C.UTF-8 while it lives: "?" is one character, "[...]" ranges go by code point, and
+// the result is the same with and without a window.
+class TUtf8Matching {
+ public:
+  TUtf8Matching() : Locale_(newlocale(LC_ALL_MASK, "C.UTF-8", locale_t{})) {
+    if (Locale_) Previous_ = uselocale(Locale_);
+  }
+  ~TUtf8Matching() {
+    if (!Locale_) return;
+    uselocale(Previous_);
+    freelocale(Locale_);
+  }
+  TUtf8Matching(const TUtf8Matching&) = delete;
+  TUtf8Matching& operator=(const TUtf8Matching&) = delete;
+
+ private:
+  locale_t Locale_;
+  locale_t Previous_ = LC_GLOBAL_LOCALE;
+};
+
+// A regular file, links followed; the entry's type spares the look-up where it is known.
+bool IsRegularEntry(const std::string& base, const dirent& entry) {
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  struct stat st;
+  return stat((base + entry.d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 bool IsAbsolutePath(std::string_view path) { return !path.empty() && path[0] == '/'; }
@@ -46,17 +137,17 @@ TFileReader::~TFileReader() { Close(); }
 
 bool TFileReader::Open(const std::string& path) {
   Close();
-  if (!IsAbsolutePath(path)) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  int fd = OpenNonBlocking(path, O_RDONLY, st);
+  if (fd < 0) return false;
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   Fd_ = fd;
   Id_ = IdOf(st);
+  Size_ = st.st_size;
   return true;
 }
 
@@ -84,19 +175,16 @@ TFileWriter::~TFileWriter() {
 bool TFileWriter::Create(const std::string& path, const TFileId* mustDiffer) {
   Close();
   Failed_ = false;
-  if (!IsAbsolutePath(path)) return false;
-  // Opened without truncating, so a name that turns out to be the source is refused
-  // before a single byte of it is lost.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || (mustDiffer && IdOf(st) == *mustDiffer) ||
-      (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)) {
+  int fd = OpenForWriting(path, mustDiffer, st);
+  if (fd < 0) return false;
+  if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
     ::close(fd);
     return false;
   }
   if (!Buffer_) Buffer_ = new char[Capacity_];
   Used_ = 0;
+  Room_ = Capacity_;
   Fd_ = fd;
   return true;
 }
@@ -117,7 +205,7 @@ bool TFileWriter::WriteSlow(std::string_view bytes) {
     if (!WriteAll(Fd_, bytes.data(), bytes.size())) Failed_ = true;
     return !Failed_;
   }
-  std::memcpy(Buffer_, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(Buffer_, bytes.data(), bytes.size());
   Used_ = bytes.size();
   return true;
 }
@@ -127,6 +215,7 @@ bool TFileWriter::Close() {
   Flush();
   if (::close(Fd_) != 0) Failed_ = true;
   Fd_ = -1;
+  Room_ = 0;
   return !Failed_;
 }
 
@@ -137,34 +226,35 @@ bool DeleteFile(const std::string& path) { return IsAbsolutePath(path) && ::unli
 bool CopyFileContent(const std::string& from, const std::string& to) {
   TFileReader reader;
   if (!reader.Open(from)) return false;
-  TFileWriter writer;
-  if (!writer.Create(to, nullptr)) return false;
-  auto buffer = std::make_unique<char[]>(256 * 1024);
-  for (;;) {
-    std::ptrdiff_t n = reader.Read(buffer.get(), 256 * 1024);
-    if (n < 0) {
-      writer.Close();
-      return false;
-    }
-    if (n == 0) break;
-    writer.Write(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
-  }
-  return writer.Close();
+  TFileId fromId = reader.Id();
+  struct stat st;
+  TDescriptor target{OpenForWriting(to, &fromId, st)};
+  if (target.Fd < 0) return false;
+  const bool regular = S_ISREG(st.st_mode);
+  if (regular && !Reserve(target.Fd, st.st_size, reader.Size())) return false;
+  off_t copied = CopyBytes(reader, target.Fd);
+  if (copied < 0) return false;
+  // Overwritten in place, so a longer old content is cut off at the end.
+  if (regular && ftruncate(target.Fd, copied) != 0) return false;
+  return target.Close();
 }
 
 bool ReplaceFileContent(const std::string& working, const std::string& source) {
   struct stat link;
   struct stat st;
-  if (!IsAbsolutePath(source) || lstat(source.c_str(), &link) != 0 || stat(source.c_str(), &st) != 0) return false;
+  if (!IsAbsolutePath(working) || !IsAbsolutePath(source) || lstat(source.c_str(), &link) != 0 ||
+      stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
   // A source without write permission keeps its content, as a read-only file would.
   if (!(st.st_mode & S_IWUSR) || access(source.c_str(), W_OK) != 0) return false;
   if (S_ISLNK(link.st_mode) || st.st_nlink > 1) {
     if (!CopyFileContent(working, source)) return false;
     return DeleteFile(working);
   }
-  if (chmod(working.c_str(), st.st_mode & 07777) != 0) return false;
   // Keeping the owner and group needs the right to; without it the content still goes in.
+  // The owner goes first: changing it clears the set-user and set-group bits.
   [[maybe_unused]] int owned = chown(working.c_str(), st.st_uid, st.st_gid);
+  if (chmod(working.c_str(), st.st_mode & 07777) != 0) return false;
   return ::rename(working.c_str(), source.c_str()) == 0;
 }
 
@@ -177,12 +267,10 @@ std::vector<std::string> FindFiles(const std::string& directory, const std::stri
   if (!dir) return names;
   std::string base = directory;
   if (base.back() != '/') base.push_back('/');
+  TUtf8Matching utf8;
   while (dirent* entry = readdir(dir.get())) {
     const char* name = entry->d_name;
-    if (name[0] == '.') continue;
-    if (fnmatch(filter.c_str(), name, 0) != 0) continue;
-    struct stat st;
-    if (stat((base + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (name[0] == '.' || fnmatch(filter.c_str(), name, 0) != 0 || !IsRegularEntry(base, *entry)) continue;
     names.emplace_back(name);
   }
   std::sort(names.begin(), names.end());

@@ -35,12 +35,15 @@ class TFileReader {
   // Reads up to `size` bytes: the count, 0 at the end of the file, -1 on a read error.
   std::ptrdiff_t Read(char* buffer, std::size_t size);
   TFileId Id() const { return Id_; }
+  // The size of the file when it was opened.
+  off_t Size() const { return Size_; }
   bool IsOpen() const { return Fd_ >= 0; }
   void Close();
 
  private:
   int Fd_ = -1;
   TFileId Id_;
+  off_t Size_ = 0;
 };
 
 class TFileWriter {
@@ -53,9 +56,9 @@ class TFileWriter {
   // Creates the file or replaces its content. When `mustDiffer` is given and the path
   // already names that file (through any link), nothing is truncated and it fails.
   bool Create(const std::string& path, const TFileId* mustDiffer = nullptr);
-  // Buffered; false once any write has failed.
+  // Buffered; false once any write has failed, and for a writer that is not open.
   bool Write(std::string_view bytes) {
-    if (bytes.size() <= Capacity_ - Used_) {
+    if (bytes.size() < Room_ - Used_) {
       if (!bytes.empty()) {
         __builtin_memcpy(Buffer_ + Used_, bytes.data(), bytes.size());
         Used_ += bytes.size();
@@ -78,12 +81,15 @@ class TFileWriter {
   bool Failed_ = false;
   char* Buffer_ = nullptr;
   std::size_t Used_ = 0;
+  // The buffer's size while the file is open, 0 otherwise (so every write takes the slow path).
+  std::size_t Room_ = 0;
 };
 
 bool DeleteFile(const std::string& path);
 
 // Writes the content of `from` into the existing file `to` in place (its identity, links
-// and permissions stay). False when `to` cannot be written or any copy step fails.
+// and permissions stay). False when `to` cannot be written, is `from` itself, or any copy
+// step fails; the space is taken first, so a full disk or a size limit leaves `to` whole.
 bool CopyFileContent(const std::string& from, const std::string& to);
 
 // Finishes same-file mode: the content of `working` becomes the content of `source`.
