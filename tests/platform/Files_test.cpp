@@ -167,41 +167,52 @@ std::string PrepareWorking(const std::string& source, const std::string& content
   return source + "~";
 }
 
-TEST(Files, ReplacePlainFileTakesItsPermissions) {
-  TTempDir dir;
-  const std::string source = dir / "plain.txt";
-  WriteFile(source, "old");
-  ASSERT_EQ(chmod(source.c_str(), 0640), 0);
-  EXPECT_TRUE(ReplaceFileContent(PrepareWorking(source, "new content"), source));
-  EXPECT_EQ(ReadFile(source), "new content");
-  EXPECT_EQ(StatOf(source).st_mode & 07777, 0640u);
-  EXPECT_FALSE(Exists(source + "~"));
-}
-
-TEST(Files, ReplaceThroughSymbolicLinkKeepsTheLink) {
-  TTempDir dir;
-  const std::string target = dir / "target.txt";
-  const std::string source = dir / "link.txt";
-  WriteFile(target, "old");
-  ASSERT_EQ(symlink(target.c_str(), source.c_str()), 0);
-  EXPECT_TRUE(ReplaceFileContent(PrepareWorking(source, "new"), source));
-  EXPECT_TRUE(S_ISLNK(StatOf(source).st_mode));
-  EXPECT_EQ(ReadFile(target), "new");
-  EXPECT_FALSE(Exists(source + "~"));
-}
-
-TEST(Files, ReplaceHardLinkedFileChangesEveryName) {
-  TTempDir dir;
-  const std::string source = dir / "one.txt";
-  const std::string other = dir / "two.txt";
-  WriteFile(source, "old content, longer than the new one");
-  ASSERT_EQ(link(source.c_str(), other.c_str()), 0);
-  const ino_t inode = StatOf(source).st_ino;
-  EXPECT_TRUE(ReplaceFileContent(PrepareWorking(source, "new"), source));
-  EXPECT_EQ(ReadFile(source), "new");
-  EXPECT_EQ(ReadFile(other), "new");
-  EXPECT_EQ(StatOf(source).st_ino, inode);
-  EXPECT_FALSE(Exists(source + "~"));
+TEST(Files, ReplaceFileContentKeepsTheSourcesIdentity) {
+  struct TCase {
+    const char* Name;
+    // Makes the source (holding "old content, longer than the new one") and returns its path.
+    std::function<std::string(const TTempDir&)> MakeSource;
+    std::function<void(const TTempDir&, const std::string&)> Check;
+  };
+  const std::string old = "old content, longer than the new one";
+  const std::vector<TCase> cases = {
+      {"plain file: takes its permission bits",
+       [&](const TTempDir& dir) {
+         WriteFile(dir / "plain.txt", old);
+         EXPECT_EQ(chmod((dir / "plain.txt").c_str(), 0640), 0);
+         return dir / "plain.txt";
+       },
+       [](const TTempDir&, const std::string& source) { EXPECT_EQ(StatOf(source).st_mode & 07777, 0640u); }},
+      {"symbolic link: stays a link, its target changes",
+       [&](const TTempDir& dir) {
+         WriteFile(dir / "target.txt", old);
+         EXPECT_EQ(symlink((dir / "target.txt").c_str(), (dir / "link.txt").c_str()), 0);
+         return dir / "link.txt";
+       },
+       [](const TTempDir& dir, const std::string& source) {
+         EXPECT_TRUE(S_ISLNK(StatOf(source).st_mode));
+         EXPECT_EQ(ReadFile(dir / "target.txt"), "new");
+       }},
+      {"two hard links: both names change, same file",
+       [&](const TTempDir& dir) {
+         WriteFile(dir / "one.txt", old);
+         EXPECT_EQ(link((dir / "one.txt").c_str(), (dir / "two.txt").c_str()), 0);
+         return dir / "one.txt";
+       },
+       [](const TTempDir& dir, const std::string& source) {
+         EXPECT_EQ(ReadFile(dir / "two.txt"), "new");
+         EXPECT_EQ(StatOf(source).st_ino, StatOf(dir / "two.txt").st_ino);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string source = c.MakeSource(dir);
+    EXPECT_TRUE(ReplaceFileContent(PrepareWorking(source, "new"), source));
+    EXPECT_EQ(ReadFile(source), "new");
+    EXPECT_FALSE(Exists(source + "~"));
+    c.Check(dir, source);
+  }
 }
 
 TEST(Files, ReplaceLeavesSourceAsItWasWhenItCannotBeWritten) {
