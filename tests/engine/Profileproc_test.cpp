@@ -112,6 +112,20 @@ TEST_F(ProfileprocTest, FilePassCopiesBytesByCoding) {
   }
 }
 
+// A UTF-16 row follows the byte order its file declares, also for the lines a rule changes.
+TEST_F(ProfileprocTest, ChangedLinesTakeTheByteOrderTheMarkDeclares) {
+  const int id = test::AddCopyProfile(Db, "Mark");
+  test::ExecSql(Db, "UPDATE actions SET ACTindex = 9, ACTreplace = '!' WHERE ACTprofileID = " + std::to_string(id));
+  WriteFile(Dir / "be", std::string("\xFE\xFF\0a\0\n", 6));
+  WriteFile(Dir / "le", std::string("\xFF\xFE" "a\0\n\0", 6));
+  test::AddSourceTarget(Db, id, {.Source = Dir / "be", .Coding = CodingUtf16LE, .Target = Dir / "be.out"});
+  test::AddSourceTarget(Db, id, {.Source = Dir / "le", .Coding = CodingUtf16BE, .Target = Dir / "le.out"});
+  ASSERT_TRUE(Proc.Load(Store.SQLQuery, id, Log, nullptr, 100000));
+  EXPECT_TRUE(Proc.Run());
+  EXPECT_EQ(ReadFile(Dir / "be.out"), std::string("\xFE\xFF\0a\0!\0\n", 8));
+  EXPECT_EQ(ReadFile(Dir / "le.out"), std::string("\xFF\xFE" "a\0!\0\n\0", 8));
+}
+
 TEST_F(ProfileprocTest, TargetNameTakesPrefixAndSuffix) {
   const struct {
     const char* Path;
