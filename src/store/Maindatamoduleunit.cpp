@@ -1,5 +1,10 @@
 #include "store/Maindatamoduleunit.h"
 
+#include <stdexcept>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
 #include "platform/Files.h"
 #include "store/Schema.h"
 
@@ -49,6 +54,106 @@ bool TMainDataModule::RunFrame(const std::string& statusText, bool waitCursor, c
   if (waitCursor) Callbacks.WaitCursor(false);
   Callbacks.Status(" Ready");
   return result;
+}
+
+bool TMainDataModule::RunStatements(const std::string& statusText, std::initializer_list<TStatement> statements) {
+  return RunFrame(statusText, true, [&] {
+    for (const TStatement& statement : statements) ExecuteStatement(statement.Sql, statement.Params);
+    return true;
+  });
+}
+
+bool TMainDataModule::RemoveAndClose(const std::string& statusText, const TRemoval& removal, const TSqlParams& params) {
+  return RunFrame(statusText, true, [&] {
+    if (ExecuteStatement(removal.Delete, params) != 0) ExecuteStatement(removal.CloseGap, params);
+    return true;
+  });
+}
+
+bool TMainDataModule::OpenRow(TSqlQuery& query, const std::string& sql, const TSqlParams& params) {
+  Compose(query, sql, params);
+  query.Open();
+  return !query.Eof();
+}
+
+bool TMainDataModule::ReadRow(TSqlQuery& query, const std::string& sql, const TSqlParams& params,
+                              std::initializer_list<TField> fields) {
+  if (!OpenRow(query, sql, params)) {
+    query.Close();
+    return false;
+  }
+  // Every column is read before any output changes, so a bad value leaves them all as
+  // they were.
+  std::vector<std::variant<int, std::string>> values;
+  int column = 0;
+  for (const TField& field : fields) {
+    if (std::holds_alternative<int*>(field))
+      values.emplace_back(static_cast<int>(query.FieldAsInteger(column++)));
+    else
+      values.emplace_back(query.FieldAsString(column++));
+  }
+  query.Close();
+  auto value = values.begin();
+  for (const TField& field : fields) {
+    std::visit([&](auto* target) { *target = std::get<std::remove_pointer_t<decltype(target)>>(*value++); }, field);
+  }
+  return true;
+}
+
+int TMainDataModule::ForEachRow(TSqlQuery& query, const std::string& sql, const TSqlParams& params,
+                                const std::function<void()>& row) {
+  int count = 0;
+  for (OpenRow(query, sql, params); !query.Eof(); query.Next()) {
+    row();
+    ++count;
+  }
+  query.Close();
+  return count;
+}
+
+void TMainDataModule::ReadIdsAndNames(TSqlQuery& query, const std::string& sql, const TSqlParams& params,
+                                      TStringList& ids, TStringList& names, int idColumn, int nameColumn) {
+  ids.clear();
+  names.clear();
+  ForEachRow(query, sql, params, [&] {
+    ids.push_back(query.FieldAsString(idColumn));
+    names.push_back(query.FieldAsString(nameColumn));
+  });
+}
+
+std::vector<int> TMainDataModule::ReadIds(TSqlQuery& query, const std::string& sql, const TSqlParams& params) {
+  std::vector<int> ids;
+  ForEachRow(query, sql, params, [&] { ids.push_back(static_cast<int>(query.FieldAsInteger(0))); });
+  return ids;
+}
+
+int TMainDataModule::LastInsertId(TSqlQuery& query) {
+  int id = 0;
+  ReadRow(query, "SELECT LAST_INSERT_ROWID()", {}, {&id});
+  return id;
+}
+
+void TMainDataModule::InsertUnlessFound(TSqlQuery& query, const std::string& select, const std::string& insert,
+                                        const TSqlParams& params) {
+  if (!ReadRow(query, select, params, {})) ExecuteStatement(insert, params);
+}
+
+void TMainDataModule::RequireColumn(const std::string& table, const std::string& column) {
+  auto isNamePart = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  bool plainName = !column.empty() && !table.empty();
+  for (char c : table + column) plainName = plainName && isNamePart(c);
+  if (plainName) {
+    const std::string head = "CREATE TABLE IF NOT EXISTS `" + table + "` (";
+    // A column's own declaration is its quoted name followed by a blank; a reference to
+    // another table's column is followed by a parenthesis.
+    const std::string declaration = "`" + column + "` ";
+    for (std::string_view statement : CreateTableStatements) {
+      if (statement.starts_with(head) && statement.find(declaration, head.size()) != std::string_view::npos) return;
+    }
+  }
+  throw std::invalid_argument("'" + column + "' is not a column of '" + table + "'");
 }
 
 bool TMainDataModule::CheckDatabase() {

@@ -2,11 +2,19 @@
 // The settings store: the one connection to qln.dat, its two queries, the schema, and
 // every operation the windows use to read and change settings. Each operation runs in
 // the operation frame: wait cursor, status text, an error box naming the statement that
-// failed, the queries closed and " Ready" on every way out.
+// failed, the queries closed and " Ready" on every way out. Confirmations and refusals
+// are shown by the operations themselves, through Callbacks.
+//
+// Identifiers are row keys (0 means none); flags are 0 or 1. Every text value reaches
+// SQLite as a bound parameter. The few operations that take a table or column name from
+// their caller accept only names of the schema, so no outside text ever becomes SQL.
+// Output arguments are filled only when their row was found.
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/Sqldatabase.h"
@@ -14,7 +22,12 @@
 
 namespace qln {
 
+// An ordered list of texts, as a list box holds them; ids lists hold identifiers as
+// decimal text, parallel to a names list.
 using TStringList = std::vector<std::string>;
+
+// A table of id and name rows (batches, profiles), for the operations they share.
+struct TNamedKind;
 
 class TMainDataModule {
  public:
@@ -37,14 +50,155 @@ class TMainDataModule {
   bool CheckDatabase();
   bool CreateTables();
 
+  // ---- The catalogue: batches, profiles, membership, recent batches ----
+
+  // Fills ids (column 1) and names (column 2) from `baseSelect` ("SELECT <id>, <name> FROM
+  // <table> "), leaving out rows whose `flagColumn` is 1 and keeping rows that meet the two
+  // conditions, sorted by `sortColumn` without regard to letter case. Empty texts leave a
+  // part out. Columns must belong to the table; a condition is a comparison with a whole
+  // number ("= 3", "<> 0").
+  bool ReadList(TSqlQuery& query, TStringList& ids, TStringList& names, const std::string& baseSelect,
+                const std::string& sortColumn, const std::string& flagColumn = "",
+                const std::string& firstConditionColumn = "", const std::string& firstCondition = "",
+                const std::string& secondConditionColumn = "", const std::string& secondCondition = "");
+  // The `count` most recently opened batches, the most recent first.
+  void ReadRecentBatches(TSqlQuery& query, TStringList& ids, TStringList& names, int count);
+  // Puts the batch at rank 1 of the recent list, which keeps at most `count` ranks.
+  void UpdateRecentBatches(TSqlQuery& query, int batchId, int count);
+  // Swaps the item at list `index` with its neighbour above (`up`) or below. False at once
+  // when there is no neighbour; true when done or when the rows do not match the list.
+  // The table and the columns must be the schema's; the ids are whole numbers.
+  bool MoveItem(TSqlQuery& query, const TStringList& ids, int index, bool up, const std::string& table,
+                const std::string& orderColumn, const std::string& rowIdColumn, const std::string& ownerColumn,
+                int ownerId, const std::string& keyColumn);
+  // The batch's name and its profiles in batch order; false when the batch does not exist.
+  bool ReadBatchProfiles(TSqlQuery& query, int batchId, std::string& batchName, TStringList& ids, TStringList& names);
+  // The window's header text "<batch> : <profile>" ("<>" for an id 0, "- : -" for a batch
+  // that does not exist).
+  void GetBatchProfileNames(TSqlQuery& query, int batchId, int profileId, std::string& text);
+  bool RenameBatch(int batchId, const std::string& name);
+  // Refuses a name that exists (exact comparison); `newBatchId` changes only on success.
+  bool CreateBatch(TSqlQuery& query, int& newBatchId, const std::string& name);
+  // `batchId`: in the batch to copy, out the new batch with the same profiles in order.
+  bool CopyBatch(TSqlQuery& query, int& batchId, const std::string& name);
+  // Asks first; the profiles stay.
+  bool DeleteBatch(TSqlQuery& query, int batchId);
+  bool RenameProfile(int profileId, const std::string& name);
+  bool CreateProfile(TSqlQuery& query, int& newProfileId, const std::string& name);
+  // `profileId`: in the profile to copy, out the copy (its sources in UTF-8, its triggers
+  // its own and switched off, selection and action at their defaults, in no batch).
+  bool CopyProfile(TSqlQuery& query, int& profileId, const std::string& name);
+  // Refuses a profile that belongs to a batch other than the current one; asks; deletes
+  // the profile with every row of it and renumbers the current batch. Reads on `query`
+  // (DelSQLQuery) while the changes run on SQLQuery.
+  bool DeleteProfile(TSqlQuery& query, int currentBatchId, int profileId);
+  // `position` 1 to n + 1; the members from there on move down one place.
+  bool AddProfileToBatch(int batchId, int profileId, int position);
+  bool RemoveProfileFromBatch(int batchId, int profileId, int position);
+
+  // ---- The settings of one profile ----
+
+  // Inserts a source/target row at `position` (1 to n + 1).
+  bool AddSource(int profileId, int isDir, const std::string& source, const std::string& filter, int coding, int same,
+                 const std::string& target, int addPre, const std::string& preName, int addPost,
+                 const std::string& postName, int position);
+  // The texts of the Source and Target list boxes, one line each per row, in row order.
+  bool ReadSourceList(TSqlQuery& query, int profileId, TStringList& ids, TStringList& sourceLines,
+                      TStringList& targetLines);
+  bool RemoveSource(int profileId, int rowId, int position);
+  bool ReadSource(TSqlQuery& query, int profileId, int rowId, int& isDir, std::string& source, std::string& filter,
+                  int& coding, int& same, std::string& target, int& addPre, std::string& preName, int& addPost,
+                  std::string& postName, int& order);
+  // Only the target side of a row changes.
+  bool ChangeSourceTarget(int profileId, int rowId, int same, const std::string& target, int addPre,
+                          const std::string& preName, int addPost, const std::string& postName);
+  bool ReadRange(TSqlQuery& query, int profileId, int& full, int& lines, int& useTo, int& fromLine, int& toLine,
+                 int& useTa, int& taFrom, int& taInRange, int& useTb, int& tbMode, int& trgLines, int& useTc,
+                 int& tcInRange, int& useTd, int& tdMode, int& multi);
+  bool ChangeRange(int profileId, int full, int lines, int useTo, int fromLine, int toLine, int useTa, int taFrom,
+                   int taInRange, int useTb, int tbMode, int trgLines, int useTc, int tcInRange, int useTd, int tdMode,
+                   int multi);
+  // `triggerColumn` names the trigger: "RNGtaID", "RNGtbID", "RNGtcID" or "RNGtdID".
+  bool ReadTrigger(TSqlQuery& query, int profileId, const std::string& triggerColumn, int& usePattern,
+                   std::string& pattern, int& patternMode, int& useLength, int& length, int& lengthMode);
+  // False without a message (and nothing written) when the profile has no range row.
+  bool ChangeTrigger(TSqlQuery& query, int profileId, const std::string& triggerColumn, int usePattern,
+                     const std::string& pattern, int patternMode, int useLength, int length, int lengthMode);
+  // Makes sure the profile has its four triggers and a range row that refers to them.
+  bool CheckTriggersAndRange(TSqlQuery& query, int profileId);
+  bool ReadSelection(TSqlQuery& query, int profileId, int& allLines, int& useSame, std::string& samePtrn, int& useStart,
+                     std::string& startPtrn, int& useContain, std::string& containPtrn, int& useEnd,
+                     std::string& endPtrn, int& useLength, int& length, int& lengthMode);
+  bool ChangeSelection(int profileId, int allLines, int useSame, const std::string& samePtrn, int useStart,
+                       const std::string& startPtrn, int useContain, const std::string& containPtrn, int useEnd,
+                       const std::string& endPtrn, int useLength, int length, int lengthMode);
+  bool CheckSelection(TSqlQuery& query, int profileId);
+  bool ReadAction(TSqlQuery& query, int profileId, std::string& pattern, std::string& replace, int& pos1Given,
+                  int& pos1, int& pos2Given, int& pos2, int& index);
+  bool ChangeAction(int profileId, const std::string& pattern, const std::string& replace, int pos1Given, int pos1,
+                    int pos2Given, int pos2, int index);
+  bool CheckAction(TSqlQuery& query, int profileId);
+
  protected:
+  // Where a read row's columns go, in column order.
+  using TField = std::variant<int*, std::string*>;
+  struct TStatement {
+    std::string Sql;
+    TSqlParams Params;
+  };
+
   // The operation frame around `work`; its result is work's result, false after a failure.
   bool RunFrame(const std::string& statusText, bool waitCursor, const std::function<bool()>& work);
   // Closes `query`, sets its statement and values, and remembers it as the statement
   // composed last (the one an error box names).
   void Compose(TSqlQuery& query, const std::string& sql, const TSqlParams& params = {});
+  // An operation that only changes: the statements one after the other in the frame.
+  bool RunStatements(const std::string& statusText, std::initializer_list<TStatement> statements);
+  // Removes an item at a position and closes the gap it leaves. An item that does not
+  // stand there (a stale list) removes nothing, and then nothing moves either.
+  struct TRemoval {
+    std::string Delete;
+    std::string CloseGap;
+  };
+  bool RemoveAndClose(const std::string& statusText, const TRemoval& removal, const TSqlParams& params);
+  // Composes and opens `sql`; true when a first row came back (the query stays open).
+  bool OpenRow(TSqlQuery& query, const std::string& sql, const TSqlParams& params = {});
+  // The first row's columns into `fields`, all or none: true when a row came back.
+  // Leaves the query closed.
+  bool ReadRow(TSqlQuery& query, const std::string& sql, const TSqlParams& params,
+               std::initializer_list<TField> fields);
+  // Calls `row` with the query standing on each row in turn; the number of rows. Leaves
+  // the query closed.
+  int ForEachRow(TSqlQuery& query, const std::string& sql, const TSqlParams& params, const std::function<void()>& row);
+  // Column `idColumn` into ids and column `nameColumn` into names, both cleared first.
+  void ReadIdsAndNames(TSqlQuery& query, const std::string& sql, const TSqlParams& params, TStringList& ids,
+                       TStringList& names, int idColumn = 0, int nameColumn = 1);
+  // Column 1 of every row as identifiers.
+  std::vector<int> ReadIds(TSqlQuery& query, const std::string& sql, const TSqlParams& params);
+  // The row id of the last insert on the connection, 0 when none came back.
+  int LastInsertId(TSqlQuery& query);
+  // Runs `insert` when `select` finds no row: a row the profile needs comes into being once.
+  void InsertUnlessFound(TSqlQuery& query, const std::string& select, const std::string& insert,
+                         const TSqlParams& params);
+  // Throws (a run-time error the frame reports) unless `column` is a column of `table`
+  // in the schema.
+  static void RequireColumn(const std::string& table, const std::string& column);
 
  private:
+  bool CreateNamed(const TNamedKind& kind, TSqlQuery& query, int& newId, const std::string& name);
+  // Inserts a row with `name`; the new id.
+  int InsertNamed(const TNamedKind& kind, TSqlQuery& query, const std::string& name);
+  bool RenameNamed(const TNamedKind& kind, int id, const std::string& name);
+  bool ReadName(const TNamedKind& kind, TSqlQuery& query, int id, std::string& name);
+  // Reads the name of `id` and asks `question` + name + "'". None: no such row.
+  enum class TConfirm { None, Yes, No };
+  TConfirm ConfirmNamed(const TNamedKind& kind, TSqlQuery& query, int id, const std::string& question);
+  // The selection or action row check: inserts the profile's row when `select` finds none.
+  bool CheckProfileRow(const std::string& statusText, TSqlQuery& query, int profileId, const std::string& select,
+                       const std::string& insert);
+  // The profile's trigger ids A, B, C, D, in identifier order; missing ones are created.
+  std::vector<int> CompleteTriggers(TSqlQuery& query, int profileId);
+
   std::string DatabasePath_;
   std::string LastStatement_;
 };
