@@ -1,0 +1,167 @@
+// The settings database: where it lives, the identification check, the tables and their
+// defaults, and the operation frame's report of a failure.
+
+#include <functional>
+
+#include "platform/Files.h"
+#include "store/Schema.h"
+#include "store/Storetest.h"
+
+namespace qln::test {
+namespace {
+
+TEST(MaindatamoduleDatabase, LivesBesideTheExecutable) {
+  TMainDataModule store;
+  TSqlConnection connection;
+  store.SQLiteConnectBeforeConnect(connection);
+  EXPECT_EQ(connection.DatabasePath, ExecutableDirectory() + "qln.dat");
+  EXPECT_TRUE(connection.DatabasePath.starts_with("/"));
+}
+
+struct TRefusedFile {
+  const char* Name;
+  std::function<void(const std::string&)> Prepare;
+  const char* Message;
+};
+
+TEST(MaindatamoduleDatabase, CheckRefusesForeignFilesAndLeavesThemAsTheyWere) {
+  const TRefusedFile cases[] = {
+      {"new empty file", [](const std::string& path) { WriteFile(path, ""); }, "Incorrect database identification."},
+      {"other application",
+       [](const std::string& path) {
+         MakeDeliveredDatabase(path);
+         ExecSql(path, "PRAGMA application_id = 1234");
+       },
+       "Incorrect database identification."},
+      {"user version 2",
+       [](const std::string& path) {
+         MakeDeliveredDatabase(path);
+         ExecSql(path, "PRAGMA user_version = 2");
+       },
+       "Incorrect database version."},
+  };
+  for (const TRefusedFile& refused : cases) {
+    SCOPED_TRACE(refused.Name);
+    TTempDir dir;
+    const std::string path = dir / "qln.dat";
+    refused.Prepare(path);
+    const std::string before = ReadFile(path);
+    TMainDataModule store(path);
+    TStoreRecorder recorder;
+    recorder.Install(store.Callbacks);
+    EXPECT_FALSE(store.CheckDatabase());
+    EXPECT_EQ(recorder.Events,
+              (std::vector<std::string>{"cursor on", "status  Check tables ...",
+                                        std::string("error ") + refused.Message, "cursor off", "status  Ready"}));
+    store.SQLiteConnect.Close();
+    EXPECT_EQ(ReadFile(path), before);
+  }
+}
+
+TEST(MaindatamoduleDatabase, MissingFileIsCreatedEmptyAndRefused) {
+  TTempDir dir;
+  TMainDataModule store(dir / "qln.dat");
+  TStoreRecorder recorder;
+  recorder.Install(store.Callbacks);
+  store.SQLiteConnect.Open();
+  EXPECT_FALSE(store.CheckDatabase());
+  EXPECT_EQ(recorder.Of("error"), std::vector<std::string>{"Incorrect database identification."});
+  EXPECT_EQ(ReadFile(dir / "qln.dat"), "");
+}
+
+TEST(MaindatamoduleDatabase, DeliveredFilePassesAndGetsTheNineTables) {
+  TTempDir dir;
+  const std::string path = dir / "qln.dat";
+  MakeDeliveredDatabase(path);
+  TMainDataModule store(path);
+  TStoreRecorder recorder;
+  recorder.Install(store.Callbacks);
+  EXPECT_TRUE(store.CheckDatabase());
+  EXPECT_TRUE(store.CreateTables());
+  EXPECT_EQ(recorder.Of("error"), std::vector<std::string>{});
+  EXPECT_EQ(QueryRows(path,
+                      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                      "ORDER BY rowid"),
+            (std::vector<std::string>{"batchtypes", "profiletypes", "recentbat", "batches", "sourcetargets", "triggers",
+                                      "selections", "actions", "ranges"}));
+  // The header values are the delivered file's; the program never writes them.
+  EXPECT_EQ(QueryRows(path, "PRAGMA application_id"), std::vector<std::string>{"1515607088"});
+  EXPECT_EQ(QueryRows(path, "PRAGMA user_version"), std::vector<std::string>{"1"});
+}
+
+TEST(MaindatamoduleDatabase, CreatingTablesAgainChangesNothing) {
+  TTempDir dir;
+  const std::string path = dir / "qln.dat";
+  MakeDatabaseWithTables(path);
+  ExecSql(path, "INSERT INTO batchtypes (BTname) VALUES ('kept')");
+  const std::string before = ReadFile(path);
+  {
+    TMainDataModule store(path);
+    EXPECT_TRUE(store.CheckDatabase());
+    EXPECT_TRUE(store.CreateTables());
+  }
+  EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST(MaindatamoduleDatabase, RowsWithOnlyTheirOwnerReadBackTheDefaults) {
+  struct TDefaults {
+    const char* Insert;
+    const char* Table;
+    const char* Row;
+  };
+  const TDefaults cases[] = {
+      {"INSERT INTO batchtypes (BTname) VALUES ('b')", "batchtypes", "1|b"},
+      {"INSERT INTO profiletypes (PTname) VALUES ('p')", "profiletypes", "1|p"},
+      {"INSERT INTO recentbat (RBbatchID) VALUES (7)", "recentbat", "1|7|NULL"},
+      {"INSERT INTO batches (BATbatchID) VALUES (7)", "batches", "1|7|NULL|NULL"},
+      {"INSERT INTO sourcetargets (SATprofileID) VALUES (7)", "sourcetargets", "1|7|0||*.html|1|0||0||0||1"},
+      {"INSERT INTO triggers (TRGprofileID) VALUES (7)", "triggers", "1|7|0||2|0|0|2"},
+      {"INSERT INTO selections (SELprofileID) VALUES (7)", "selections", "1|7|1|0||0||0||0||0|0|2"},
+      {"INSERT INTO actions (ACTprofileID) VALUES (7)", "actions", "1|7|||0|0|0|0|2"},
+      {"INSERT INTO ranges (RNGprofileID) VALUES (7)", "ranges",
+       "1|7|1|0|0|0|0|0|NULL|0|0|0|NULL|0|0|0|NULL|0|0|NULL|0|0"},
+  };
+  TTempDir dir;
+  const std::string path = dir / "qln.dat";
+  MakeDatabaseWithTables(path);
+  for (const TDefaults& defaults : cases) {
+    SCOPED_TRACE(defaults.Table);
+    ExecSql(path, defaults.Insert);
+    EXPECT_EQ(QueryRows(path, std::string("SELECT * FROM ") + defaults.Table), std::vector<std::string>{defaults.Row});
+  }
+}
+
+TEST(MaindatamoduleDatabase, FailingCreateIsReportedWithItsStatementAndStopsTheSequence) {
+  TTempDir dir;
+  const std::string path = dir / "qln.dat";
+  MakeDeliveredDatabase(path);
+  // An index named like the sixth table makes that CREATE fail.
+  ExecSql(path, "CREATE TABLE other (x INTEGER); CREATE INDEX `triggers` ON other (x)");
+  TMainDataModule store(path);
+  TStoreRecorder recorder;
+  recorder.Install(store.Callbacks);
+  EXPECT_FALSE(store.CreateTables());
+  EXPECT_EQ(recorder.Events,
+            (std::vector<std::string>{"cursor on", "status  Check tables ...",
+                                      std::string("error DBX error occured.\n") + CreateTableStatements[5],
+                                      "cursor off", "status  Ready"}));
+  EXPECT_EQ(QueryRows(path,
+                      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                      "ORDER BY rowid"),
+            (std::vector<std::string>{"other", "batchtypes", "profiletypes", "recentbat", "batches", "sourcetargets"}));
+}
+
+TEST(MaindatamoduleDatabase, UnreadableFileIsADatabaseError) {
+  TTempDir dir;
+  const std::string path = dir / "qln.dat";
+  WriteFile(path, std::string(4096, 'x'));
+  TMainDataModule store(path);
+  TStoreRecorder recorder;
+  recorder.Install(store.Callbacks);
+  EXPECT_FALSE(store.CheckDatabase());
+  EXPECT_EQ(recorder.Of("error"), std::vector<std::string>{"DBX error occured.\nPRAGMA application_id"});
+  EXPECT_EQ(recorder.Of("status").back(), " Ready");
+}
+
+}  // namespace
+}  // namespace qln::test
