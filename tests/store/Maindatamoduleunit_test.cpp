@@ -47,8 +47,7 @@ TEST(MaindatamoduleDatabase, CheckRefusesForeignFilesAndLeavesThemAsTheyWere) {
     refused.Prepare(path);
     const std::string before = ReadFile(path);
     TMainDataModule store(path);
-    TStoreRecorder recorder;
-    recorder.Install(store.Callbacks);
+    TStoreRecorder recorder(store.Callbacks);
     EXPECT_FALSE(store.CheckDatabase());
     EXPECT_EQ(recorder.Events,
               (std::vector<std::string>{"cursor on", "status  Check tables ...",
@@ -61,8 +60,7 @@ TEST(MaindatamoduleDatabase, CheckRefusesForeignFilesAndLeavesThemAsTheyWere) {
 TEST(MaindatamoduleDatabase, MissingFileIsCreatedEmptyAndRefused) {
   TTempDir dir;
   TMainDataModule store(dir / "qln.dat");
-  TStoreRecorder recorder;
-  recorder.Install(store.Callbacks);
+  TStoreRecorder recorder(store.Callbacks);
   store.SQLiteConnect.Open();
   EXPECT_FALSE(store.CheckDatabase());
   EXPECT_EQ(recorder.Of("error"), std::vector<std::string>{"Incorrect database identification."});
@@ -74,8 +72,7 @@ TEST(MaindatamoduleDatabase, DeliveredFilePassesAndGetsTheNineTables) {
   const std::string path = dir / "qln.dat";
   MakeDeliveredDatabase(path);
   TMainDataModule store(path);
-  TStoreRecorder recorder;
-  recorder.Install(store.Callbacks);
+  TStoreRecorder recorder(store.Callbacks);
   EXPECT_TRUE(store.CheckDatabase());
   EXPECT_TRUE(store.CreateTables());
   EXPECT_EQ(recorder.Of("error"), std::vector<std::string>{});
@@ -138,8 +135,7 @@ TEST(MaindatamoduleDatabase, FailingCreateIsReportedWithItsStatementAndStopsTheS
   // An index named like the sixth table makes that CREATE fail.
   ExecSql(path, "CREATE TABLE other (x INTEGER); CREATE INDEX `triggers` ON other (x)");
   TMainDataModule store(path);
-  TStoreRecorder recorder;
-  recorder.Install(store.Callbacks);
+  TStoreRecorder recorder(store.Callbacks);
   EXPECT_FALSE(store.CreateTables());
   EXPECT_EQ(recorder.Events,
             (std::vector<std::string>{"cursor on", "status  Check tables ...",
@@ -156,8 +152,7 @@ TEST(MaindatamoduleDatabase, UnreadableFileIsADatabaseError) {
   const std::string path = dir / "qln.dat";
   WriteFile(path, std::string(4096, 'x'));
   TMainDataModule store(path);
-  TStoreRecorder recorder;
-  recorder.Install(store.Callbacks);
+  TStoreRecorder recorder(store.Callbacks);
   EXPECT_FALSE(store.CheckDatabase());
   EXPECT_EQ(recorder.Of("error"), std::vector<std::string>{"DBX error occured.\nPRAGMA application_id"});
   EXPECT_EQ(recorder.Of("status").back(), " Ready");

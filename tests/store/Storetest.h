@@ -21,6 +21,8 @@ struct TStoreRecorder {
   std::vector<std::string> Events;
   bool Answer = true;
 
+  TStoreRecorder() = default;
+  explicit TStoreRecorder(TStoreCallbacks& callbacks) { Install(callbacks); }
   void Install(TStoreCallbacks& callbacks) {
     callbacks.ShowStatus = [this](const std::string& text) { Events.push_back("status " + text); };
     callbacks.SetWaitCursor = [this](bool on) { Events.push_back(on ? "cursor on" : "cursor off"); };
