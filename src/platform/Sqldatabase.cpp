@@ -12,6 +12,15 @@ namespace {
 // A window and an unattended run may use the file at the same time.
 constexpr int BusyTimeoutMs = 5000;
 
+// True when the text holds no further statement (only blanks, semicolons and comments).
+bool IsOnlyComment(sqlite3* db, const char* text, int size) {
+  if (!text || size <= 0) return true;
+  sqlite3_stmt* next = nullptr;
+  int rc = sqlite3_prepare_v2(db, text, size, &next, nullptr);
+  sqlite3_finalize(next);
+  return rc == SQLITE_OK && !next;
+}
+
 [[noreturn]] void ThrowDb(sqlite3* db, const std::string& what) {
   throw TDbError(what + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
 }
@@ -73,10 +82,22 @@ void TSqlQuery::Bind(const TSqlParams& params) {
 void TSqlQuery::Prepare() {
   Close();
   sqlite3* db = Connection_.Handle();
-  if (sqlite3_prepare_v2(db, Sql_.c_str(), static_cast<int>(Sql_.size()), &Stmt_, nullptr) != SQLITE_OK) {
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db, Sql_.c_str(), static_cast<int>(Sql_.size()), &Stmt_, &tail) != SQLITE_OK) {
     Stmt_ = nullptr;
     ThrowDb(db, "prepare");
   }
+  // A text without a statement, or with more than one, would otherwise run nothing
+  // or only its first part, and report success.
+  if (!Stmt_) throw TDbError("prepare: no statement");
+  if (!IsOnlyComment(db, tail, static_cast<int>(Sql_.c_str() + Sql_.size() - tail))) {
+    Close();
+    throw TDbError("prepare: more than one statement");
+  }
+  BindParams(db);
+}
+
+void TSqlQuery::BindParams(sqlite3* db) {
   for (const auto& [name, value] : Params_) {
     int index = sqlite3_bind_parameter_index(Stmt_, name.c_str());
     if (index == 0) continue;  // the statement does not use this value
@@ -92,6 +113,22 @@ void TSqlQuery::Prepare() {
       ThrowDb(db, "bind");
     }
   }
+  // A value left out would silently be stored or compared as NULL.
+  for (int index = 1; index <= sqlite3_bind_parameter_count(Stmt_); ++index) {
+    const char* name = sqlite3_bind_parameter_name(Stmt_, index);
+    if (!IsBound(name)) {
+      std::string missing = name ? name : "?";
+      Close();
+      throw TDbError("no value for parameter " + missing);
+    }
+  }
+}
+
+bool TSqlQuery::IsBound(const char* name) const {
+  for (const auto& param : Params_) {
+    if (name && param.first == name) return true;
+  }
+  return false;
 }
 
 void TSqlQuery::Step() {
@@ -167,7 +204,10 @@ std::int64_t TSqlQuery::FieldAsInteger(const std::string& name) const { return F
 
 int TSqlQuery::ExecSQL() {
   Prepare();
-  sqlite3* db = Connection_.Handle();
+  sqlite3* db = sqlite3_db_handle(Stmt_);
+  // sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE: a statement of
+  // another kind (CREATE, PRAGMA) would report it again.
+  const sqlite3_int64 before = sqlite3_total_changes64(db);
   int rc = sqlite3_step(Stmt_);
   while (rc == SQLITE_ROW) rc = sqlite3_step(Stmt_);
   if (rc != SQLITE_DONE) {
@@ -175,7 +215,7 @@ int TSqlQuery::ExecSQL() {
     Close();
     throw TDbError("execute: " + message);
   }
-  int changed = sqlite3_changes(db);
+  int changed = sqlite3_total_changes64(db) == before ? 0 : sqlite3_changes(db);
   Close();
   return changed;
 }

@@ -55,7 +55,9 @@ class TSqlQuery {
   // Closes the query, replaces the statement text and forgets the bound values.
   void SetSQL(std::string sql);
   const std::string& SQL() const { return Sql_; }
-  // Binds a value to ":name" (the name given with or without its colon).
+  // Binds a value to ":name" (the name given with or without its colon). A value the
+  // statement does not use is ignored; a parameter of the statement without a value
+  // fails as a database error when the statement runs.
   void Bind(const std::string& name, std::int64_t value);
   void Bind(const std::string& name, std::string value);
   void Bind(const TSqlParams& params);
@@ -80,6 +82,8 @@ class TSqlQuery {
 
  private:
   void Prepare();
+  void BindParams(sqlite3* db);
+  bool IsBound(const char* name) const;
   void Step();
   int FieldIndex(const std::string& name) const;
   void CheckRow(int index) const;

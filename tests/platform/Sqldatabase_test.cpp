@@ -1,0 +1,207 @@
+#include "platform/Sqldatabase.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/Testsupport.h"
+
+namespace qln {
+namespace {
+
+class Sqldatabase : public ::testing::Test {
+ protected:
+  Sqldatabase() {
+    Connection.DatabasePath = Dir / "test.db";
+    Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, n INTEGER)");
+  }
+
+  int Exec(const std::string& sql, const TSqlParams& params = {}) {
+    Query.SetSQL(sql);
+    Query.Bind(params);
+    return Query.ExecSQL();
+  }
+
+  test::TTempDir Dir;
+  TSqlConnection Connection;
+  TSqlQuery Query{Connection};
+};
+
+TEST_F(Sqldatabase, BoundValuesRoundTrip) {
+  const std::vector<std::string> texts = {"it's", "it''s", "trailing  ", "  leading", "", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80",
+                                          std::string("nul\0inside", 10)};
+  const std::vector<std::int64_t> numbers = {0, -1, 2147483648LL, std::numeric_limits<std::int64_t>::min(),
+                                             std::numeric_limits<std::int64_t>::max()};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::int64_t number = numbers[i % numbers.size()];
+    EXPECT_EQ(Exec("INSERT INTO t (name, n) VALUES (:name, :n)", {{"name", texts[i]}, {":n", number}}), 1);
+    // Found again by the bound text: compared exactly, blanks included.
+    Query.SetSQL("SELECT name, n FROM t WHERE name = :name");
+    Query.Bind("name", texts[i]);
+    Query.Open();
+    ASSERT_FALSE(Query.Eof()) << i;
+    EXPECT_EQ(Query.FieldAsString("NAME"), texts[i]) << i;
+    EXPECT_EQ(Query.FieldAsString(0), texts[i]) << i;
+    EXPECT_EQ(Query.FieldAsInteger("n"), number) << i;
+    EXPECT_EQ(Query.FieldAsInteger(1), number) << i;
+    Query.Next();
+    EXPECT_TRUE(Query.Eof()) << i;
+  }
+}
+
+TEST_F(Sqldatabase, FieldsReadByNameOrNumber) {
+  Query.SetSQL("SELECT NULL AS Empty, 'text' AS Word, 42 AS Num, '42' AS NumText");
+  Query.Open();
+  EXPECT_EQ(Query.FieldCount(), 4);
+  EXPECT_EQ(Query.FieldAsString("empty"), "");
+  EXPECT_EQ(Query.FieldAsInteger("EMPTY"), 0);
+  EXPECT_EQ(Query.FieldAsString(1), "text");
+  EXPECT_EQ(Query.FieldAsString("num"), "42");
+  EXPECT_EQ(Query.FieldAsInteger("numtext"), 42);
+  EXPECT_THROW(Query.FieldAsString("missing"), TDbError);
+  EXPECT_THROW(Query.FieldAsString(4), TDbError);
+}
+
+TEST_F(Sqldatabase, TextThatIsNotAWholeNumberIsAConversionError) {
+  const std::vector<std::pair<std::string, std::int64_t>> numbers = {{"12", 12}, {"-7", -7}, {"+5", 5}, {"007", 7}};
+  for (const auto& [text, value] : numbers) {
+    Query.SetSQL("SELECT :v");
+    Query.Bind("v", text);
+    Query.Open();
+    EXPECT_EQ(Query.FieldAsInteger(0), value) << text;
+  }
+  for (const std::string text : {"", "12a", " 1", "1 ", "1.5", "-", "0x10", "99999999999999999999"}) {
+    Query.SetSQL("SELECT :v");
+    Query.Bind("v", text);
+    Query.Open();
+    EXPECT_THROW(Query.FieldAsInteger(0), std::invalid_argument) << text;
+  }
+}
+
+TEST_F(Sqldatabase, FailingStatementsThrowDatabaseErrors) {
+  Exec("INSERT INTO t (name) VALUES ('kept')");
+  const std::vector<std::pair<const char*, std::string>> statements = {
+      {"syntax error", "SELEC name FROM t"},
+      {"missing table", "SELECT * FROM nothing"},
+      {"missing column", "SELECT nothing FROM t"},
+      {"no statement", " -- only a comment"},
+      {"a second statement", "SELECT 1; DELETE FROM t"},
+      {"parameter without value", "SELECT * FROM t WHERE name = :unbound"},
+  };
+  for (const auto& [name, sql] : statements) {
+    for (bool open : {true, false}) {
+      Query.SetSQL(sql);
+      EXPECT_THROW(open ? Query.Open() : static_cast<void>(Query.ExecSQL()), TDbError) << name << open;
+      EXPECT_FALSE(Query.Active()) << name << open;
+    }
+  }
+  Query.SetSQL("SELECT name FROM t");
+  Query.Open();
+  EXPECT_EQ(Query.FieldAsString(0), "kept");
+}
+
+TEST_F(Sqldatabase, ExecSqlCountsRowsOfThisStatementOnly) {
+  const std::vector<std::pair<std::string, int>> steps = {
+      {"INSERT INTO t (name) VALUES ('a')", 1},
+      {"INSERT INTO t (name) SELECT name || 'x' FROM t", 1},
+      {"INSERT INTO t (name) SELECT name || 'y' FROM t", 2},
+      {"UPDATE t SET n = 1", 4},
+      {"CREATE TABLE u (id INTEGER PRIMARY KEY)", 0},
+      {"UPDATE t SET n = 2 WHERE name = 'none'", 0},
+      {"DELETE FROM t WHERE name LIKE 'a%'", 4},
+      {"PRAGMA user_version = 3", 0},
+  };
+  for (const auto& [sql, rows] : steps) EXPECT_EQ(Exec(sql), rows) << sql;
+}
+
+TEST_F(Sqldatabase, OpenWalksRowsToTheEnd) {
+  for (const char* name : {"b", "c", "a"}) Exec("INSERT INTO t (name) VALUES (:name)", {{"name", std::string(name)}});
+  auto walk = [&] {
+    std::string names;
+    for (; !Query.Eof(); Query.Next()) names += Query.FieldAsString("name");
+    return names;
+  };
+  Query.SetSQL("SELECT name FROM t ORDER BY name");
+  Query.Open();
+  EXPECT_TRUE(Query.Active());
+  EXPECT_EQ(walk(), "abc");
+  Query.Next();
+  EXPECT_TRUE(Query.Eof());
+  EXPECT_THROW(Query.FieldAsString(0), TDbError);
+  Query.First();
+  EXPECT_EQ(walk(), "abc");
+  Query.Close();
+  EXPECT_FALSE(Query.Active());
+
+  Query.SetSQL("SELECT name FROM t WHERE name = 'none'");
+  Query.Open();
+  EXPECT_TRUE(Query.Eof());
+}
+
+TEST_F(Sqldatabase, WaitsForAShortLockOfAnotherConnection) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(Connection.DatabasePath.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t (name) VALUES ('other')", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  std::thread holder([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  EXPECT_NO_THROW(EXPECT_EQ(Exec("INSERT INTO t (name) VALUES ('mine')"), 1));
+  holder.join();
+  sqlite3_close(other);
+  Query.SetSQL("SELECT COUNT(*) FROM t");
+  Query.Open();
+  EXPECT_EQ(Query.FieldAsInteger(0), 2);
+}
+
+TEST_F(Sqldatabase, BeforeConnectChoosesTheFileOnEveryConnect) {
+  TSqlConnection connection;
+  int connects = 0;
+  connection.BeforeConnect = [&](TSqlConnection& sender) {
+    ++connects;
+    sender.DatabasePath = Dir / "chosen.db";
+  };
+  TSqlQuery query(connection);
+  query.SetSQL("PRAGMA application_id");
+  query.Open();  // connects by itself; the missing file is created empty
+  EXPECT_EQ(query.FieldAsInteger(0), 0);
+  EXPECT_TRUE(test::Exists(Dir / "chosen.db"));
+  query.Close();
+  connection.Close();
+  EXPECT_FALSE(connection.Connected());
+  connection.Open();
+  EXPECT_EQ(connects, 2);
+
+  connection.BeforeConnect = [&](TSqlConnection& sender) { sender.DatabasePath = Dir / "no/such/dir.db"; };
+  connection.Close();
+  EXPECT_THROW(connection.Open(), TDbError);
+}
+
+TEST(SqldatabaseErrors, CaughtErrorTextNamesTheKindOnly) {
+  struct TNotStd {};
+  const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+      {[] { throw TDbError("locked"); }, "DBX error occured."},
+      {[] { throw std::invalid_argument("bad number"); }, "RTL error occured."},
+      {[] { throw std::out_of_range("index"); }, "RTL error occured."},
+      {[] { throw 42; }, "Unknown error occured."},
+      {[] { throw TNotStd{}; }, "Unknown error occured."},
+  };
+  for (const auto& [raise, text] : cases) {
+    try {
+      raise();
+      ADD_FAILURE() << "nothing thrown";
+    } catch (...) {
+      EXPECT_EQ(CaughtErrorText(), text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qln
