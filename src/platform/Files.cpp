@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <locale.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,14 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 TFileId IdOf(const struct stat& st) { return TFileId{st.st_dev, st.st_ino}; }
 
+// Writing past the file size limit raises SIGXFSZ, which ends the process by default:
+// the run would stop without a word in its log. Ignored, the write fails with EFBIG
+// and is reported like any other failed write. A handler someone installed is kept.
+void ReportFileSizeLimitAsError() {
+  struct sigaction current {};
+  if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGXFSZ, SIG_IGN);
+}
+
 // Opens without blocking on a FIFO that has no other end (it is refused afterwards as
 // a special file, or fails at once), then makes the descriptor blocking again.
 int OpenNonBlocking(const std::string& path, int flags, struct stat& st) {
@@ -49,6 +58,7 @@ int OpenNonBlocking(const std::string& path, int flags, struct stat& st) {
 // Opens `path` for writing without truncating it, and refuses the file `mustDiffer`
 // names, so that a name leading to the source is refused before a byte of it is lost.
 int OpenForWriting(const std::string& path, const TFileId* mustDiffer, struct stat& st) {
+  ReportFileSizeLimitAsError();
   int fd = OpenNonBlocking(path, O_WRONLY | O_CREAT, st);
   if (fd >= 0 && mustDiffer && IdOf(st) == *mustDiffer) {
     ::close(fd);
@@ -73,8 +83,9 @@ struct TDescriptor {
 
 // Takes the space for `size` bytes before the first byte is overwritten: a full disk or
 // a file size limit then fails with the old content still whole.
+// A file system that cannot reserve space gets the copy without the reservation.
 bool Reserve(int fd, off_t oldSize, off_t size) {
-  if (size <= oldSize || posix_fallocate(fd, 0, size) == 0) return true;
+  if (size <= oldSize || fallocate(fd, 0, 0, size) == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return true;
   [[maybe_unused]] int undone = ftruncate(fd, oldSize);
   return false;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -111,6 +112,24 @@ TEST(Files, FailedWritesAreReported) {
   ASSERT_TRUE(closed.Create(dir / "closed.txt"));
   EXPECT_TRUE(closed.Close());
   EXPECT_FALSE(closed.Write("after close"));
+}
+
+// Writes past a 4096-byte limit with the default SIGXFSZ disposition, as a freshly
+// started program has it; ends the process with 0 when the failure was reported.
+[[noreturn]] void WritePastSizeLimitAndExit(const std::string& path) {
+  signal(SIGXFSZ, SIG_DFL);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  TFileWriter big;
+  bool reported = big.Create(path) && big.Write(std::string(10000, 'x')) && !big.Close();
+  std::_Exit(reported ? 0 : 1);
+}
+
+TEST(Files, FileSizeLimitFailsTheWriteInsteadOfEndingTheProcess) {
+  TTempDir dir;
+  EXPECT_EXIT(WritePastSizeLimitAndExit(dir / "big.txt"), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Files, WriterRefusesTheSourceByAnyNameWithoutTruncating) {
