@@ -225,12 +225,17 @@ void EncodeUtf16(std::u16string_view text, bool bigEndian, std::string& out) {
   std::size_t start = out.size();
   out.resize(start + text.size() * 2);
   auto* dst = reinterpret_cast<unsigned char*>(out.data() + start);
-  // Which byte of a code unit comes first.
-  const int first = bigEndian ? 8 : 0;
-  const int second = 8 - first;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    dst[2 * i] = static_cast<unsigned char>(text[i] >> first);
-    dst[2 * i + 1] = static_cast<unsigned char>(text[i] >> second);
+  const char16_t* p = text.data();
+  if (bigEndian) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      dst[2 * i] = static_cast<unsigned char>(p[i] >> 8);
+      dst[2 * i + 1] = static_cast<unsigned char>(p[i]);
+    }
+  } else {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      dst[2 * i] = static_cast<unsigned char>(p[i]);
+      dst[2 * i + 1] = static_cast<unsigned char>(p[i] >> 8);
+    }
   }
 }
 
