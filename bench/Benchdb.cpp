@@ -1,21 +1,109 @@
-// Prepares a qln.dat for a benchmark: the delivered database with its tables, and a
-// profile that copies SOURCE to TARGET unchanged (UTF-8).
-// Usage: qln_benchdb DATABASE PROFILE SOURCE TARGET
+// Prepares the profiles of the benchmark jobs in a qln.dat (made with its tables when it
+// does not exist yet). Every profile starts as the tests' copy profile (full range, all
+// lines, no action) and the job changes what it needs.
+//
+// Usage: qln_benchdb DATABASE JOB PROFILE SOURCE TARGET [JOB ARGUMENTS]
+//   copy                                   SOURCE to TARGET unchanged (UTF-8)
+//   replace   CODING PATTERN REPLACEMENT   lines containing PATTERN: its first occurrence
+//                                          becomes REPLACEMENT (CODING 1 UTF-8, 2 UTF-16 LE)
+//   append    BEGIN END TEXT               TEXT at the end of every line of the blocks from
+//                                          a line BEGIN to a line END, both included
+//   samefile  PATTERN REPLACEMENT          as replace, for every "*.txt" file in the
+//                                          directory SOURCE, each back into itself (TARGET unused)
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "platform/Sqldatabase.h"
 #include "support/Testsupport.h"
 
-int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: qln_benchdb DATABASE PROFILE SOURCE TARGET\n";
-    return 2;
+namespace {
+
+using qln::TSqlParams;
+
+class TBenchDatabase {
+ public:
+  explicit TBenchDatabase(const std::string& path) : Path_(path), Query_(Connection_) {
+    if (!std::filesystem::exists(path)) qln::test::MakeDatabaseWithTables(path);
+    Connection_.DatabasePath = path;
   }
+
+  int AddProfile(const std::string& name) {
+    ProfileId_ = qln::test::AddCopyProfile(Path_, name);
+    return ProfileId_;
+  }
+  void AddRow(const qln::test::TSourceTargetRow& row) { qln::test::AddSourceTarget(Path_, ProfileId_, row); }
+
+  // Selection "Line contain" `pattern`, action 19: its first occurrence becomes `replacement`.
+  void ReplaceFirst(const std::string& pattern, const std::string& replacement) {
+    Exec("UPDATE selections SET SELallLines = 0, SELuseContain = 1, SELcontainPtrn = :pattern WHERE SELprofileID = ",
+         {{"pattern", pattern}});
+    Exec("UPDATE actions SET ACTindex = 19, ACTpattern = :pattern, ACTreplace = :replacement WHERE ACTprofileID = ",
+         {{"pattern", pattern}, {"replacement", replacement}});
+  }
+  // Blocks from a line `begin` to a line `end` (both in range, again and again), and
+  // action 9: `text` at the end of every line in them.
+  void AppendInBlocks(const std::string& begin, const std::string& end, const std::string& text) {
+    Exec("UPDATE ranges SET RNGfull = 0, RNGuseTa = 1, RNGtaInRange = 1, RNGuseTc = 1, RNGtcInRange = 1, "
+         "RNGmulti = 1 WHERE RNGprofileID = ",
+         {});
+    SetTrigger("RNGtaID", begin);
+    SetTrigger("RNGtcID", end);
+    Exec("UPDATE actions SET ACTindex = 9, ACTreplace = :text WHERE ACTprofileID = ", {{"text", text}});
+  }
+
+ private:
+  // The statement ends with the profile's key.
+  void Exec(const std::string& sql, const TSqlParams& params) {
+    Query_.SetSQL(sql + std::to_string(ProfileId_));
+    Query_.Bind(params);
+    Query_.ExecSQL();
+  }
+  // The trigger fires on a line whose text is `text` exactly.
+  void SetTrigger(const std::string& column, const std::string& text) {
+    Exec("UPDATE triggers SET TRGusePattern = 1, TRGpatternMode = 0, TRGpattern = :text WHERE TRGID = "
+         "(SELECT " + column + " FROM ranges WHERE RNGprofileID = " + std::to_string(ProfileId_) +
+             ") AND TRGprofileID = ",
+         {{"text", text}});
+  }
+
+  std::string Path_;
+  qln::TSqlConnection Connection_;
+  qln::TSqlQuery Query_;
+  int ProfileId_ = 0;
+};
+
+int Usage() {
+  std::cerr << "usage: qln_benchdb DATABASE copy PROFILE SOURCE TARGET\n"
+               "       qln_benchdb DATABASE replace PROFILE SOURCE TARGET CODING PATTERN REPLACEMENT\n"
+               "       qln_benchdb DATABASE append PROFILE SOURCE TARGET BEGIN END TEXT\n"
+               "       qln_benchdb DATABASE samefile PROFILE DIRECTORY - PATTERN REPLACEMENT\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string job = args.size() > 1 ? args[1] : "";
+  const std::size_t extra = job == "copy" ? 0 : job == "samefile" ? 2 : 3;
+  if (args.size() != 5 + extra || (job != "copy" && job != "replace" && job != "append" && job != "samefile"))
+    return Usage();
   try {
-    qln::test::MakeDatabaseWithTables(argv[1]);
-    const int profile = qln::test::AddCopyProfile(argv[1], argv[2]);
-    qln::test::AddSourceTarget(argv[1], profile, {.Source = argv[3], .Target = argv[4]});
+    TBenchDatabase db(args[0]);
+    db.AddProfile(args[2]);
+    if (job == "samefile") {
+      db.AddRow({.IsDir = true, .Source = args[3], .Filter = "*.txt", .Same = true});
+      db.ReplaceFirst(args[5], args[6]);
+      return 0;
+    }
+    const int coding = job == "replace" ? std::stoi(args[5]) : 1;
+    db.AddRow({.Source = args[3], .Coding = coding, .Target = args[4]});
+    if (job == "replace") db.ReplaceFirst(args[6], args[7]);
+    if (job == "append") db.AppendInBlocks(args[5], args[6], args[7]);
   } catch (const std::exception& error) {
     std::cerr << error.what() << '\n';
     return 1;

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Benchmarks of unattended runs on a large file.
+# Benchmarks: Quillon's unattended runs against GNU sed (LC_ALL=C) and dd bs=64k.
 #
-#   bench/bench.sh [SIZE_MB]      (default 1024)
+#   bench/bench.sh [SIZE_MIB] [RUNS]      (defaults: 1024 and 5)
 #
-# Builds a Release build in build-bench (installing what is missing through
-# scripts/setup.sh), makes a text file of SIZE_MB MiB in a temporary directory,
-# prepares a qln.dat beside a copy of qln with a profile that copies that file, runs
-# the profile unattended and prints its peak memory (maximum resident set size, from
-# /usr/bin/time -v; Debian's `time` package is installed when missing). The file pass
-# streams, so the peak must stay under 32 MB whatever the size; the script exits 1
-# when it does not.
+# Builds a Release qln in build-bench (scripts/setup.sh installs what is missing; the
+# `time` package is installed when /usr/bin/time is missing), makes the corpora in a
+# temporary directory (a SIZE_MIB MiB UTF-8 file with CR LF ends, a directory of 5,000
+# files of about 10 KiB, a UTF-16 LE file with a byte order mark of SIZE_MIB * 200 / 1024
+# MiB), prepares a qln.dat beside a copy of qln with one profile per job, and times every
+# job RUNS times for each tool. It prints the median wall time, the throughput, the peak
+# memory (maximum resident set size, from /usr/bin/time) and the ratios, checks that qln
+# wrote exactly what sed wrote, and exits 1 when a target is missed or an output differs.
+#
+# Targets: job 1 at most half of sed's time and at most 5 times dd's; job 3 at most
+# sed -i's time; every qln run under 32 MiB of memory.
 #
 # Each job is a function; a further comparison adds a function and a line in main.
 set -euo pipefail
@@ -17,8 +21,24 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$here/build-bench"
 size_mb=${1:-1024}
+runs=${2:-5}
+utf16_mb=$((size_mb * 200 / 1024 > 0 ? size_mb * 200 / 1024 : 1))
+dir_files=5000
+dir_file_kb=10
 peak_limit_kb=$((32 * 1024))
+
+# The texts of the jobs; the sed expressions below spell them out, so they hold no
+# character that is special to sed.
+pattern=foo
+replacement=FOO
+begin_marker='<!-- begin block -->'
+end_marker='<!-- end block -->'
+appended=' [checked]'
+sed_replace="s/$pattern/$replacement/"
+sed_append="/^$begin_marker\r\$/,/^$end_marker\r\$/s/\r\$/$appended\r/"
+
 work=""
+failed=0
 
 install_time() {
   [ -x /usr/bin/time ] && return
@@ -32,45 +52,209 @@ build_release() {
   if ! cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1; then
     "$here/scripts/setup.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Release
   fi
-  cmake --build "$build_dir" --target qln qln_benchdb >&2
+  cmake --build "$build_dir" --target qln qln_benchdb qln_benchcorpus >&2
 }
 
-# make_input FILE: SIZE_MB MiB of short text lines with LF ends.
-make_input() {
-  # yes ends by SIGPIPE when head has enough.
-  { yes 'The quick brown fox jumps over the lazy dog; 0123456789 <p class="x">text</p>' || true; } |
-    head -c "$((size_mb * 1024 * 1024))" >"$1"
+corpus() {
+  "$build_dir/bench/qln_benchcorpus" "$@" "$pattern" "$begin_marker" "$end_marker"
 }
 
-# install_qln DIR PROFILE SOURCE TARGET: qln and a qln.dat holding the copy profile.
+make_corpora() {
+  echo "Making the corpora in $work ..." >&2
+  corpus text "$work/text.txt" "$size_mb"
+  corpus utf16 "$work/utf16.txt" "$utf16_mb"
+  mkdir "$work/pages"
+  corpus dir "$work/pages" "$dir_files" "$dir_file_kb"
+}
+
+# profile JOB NAME SOURCE TARGET [ARGUMENTS]: adds a profile for qln_benchdb's JOB.
+profile() {
+  local job=$1 name=$2
+  shift 2
+  "$build_dir/bench/qln_benchdb" "$work/qln/qln.dat" "$job" "$name" "$@"
+}
+
 install_qln() {
-  cp "$build_dir/qln" "$1/qln"
-  "$build_dir/bench/qln_benchdb" "$1/qln.dat" "$2" "$3" "$4"
+  mkdir "$work/qln"
+  cp "$build_dir/qln" "$work/qln/qln"
+  profile copy Copy "$work/text.txt" "$work/copy.qln"
+  profile replace Replace "$work/text.txt" "$work/replace.qln" 1 "$pattern" "$replacement"
+  profile append Append "$work/text.txt" "$work/append.qln" "$begin_marker" "$end_marker" "$appended"
+  profile samefile Pages "$work/pages.qln/" - "$pattern" "$replacement"
+  profile replace Utf16 "$work/utf16.txt" "$work/utf16.qln" 2 "$pattern" "$replacement"
 }
 
-# run_measured REPORT COMMAND...: runs the command under /usr/bin/time -v, report to REPORT.
-run_measured() {
-  local report=$1
+# ---- measuring ----
+
+declare -A wall peak
+
+# measure KEY TARGET OUTPUT COMMAND...: removes TARGET, the file the run writes (a
+# directory TARGET/ is made afresh as a copy of the pages, for a run that changes files
+# in place), then runs COMMAND under /usr/bin/time with its standard output going to
+# OUTPUT; adds its wall time (seconds) and peak memory (kB) to KEY's lists. Written
+# files are flushed first, so that no run pays for the one before it.
+measure() {
+  local key=$1 target=$2 output=$3
+  shift 3
+  rm -rf "$target"
+  [[ $target != */ ]] || cp -r "$work/pages" "$target"
+  sync
+  local start=$EPOCHREALTIME
+  if ! /usr/bin/time -f %M -o "$work/time.report" "$@" >"$output"; then
+    echo "Failed: $*" >&2
+    [ ! -f "$work/qln.log" ] || cat "$work/qln.log" >&2
+    exit 1
+  fi
+  local end=$EPOCHREALTIME
+  wall[$key]+="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }') "
+  peak[$key]+="$(tail -n 1 "$work/time.report") "
+}
+
+median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+maximum() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | tail -n 1; }
+
+# report KEY LABEL MIB: one line of a job's table.
+report() {
+  local t
+  t=$(median "${wall[$1]}")
+  awk -v l="$2" -v t="$t" -v mb="$3" -v p="$(maximum "${peak[$1]}")" \
+    'BEGIN { printf "  %-14s %8.3f s %8.0f MB/s %8.1f MB peak\n", l, t, mb * 1.048576 / t, p / 1024 }'
+}
+
+# ratio NAME KEY BASE_KEY LIMIT: prints KEY's median over BASE_KEY's; with a LIMIT, checks it.
+ratio() {
+  local r
+  r=$(awk -v a="$(median "${wall[$2]}")" -v b="$(median "${wall[$3]}")" 'BEGIN { printf "%.2f", a / b }')
+  if [ -z "${4:-}" ]; then
+    echo "  $1 $r"
+  elif awk -v r="$r" -v l="$4" 'BEGIN { exit !(r <= l) }'; then
+    echo "  $1 $r (target at most $4) ok"
+  else
+    echo "  $1 $r (target at most $4) MISSED"
+    failed=1
+  fi
+}
+
+check_peak() {
+  local p
+  p=$(maximum "${peak[$1]}")
+  if [ "$p" -le "$peak_limit_kb" ]; then
+    echo "  qln peak memory $p kB (limit $peak_limit_kb kB) ok"
+  else
+    echo "  qln peak memory $p kB (limit $peak_limit_kb kB) MISSED"
+    failed=1
+  fi
+}
+
+# same LABEL COMMAND...: runs a comparison; an output that differs fails the benchmark.
+same() {
+  local label=$1
   shift
-  /usr/bin/time -v -o "$report" "$@"
+  if "$@" >/dev/null; then
+    echo "  $label: identical"
+  else
+    echo "  $label: DIFFERENT"
+    failed=1
+  fi
 }
 
-# measured REPORT FIELD: one field of the report, e.g. "Maximum resident set size (kbytes)".
-measured() {
-  sed -n "s/^[[:space:]]*$2: //p" "$1"
+# The commands timed (/usr/bin/time runs programs, not shell functions).
+# The commands timed (/usr/bin/time runs programs, not shell functions); set in main.
+qln_exe=""
+qln_log=""
+sed_c=(env LC_ALL=C sed)
+dd_to_out=()
+
+
+# Outputs are compared at the end of their job, then dropped to spare the disk.
+drop_outputs() { rm -rf "$work"/*.qln "$work"/*.sed "$work/dd.out"; }
+
+# ---- the jobs ----
+
+# against_dd KEY PROFILE SOURCE MIB TITLE: qln's profile and dd on SOURCE.
+against_dd() {
+  local key=$1 profile=$2 source=$3 mib=$4 title=$5 i
+  for ((i = 0; i < runs; i++)); do
+    measure "$key.qln" "$work/$key.qln" /dev/null "$qln_exe" "/p:$profile" "$qln_log"
+    measure "$key.dd" "$work/dd.out" /dev/null "${dd_to_out[@]}" "if=$source"
+  done
+  echo "$title ($runs runs of each tool)"
+  report "$key.qln" qln "$mib"
+  report "$key.dd" "dd bs=64k" "$mib"
+  ratio "qln / dd " "$key.qln" "$key.dd"
+  check_peak "$key.qln"
 }
 
-bench_copy_memory() {
-  local input="$work/input.txt" output="$work/output.txt" report="$work/qln-copy.time"
-  make_input "$input"
-  install_qln "$work" Bench "$input" "$output"
-  run_measured "$report" "$work/qln" /p:Bench "/l:$work/run.log"
-  cmp -s "$input" "$output" || { echo "qln copy: the target differs from the source" >&2; return 1; }
-  local peak
-  peak=$(measured "$report" "Maximum resident set size (kbytes)")
-  echo "qln copy of $size_mb MiB: $(measured "$report" "Elapsed (wall clock) time (h:mm:ss or m:ss)") wall," \
-    "peak memory $peak kB (limit $peak_limit_kb kB)"
-  [ "$peak" -lt "$peak_limit_kb" ] || { echo "qln copy: peak memory over the limit" >&2; return 1; }
+# Copying unchanged: what the pass costs with no rule at work.
+bench_copy() {
+  against_dd copy Copy "$work/text.txt" "$size_mb" "Job 0: copy unchanged, $size_mb MiB UTF-8, CR LF"
+  same "qln output and source" cmp "$work/text.txt" "$work/copy.qln"
+  drop_outputs
+}
+
+# against_sed KEY PROFILE SED_EXPRESSION TITLE [SED_LIMIT DD_LIMIT]: qln's profile, sed
+# and dd on the text file; qln's output must be sed's.
+against_sed() {
+  local key=$1 profile=$2 expression=$3 title=$4 i
+  for ((i = 0; i < runs; i++)); do
+    measure "$key.qln" "$work/$key.qln" /dev/null "$qln_exe" "/p:$profile" "$qln_log"
+    measure "$key.sed" "$work/$key.sed" "$work/$key.sed" "${sed_c[@]}" "$expression" "$work/text.txt"
+    measure "$key.dd" "$work/dd.out" /dev/null "${dd_to_out[@]}" "if=$work/text.txt"
+  done
+  echo "$title, $size_mb MiB UTF-8, CR LF ($runs runs of each tool)"
+  report "$key.qln" qln "$size_mb"
+  report "$key.sed" "sed" "$size_mb"
+  report "$key.dd" "dd bs=64k" "$size_mb"
+  ratio "qln / sed" "$key.qln" "$key.sed" "${5:-}"
+  ratio "qln / dd " "$key.qln" "$key.dd" "${6:-}"
+  check_peak "$key.qln"
+  same "qln output and sed output" cmp "$work/$key.qln" "$work/$key.sed"
+  drop_outputs
+}
+
+bench_replace() {
+  against_sed replace Replace "$sed_replace" \
+    "Job 1: lines containing \"$pattern\", its first occurrence replaced by \"$replacement\"" 0.5 5
+}
+
+bench_append() {
+  against_sed append Append "$sed_append" \
+    "Job 2: \"$appended\" appended to every line from \"$begin_marker\" to \"$end_marker\""
+}
+
+bench_pages() {
+  local i total_mb
+  # The copies keep the names, so the list of files to hand to sed is known beforehand.
+  local files=() f
+  for f in "$work/pages"/*.txt; do files+=("$work/pages.sed/${f##*/}"); done
+  for ((i = 0; i < runs; i++)); do
+    measure pages.qln "$work/pages.qln/" /dev/null "$qln_exe" /p:Pages "$qln_log"
+    measure pages.sed "$work/pages.sed/" /dev/null "${sed_c[@]}" -i "$sed_replace" "${files[@]}"
+  done
+  total_mb=$(du -sm --apparent-size "$work/pages" | cut -f1)
+  echo "Job 3: the same replacement in $dir_files files of about $dir_file_kb KiB, each back into" \
+    "itself ($runs runs of each tool)"
+  report pages.qln qln "$total_mb"
+  report pages.sed "sed -i" "$total_mb"
+  ratio "qln / sed" pages.qln pages.sed 1
+  check_peak pages.qln
+  same "qln files and sed files" diff -r "$work/pages.qln" "$work/pages.sed"
+  drop_outputs
+}
+
+# sed reads no UTF-16, so the check goes through UTF-8 (untimed).
+utf16_as_sed_would() {
+  iconv -f UTF-16LE -t UTF-8 "$work/utf16.qln" >"$work/utf16-qln.utf8"
+  iconv -f UTF-16LE -t UTF-8 "$work/utf16.txt" | LC_ALL=C sed "$sed_replace" >"$work/utf16-sed.utf8"
+  cmp "$work/utf16-qln.utf8" "$work/utf16-sed.utf8"
+}
+
+bench_utf16() {
+  against_dd utf16 Utf16 "$work/utf16.txt" "$utf16_mb" \
+    "Job 4: the same replacement in $utf16_mb MiB UTF-16 LE with a byte order mark"
+  same "qln output and sed output (through UTF-8)" utf16_as_sed_would
+  rm -f "$work"/utf16-*.utf8
+  drop_outputs
 }
 
 main() {
@@ -78,7 +262,20 @@ main() {
   build_release
   work=$(mktemp -d "${TMPDIR:-/tmp}/qln-bench-XXXXXX")
   trap 'rm -rf "$work"' EXIT
-  bench_copy_memory
+  make_corpora
+  install_qln
+  qln_exe="$work/qln/qln"
+  qln_log="/l:$work/qln.log"
+  dd_to_out=(dd "of=$work/dd.out" bs=64k status=none)
+  echo "qln $(git -C "$here" describe --always --dirty 2>/dev/null || echo '?'), GNU sed" \
+    "$(sed --version | sed -n '1s/.* //p'), $(nproc) cores"
+  bench_copy
+  bench_replace
+  bench_append
+  bench_pages
+  bench_utf16
+  [ "$failed" -eq 0 ] || echo "Some targets were missed or outputs differ." >&2
+  return "$failed"
 }
 
 main "$@"
