@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/Ruleload.h"
-#include "engine/Textmatch.h"
 
 namespace qln {
 
@@ -52,7 +51,7 @@ bool TActionProc::Apply(const TLine& line) {
     case ActInsertLineAfter:
       Writer_->WriteLine(line);
       // A last line without terminator is ended first, so the new line stands on its own.
-      if (!line.Whole.empty() && line.Terminator().empty()) Writer_->WriteText(NewLineEnd);
+      if (line.Unterminated()) Writer_->WriteText(NewLineEnd);
       WriteNewLine();
       break;
     case ActReplaceLine:
@@ -84,7 +83,8 @@ TActionProc::TSplice TActionProc::Span(std::int64_t a, std::int64_t b, std::u16s
 // Each action changes the line only when it counts, so every span lies inside the text.
 bool TActionProc::PlanChange(const TLine& line, TSplice& splice) const {
   if (ACTindex >= ActRemoveBeforePattern && ACTindex <= ActReplacePattern) return PlanAtPattern(line, splice);
-  const std::int64_t t = static_cast<std::int64_t>(line.TextLength);
+  if (ACTindex < ActRemoveBeforePos1 || ACTindex > ActReplaceBetweenPos) return false;  // no action
+  const std::int64_t t = static_cast<std::int64_t>(line.TextLength());
   const std::int64_t p1 = ACTpos1, p2 = ACTpos2;
   const std::u16string_view r = ACTreplace;
   switch (ACTindex) {
@@ -106,19 +106,16 @@ bool TActionProc::PlanChange(const TLine& line, TSplice& splice) const {
     case ActInsertAtPos1:
       splice = Span(p1, p1 - 1, r);
       return !r.empty() && t >= p1;
-    case ActReplaceBetweenPos:
+    default:  // ActReplaceBetweenPos
       splice = Span(p1, std::min(p2, t), r);
       return t >= p1;
-    default:  // no action: the line stays as it is
-      return false;
   }
 }
 
 // Only the first occurrence of the pattern is used; an empty pattern never occurs.
 bool TActionProc::PlanAtPattern(const TLine& line, TSplice& splice) const {
-  const std::size_t found = FindFirst(line.Text(), ACTpattern);
+  const std::size_t found = FindFirst(line, ACTpattern, PatternCoded_);
   if (found == std::u16string_view::npos) return false;
-  const std::int64_t t = static_cast<std::int64_t>(line.TextLength);
   const std::int64_t k = static_cast<std::int64_t>(found) + 1;
   const std::int64_t m = static_cast<std::int64_t>(ACTpattern.size());
   const std::u16string_view r = ACTreplace;
@@ -133,10 +130,10 @@ bool TActionProc::PlanAtPattern(const TLine& line, TSplice& splice) const {
       splice = Span(k, k + m - 1);
       return true;
     case ActRemoveFromPattern:
-      splice = Span(k, t);
+      splice = Span(k, static_cast<std::int64_t>(line.TextLength()));
       return true;
     case ActRemoveAfterPattern:
-      splice = Span(k + m, t);
+      splice = Span(k + m, static_cast<std::int64_t>(line.TextLength()));
       return true;
     case ActInsertBeforePattern:
       splice = Span(k, k - 1, r);
@@ -156,9 +153,23 @@ void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
     Writer_->WriteLine(line);
     return;
   }
-  Work_.assign(line.Whole.substr(0, splice.From));
+  // Where both ends of the change begin a character of a lossless line, what is kept
+  // goes out as it came in; encoding the parts apart gives the same bytes as encoding the
+  // whole, because a lossless line holds no lone surrogate that could pair with the insert.
+  if (!line.IsDecoded() && line.Lossless()) {
+    const std::size_t from = line.ByteOffset(splice.From);
+    const std::size_t to = line.ByteOffset(splice.To);
+    if (from != std::string_view::npos && to != std::string_view::npos) {
+      Writer_->WriteBytes(line.Bytes().substr(0, from));
+      Writer_->WriteText(splice.Insert);
+      Writer_->WriteBytes(line.Bytes().substr(to));
+      return;
+    }
+  }
+  const std::u16string_view whole = line.Whole();
+  Work_.assign(whole.substr(0, splice.From));
   Work_.append(splice.Insert);
-  Work_.append(line.Whole.substr(splice.To));
+  Work_.append(whole.substr(splice.To));
   Writer_->WriteText(Work_);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/Line.h"
 #include "engine/Runlog.h"
 #include "engine/Targetwriter.h"
+#include "engine/Textmatch.h"
 #include "platform/Sqldatabase.h"
 
 namespace qln {
@@ -71,6 +72,7 @@ class TActionProc {
   std::string ProfileName_;
   TargetWriter* Writer_ = nullptr;
   std::u16string Work_;  // reused for the changed line, so no line allocates
+  mutable TCodedPattern PatternCoded_;  // ACTpattern in the file's bytes
 };
 
 }  // namespace qln

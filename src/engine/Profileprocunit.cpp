@@ -1,6 +1,12 @@
 #include "engine/Profileprocunit.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/Profilequery.h"
 #include "platform/Codepage.h"
@@ -25,6 +31,20 @@ constexpr std::string_view Utf16BEMark = "\xFE\xFF";
 bool IsUtf16(int coding) { return coding == CodingUtf16LE || coding == CodingUtf16BE; }
 
 bool IsOn(const std::string& flag) { return StrToInt(flag) != 0; }
+
+#if defined(__SSE2__)
+// The LF bytes among the 64 bytes at `bytes`: bit k is set when bytes[k] is one.
+std::uint64_t LineFeeds64(const char* bytes) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  std::uint64_t feeds = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    feeds |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, lf))))
+             << (16 * part);
+  }
+  return feeds;
+}
+#endif
 
 }  // namespace
 
@@ -216,17 +236,31 @@ std::size_t TProfileProc::TakeByteOrderMark(std::string_view block) {
 }
 
 void TProfileProc::CutLines(std::string_view block) {
+  // The lines that lie wholly in the block are checked all at once.
+  const std::size_t whole = Pending_.empty() ? 0 : NextLineEnd(block, 0);
+  const bool lossless = whole != std::string_view::npos && AllLossless(block.substr(whole));
   std::size_t start = 0;
-  for (std::size_t end; (end = NextLineEnd(block, start)) != std::string_view::npos; start = end) {
+  const auto cut = [&](std::size_t end) {
     const std::string_view line = block.substr(start, end - start);
+    start = end;
     if (Pending_.empty()) {
-      HandOn(line);  // straight from the block, no copy
+      HandOn(line, lossless);  // straight from the block, no copy
     } else {
       Pending_.append(line);
       HandOn(Pending_);
       Pending_.clear();
     }
-  }
+  };
+  std::size_t scanned = 0;
+#if defined(__SSE2__)
+  // In a single-byte coding every LF byte ends a line: the LFs of 64 bytes are found at
+  // once, which costs far less than a search per line.
+  if (!IsUtf16(Writer_->Coding))
+    for (; scanned + 64 <= block.size(); scanned += 64)
+      for (std::uint64_t feeds = LineFeeds64(block.data() + scanned); feeds != 0; feeds &= feeds - 1)
+        cut(scanned + static_cast<std::size_t>(std::countr_zero(feeds)) + 1);
+#endif
+  for (std::size_t end; (end = NextLineEnd(block, scanned)) != std::string_view::npos; scanned = end) cut(end);
   Pending_.append(block.substr(start));
 }
 
@@ -246,27 +280,21 @@ std::size_t TProfileProc::NextLineEnd(std::string_view block, std::size_t from) 
   return std::string_view::npos;
 }
 
-TLine TProfileProc::DecodeLine(std::string_view lineBytes) {
-  Decoded_.clear();
-  bool lossless;
-  switch (Writer_->Coding) {
-    case CodingUtf8:
-      lossless = DecodeUtf8(lineBytes, Decoded_);
-      break;
-    case CodingUtf16LE:
-    case CodingUtf16BE:
-      lossless = DecodeUtf16(lineBytes, Writer_->Coding == CodingUtf16BE, Decoded_);
-      break;
-    default:
-      // Any other coding reads as ANSI but is written as UTF-8, so its bytes are not the line's.
-      lossless = DecodeAnsi(lineBytes, Decoded_) && Writer_->Coding == CodingAnsi;
-      break;
-  }
-  return TLine{Decoded_, TextLengthOf(Decoded_), lineBytes, lossless};
+bool TProfileProc::AllLossless(std::string_view lines) const {
+  // UTF-8 that is well formed stays so when cut at an LF, which is never inside a
+  // character; other codings need no such check.
+  if (Writer_->Coding != CodingUtf8) return false;
+  const void* lastEnd = memrchr(lines.data(), '\n', lines.size());
+  if (!lastEnd) return false;
+  return IsWellFormedUtf8(lines.substr(0, static_cast<std::size_t>(static_cast<const char*>(lastEnd) - lines.data())));
 }
 
-void TProfileProc::HandOn(std::string_view lineBytes) {
-  const TLine line = DecodeLine(lineBytes);
+TLine TProfileProc::DecodeLine(std::string_view lineBytes, bool lossless) {
+  return TLine(lineBytes, Writer_->Coding, Decoded_, lossless);
+}
+
+void TProfileProc::HandOn(std::string_view lineBytes, bool lossless) {
+  const TLine line = DecodeLine(lineBytes, lossless);
   ++LinesHandedOn_;
   if (RangeProc_.InRange(line) && SelectionProc_.IsSelected(line)) ActionProc_.Apply(line);
 }

@@ -60,8 +60,12 @@ class TProfileProc {
   // Cuts the complete lines out of `block` and hands them on; the rest waits in Pending_.
   void CutLines(std::string_view block);
   std::size_t NextLineEnd(std::string_view block, std::size_t from) const;
-  TLine DecodeLine(std::string_view lineBytes);
-  void HandOn(std::string_view lineBytes);
+  // The line in the file's current coding; it decodes itself when a rule needs its
+  // characters, into Decoded_, so it lives until the next line is cut.
+  TLine DecodeLine(std::string_view lineBytes, bool lossless);
+  void HandOn(std::string_view lineBytes, bool lossless = false);
+  // Whether every complete line in `lines` is known to be lossless, found for all at once.
+  bool AllLossless(std::string_view lines) const;
   bool FinishFile(TFileReader& source, const std::string& sourcePath, const std::string& workingPath,
                   bool sameFile);
 
@@ -77,7 +81,7 @@ class TProfileProc {
   std::optional<TargetWriter> Writer_;
   std::unique_ptr<char[]> Block_;
   std::string Pending_;  // the start of a line that runs on into the next block
-  std::u16string Decoded_;
+  std::u16string Decoded_;  // the decoded line, when a rule needs it
   std::int64_t LinesHandedOn_ = 0;
 };
 

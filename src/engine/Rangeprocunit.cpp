@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "engine/Ruleload.h"
-#include "engine/Textmatch.h"
 
 namespace qln {
 
@@ -181,10 +180,10 @@ bool TRangeProc::MatchTrigger(int index, const TLine& line) const {
   if (!trigger.TRGusePattern && !trigger.TRGuseLength) return false;  // such a trigger never fires
   // A mode outside the known ones sets no condition.
   if (trigger.TRGusePattern && IsPatternMode(trigger.TRGpatternMode) &&
-      !PatternHolds(line.Text(), trigger.TRGpattern, trigger.TRGpatternMode))
+      !PatternHolds(line, trigger.TRGpattern, trigger.TRGpatternMode, Coded_[index]))
     return false;
   if (trigger.TRGuseLength && IsLengthMode(trigger.TRGlengthMode) &&
-      !LengthHolds(line.TextLength, trigger.TRGlengthMode, trigger.TRGlength))
+      !LengthHolds(line.TextLength(), trigger.TRGlengthMode, trigger.TRGlength))
     return false;
   return true;
 }

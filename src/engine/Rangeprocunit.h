@@ -9,6 +9,7 @@
 #include "engine/Line.h"
 #include "engine/Runlog.h"
 #include "engine/Targetwriter.h"
+#include "engine/Textmatch.h"
 #include "platform/Sqldatabase.h"
 
 namespace qln {
@@ -74,6 +75,7 @@ class TRangeProc {
   int ProfileId_ = 0;
   std::string ProfileName_;
   TargetWriter* Writer_ = nullptr;
+  mutable TCodedPattern Coded_[4];  // the triggers' patterns in the file's bytes
 };
 
 }  // namespace qln

@@ -1,7 +1,6 @@
 #include "engine/Selectionprocunit.h"
 
 #include "engine/Ruleload.h"
-#include "engine/Textmatch.h"
 
 namespace qln {
 
@@ -49,7 +48,7 @@ bool TSelectionProc::IsSelected(const TLine& line) {
 
 bool TSelectionProc::Matches(const TLine& line) const {
   if (SELallLines) return true;
-  if (SELuseSame) return PatternHolds(line.Text(), SELsamePtrn, PatternSame);
+  if (SELuseSame) return PatternHolds(line, SELsamePtrn, PatternSame, SameCoded_);
   // With no test on, nothing is selected.
   if (!SELuseStart && !SELuseContain && !SELuseEnd && !SELuseLength) return false;
   return PassesTests(line);
@@ -57,11 +56,13 @@ bool TSelectionProc::Matches(const TLine& line) const {
 
 // Every test that is on must hold; one whose pattern is empty sets no condition.
 bool TSelectionProc::PassesTests(const TLine& line) const {
-  const std::u16string_view text = line.Text();
-  if (SELuseStart && !SELstartPtrn.empty() && !PatternHolds(text, SELstartPtrn, PatternStart)) return false;
-  if (SELuseContain && !SELcontainPtrn.empty() && !PatternHolds(text, SELcontainPtrn, PatternContain)) return false;
-  if (SELuseEnd && !PatternHolds(text, SELendPtrn, PatternEnd)) return false;
-  if (SELuseLength && !LengthHolds(line.TextLength, SELlengthMode, SELlength)) return false;
+  if (SELuseStart && !SELstartPtrn.empty() && !PatternHolds(line, SELstartPtrn, PatternStart, StartCoded_))
+    return false;
+  if (SELuseContain && !SELcontainPtrn.empty() &&
+      !PatternHolds(line, SELcontainPtrn, PatternContain, ContainCoded_))
+    return false;
+  if (SELuseEnd && !PatternHolds(line, SELendPtrn, PatternEnd, EndCoded_)) return false;
+  if (SELuseLength && !LengthHolds(line.TextLength(), SELlengthMode, SELlength)) return false;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/Line.h"
 #include "engine/Runlog.h"
 #include "engine/Targetwriter.h"
+#include "engine/Textmatch.h"
 #include "platform/Sqldatabase.h"
 
 namespace qln {
@@ -40,6 +41,8 @@ class TSelectionProc {
   int ProfileId_ = 0;
   std::string ProfileName_;
   TargetWriter* Writer_ = nullptr;
+  // The patterns in the file's bytes.
+  mutable TCodedPattern SameCoded_, StartCoded_, ContainCoded_, EndCoded_;
 };
 
 }  // namespace qln

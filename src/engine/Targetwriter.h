@@ -20,12 +20,12 @@ class TargetWriter {
   void WriteText(std::u16string_view text);
   // Writes a line that no rule changed: its original bytes when they are exact.
   void WriteLine(const TLine& line) {
-    if (line.Lossless)
-      File_.Write(line.Bytes);
+    if (line.Lossless())
+      File_.Write(line.Bytes());
     else
-      WriteText(line.Whole);
+      WriteText(line.Whole());
   }
-  // Writes bytes as they are (the byte order mark).
+  // Writes bytes as they are (the byte order mark, the unchanged parts of a lossless line).
   void WriteBytes(std::string_view bytes) { File_.Write(bytes); }
 
  private:

@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "engine/Line.h"
 
 namespace qln {
 
@@ -19,14 +22,43 @@ inline constexpr int LengthEqual = 0;
 inline constexpr int LengthShorter = 1;
 inline constexpr int LengthLonger = 2;
 
+// A pattern as it stands in the bytes of the lines of one coding, so that a line is tested
+// without being decoded. Where that gives exactly the answer the decoded text gives:
+// - UTF-8: the pattern holds neither U+FFFD (which a malformed sequence decodes to) nor a
+//   lone surrogate (which no well-formed line holds, and a malformed one only as U+FFFD);
+// - UTF-16: always; a match counts only where a code unit begins;
+// - ANSI: always; a pattern with a character the code page lacks occurs in no line.
+// A rule keeps one per pattern; it is made again when the pattern or the coding changed.
+class TCodedPattern {
+ public:
+  void Prepare(std::u16string_view pattern, int coding);
+
+  bool InBytes = false;  // tests may use Bytes
+  bool Absent = false;   // no line of the coding holds the pattern
+  std::string Bytes;
+  std::size_t Rare = 0;  // the byte of Bytes least likely in text, sought first
+
+ private:
+  bool Prepared_ = false;
+  int Coding_ = 0;
+  std::u16string Pattern_;
+};
+
 // Index (from 0) of the first occurrence of `pattern` in `text`; npos when it does not
-// occur or is empty. This runs once per line on the hot path.
+// occur or is empty.
 std::size_t FindFirst(std::u16string_view text, std::u16string_view pattern);
+// The same in the line's text, in code units; on its bytes where that is exact.
+std::size_t FindFirst(const TLine& line, std::u16string_view pattern, TCodedPattern& coded);
+// The first occurrence of `needle` in `haystack` at an offset that is a multiple of
+// `unit` (1 or 2), seeking first the byte `needle[rare]`; npos when there is none.
+std::size_t FindBytes(std::string_view haystack, std::string_view needle, std::size_t rare, std::size_t unit);
 
 bool IsPatternMode(int mode);
 // The pattern test of `mode` (one of the four above) on a line's text. An empty pattern
 // matches an empty text in "same", never in "start" and "contain", and always in "end".
 bool PatternHolds(std::u16string_view text, std::u16string_view pattern, int mode);
+// The same on a line; on its bytes where that is exact.
+bool PatternHolds(const TLine& line, std::u16string_view pattern, int mode, TCodedPattern& coded);
 
 bool IsLengthMode(int mode);
 // The length test of `mode` (one of the three above); false for any other mode.

@@ -1,6 +1,8 @@
 #include "platform/Codepage.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -70,7 +72,72 @@ char AnsiByte(char16_t c) {
   return '?';
 }
 
+// The UTF-8 sequence that starts at p[i] (not ASCII): its length, and its code point in
+// `cp`; 0 when it is malformed, with `i` then moved past its maximal invalid subpart
+// (an unexpected byte ends the sequence and is looked at again).
+std::size_t ReadUtf8Sequence(const unsigned char* p, std::size_t n, std::size_t& i, std::uint32_t& cp) {
+  const unsigned char lead = p[i];
+  // The number of continuation bytes, and the range allowed for the first of them.
+  int need;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 2;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 3;
+    cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    ++i;
+    return 0;
+  }
+  std::size_t j = i + 1;
+  for (int got = 0; got < need; ++got, ++j) {
+    if (j >= n || p[j] < low || p[j] > high) {
+      i = j;
+      return 0;
+    }
+    cp = (cp << 6) | (p[j] & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+  }
+  const std::size_t length = j - i;
+  i = j;
+  return length;
+}
+
+constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
+
+// The number of leading bytes below 0x80: 16 bytes a step while there are no others.
+std::size_t AsciiPrefix(const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (std::uint64_t a, b; i + 16 <= n; i += 16) {
+    std::memcpy(&a, p + i, 8);
+    std::memcpy(&b, p + i + 8, 8);
+    if ((a | b) & HighBits) break;
+  }
+  for (std::uint64_t block; i + 8 <= n; i += 8) {
+    std::memcpy(&block, p + i, 8);
+    if (!(block & HighBits)) continue;
+    // The first byte in memory order that is 0x80 or above.
+    block &= HighBits;
+    return i + static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(block)
+                                                                                   : std::countl_zero(block)) /
+                   8;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+
 }  // namespace
+
 
 bool DecodeAnsi(std::string_view bytes, std::u16string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -116,59 +183,56 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
     i += ascii;
     dst += ascii;
     if (i >= n) break;
-    unsigned char lead = p[i];
-    // The sequence length and the range allowed for the second byte (the maximal
-    // subpart rule: an unexpected byte ends the sequence and is looked at again).
-    int need;
-    unsigned char low = 0x80, high = 0xBF;
     std::uint32_t cp;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      need = 1;
-      cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      need = 2;
-      cp = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      need = 3;
-      cp = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
+    if (ReadUtf8Sequence(p, n, i, cp) == 0) {
       *dst++ = Replacement;
       lossless = false;
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    int got = 0;
-    while (got < need && j < n) {
-      unsigned char b = p[j];
-      if (b < low || b > high) break;
-      cp = (cp << 6) | (b & 0x3F);
-      low = 0x80;
-      high = 0xBF;
-      ++j;
-      ++got;
-    }
-    if (got < need) {
-      *dst++ = Replacement;
-      lossless = false;
-      i = j;
-      continue;
-    }
-    if (cp >= 0x10000) {
+    } else if (cp >= 0x10000) {
       cp -= 0x10000;
       *dst++ = static_cast<char16_t>(0xD800 + (cp >> 10));
       *dst++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
       *dst++ = static_cast<char16_t>(cp);
     }
-    i = j;
   }
   out.resize(static_cast<std::size_t>(dst - out.data()));
   return lossless;
+}
+
+bool IsWellFormedUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while ((i += AsciiPrefix(p + i, n - i)) < n) {
+    std::uint32_t cp;
+    if (ReadUtf8Sequence(p, n, i, cp) == 0) return false;
+  }
+  return true;
+}
+
+std::size_t Utf16Length(std::string_view wellFormed) {
+  std::size_t units = 0;
+  // Every byte but a continuation byte starts a character; one of four bytes takes two units.
+  for (unsigned char b : wellFormed) units += ((b & 0xC0) != 0x80) + (b >= 0xF0);
+  return units;
+}
+
+std::size_t Utf8Offset(std::string_view wellFormed, std::size_t units) {
+  const auto* p = reinterpret_cast<const unsigned char*>(wellFormed.data());
+  const std::size_t n = wellFormed.size();
+  std::size_t i = 0;
+  while (units > 0) {
+    const std::size_t ascii = std::min(AsciiPrefix(p + i, n - i), units);
+    i += ascii;
+    units -= ascii;
+    if (units == 0) break;
+    if (i >= n) return std::string_view::npos;
+    const std::size_t width = p[i] >= 0xF0 ? 2 : 1;
+    if (width > units) return std::string_view::npos;  // between the halves of a surrogate pair
+    units -= width;
+    i += p[i] >= 0xF0 ? 4 : p[i] >= 0xE0 ? 3 : 2;
+  }
+  return i;
 }
 
 void EncodeUtf8(std::u16string_view text, std::string& out) {

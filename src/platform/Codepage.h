@@ -4,6 +4,7 @@
 // same coding gives back exactly the input bytes (so an unchanged line may be copied
 // as its original bytes).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,13 @@ void EncodeAnsi(std::u16string_view text, std::string& out);
 bool DecodeUtf8(std::string_view bytes, std::u16string& out);
 // A lone surrogate becomes U+FFFD.
 void EncodeUtf8(std::u16string_view text, std::string& out);
+
+// Well-formed UTF-8 is what DecodeUtf8 reads without loss: without decoding, whether the
+// bytes are well formed, how many UTF-16 code units they stand for, and where the first
+// `units` code units end (npos past the end, or between the halves of a surrogate pair).
+bool IsWellFormedUtf8(std::string_view bytes);
+std::size_t Utf16Length(std::string_view wellFormed);
+std::size_t Utf8Offset(std::string_view wellFormed, std::size_t units);
 
 // Two bytes per code unit; a trailing odd byte is ignored (and makes the result lossy).
 bool DecodeUtf16(std::string_view bytes, bool bigEndian, std::u16string& out);

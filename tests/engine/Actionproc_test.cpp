@@ -159,6 +159,44 @@ TEST(Actionproc, WritesInTheFileCoding) {
   EXPECT_EQ(feed.Target(), std::string("\0\xE9\0\r\0\n\0a\0\n", 10));
 }
 
+// An action on a line that was never decoded writes exactly what it writes on the decoded
+// line: the parts it keeps go out as their original bytes only where that is the same.
+// Positions inside surrogate pairs, lone surrogates in the inserted text and malformed
+// UTF-8 included.
+TEST(Actionproc, ChangesOnBytesAgreeWithTheDecodedLine) {
+  test::TRandomText random(9);
+  for (int coding : test::EveryCoding) {
+    for (int batch = 0; batch < 40; ++batch) {
+      TActionProc onBytes, decoded;
+      TLineFeed bytesFeed(coding), decodedFeed(coding);
+      onBytes.StartFile(bytesFeed.Writer);
+      decoded.StartFile(decodedFeed.Writer);
+      std::string lines;  // what went in, for the message
+      for (int round = 0; round < 50; ++round) {
+        const auto index = static_cast<std::int32_t>(random.Random() % 20);
+        const auto pos1 = static_cast<std::int32_t>(random.Random() % 8);
+        const auto pos2 = static_cast<std::int32_t>(random.Random() % 8);
+        const std::u16string pattern = random.Pattern(), replace = random.Pattern();
+        for (TActionProc* action : {&onBytes, &decoded}) {
+          action->ACTindex = index;
+          action->ACTpos1 = pos1;
+          action->ACTpos2 = pos2;
+          action->ACTpattern = pattern;
+          action->ACTreplace = replace;
+        }
+        const std::string bytes = random.Line(coding);
+        lines += testing::PrintToString(bytes) + " action " + std::to_string(onBytes.ACTindex) + "\n";
+        onBytes.Apply(bytesFeed.Line(bytes));
+        std::u16string whole;
+        const bool lossless = test::DecodeInFull(coding, bytes, whole);
+        decoded.Apply(TLine(whole, bytes, coding, lossless));
+      }
+      EXPECT_EQ(onBytes.ModifiedCount, decoded.ModifiedCount);
+      ASSERT_EQ(bytesFeed.Target(), decodedFeed.Target()) << "coding " << coding << "\n" << lines;
+    }
+  }
+}
+
 TEST(Actionproc, EveryFileCountsAfresh) {
   TActionProc action;
   action.ACTindex = ActRemoveLine;

@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "platform/Codepage.h"
 #include "store/Maindatamoduleunit.h"
+#include "support/Linerules.h"
 #include "support/Testsupport.h"
 
 namespace qln {
@@ -109,6 +110,44 @@ TEST_F(ProfileprocTest, FilePassCopiesBytesByCoding) {
     EXPECT_TRUE(Process(source, target, c.Coding));
     EXPECT_EQ(ReadFile(target), c.Out);
     EXPECT_EQ(Memo.Lines, (std::vector<std::string>{SourceTarget(source, target), Counts(c.Lines)}));
+  }
+}
+
+// Files of several blocks, made of lines that are well formed or not, each come out as
+// their lines decode one by one, whatever falls on a block's edge: a character split
+// by it, an LF at any offset, a malformed sequence that makes the whole block fail its
+// check at once.
+TEST_F(ProfileprocTest, FilePassKeepsEveryLineOfLargeFilesAsItDecodes) {
+  LoadForFiles();
+  test::TRandomText random(13);
+  for (int coding : test::EveryCoding) {
+    SCOPED_TRACE(coding);
+    const bool utf16 = coding == CodingUtf16LE || coding == CodingUtf16BE;
+    std::string content;
+    while (content.size() < 700 * 1024) content += random.Line(coding);
+    // Cut apart here as simply as can be: after each LF, a code unit of its own in UTF-16.
+    const std::string lf = coding == CodingUtf16LE ? std::string("\n\0", 2)
+                           : coding == CodingUtf16BE ? std::string("\0\n", 2) : "\n";
+    std::string expected;
+    int lines = 0;
+    for (std::size_t start = 0; start < content.size(); ++lines) {
+      std::size_t end = content.find(lf, start);
+      while (utf16 && end != std::string::npos && (end - start) % 2 != 0) end = content.find(lf, end + 1);
+      end = end == std::string::npos ? content.size() : end + lf.size();
+      const std::string line = content.substr(start, end - start);
+      std::u16string whole;
+      if (test::DecodeInFull(coding, line, whole))
+        expected += line;
+      else
+        EncodeText(coding, whole, expected);
+      start = end;
+    }
+    const std::string source = Dir / "large", target = Dir / "large.out";
+    WriteFile(source, content);
+    Memo.Lines.clear();
+    EXPECT_TRUE(Process(source, target, coding));
+    EXPECT_TRUE(ReadFile(target) == expected);
+    EXPECT_EQ(Memo.Lines, (std::vector<std::string>{SourceTarget(source, target), Counts(lines)}));
   }
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/Codepage.h"
+#include "support/Linerules.h"
 
 namespace qln {
 namespace {
@@ -74,6 +76,29 @@ TEST(Textmatch, PatternModes) {
   EXPECT_TRUE(IsPatternMode(PatternEnd));
   EXPECT_FALSE(IsPatternMode(-1));
   EXPECT_FALSE(IsPatternMode(4));
+}
+
+// A test on a line's bytes answers as the same test on its decoded text, in every coding:
+// malformed UTF-8, U+FFFD and lone surrogates in patterns, characters the ANSI code page
+// lacks and bytes matching across the halves of UTF-16 code units included.
+TEST(Textmatch, TestsOnBytesAgreeWithTheDecodedText) {
+  test::TRandomText random(5);
+  for (int coding : test::EveryCoding) {
+    TCodedPattern coded;
+    for (int round = 0; round < 4000; ++round) {
+      const std::string bytes = random.Line(coding);
+      const std::u16string pattern = random.Pattern();
+      SCOPED_TRACE(testing::Message() << "coding " << coding << " line " << testing::PrintToString(bytes)
+                                      << " pattern " << testing::PrintToString(Utf16ToUtf8(pattern)));
+      std::u16string whole, buffer;
+      test::DecodeInFull(coding, bytes, whole);
+      const std::u16string_view text = std::u16string_view(whole).substr(0, TextLengthOf(whole));
+      for (int mode = PatternSame; mode <= PatternEnd + 1; ++mode)
+        ASSERT_EQ(PatternHolds(TLine(bytes, coding, buffer), pattern, mode, coded), PatternHolds(text, pattern, mode))
+            << "mode " << mode;
+      ASSERT_EQ(FindFirst(TLine(bytes, coding, buffer), pattern, coded), FindFirst(text, pattern));
+    }
+  }
 }
 
 TEST(Textmatch, LengthModes) {

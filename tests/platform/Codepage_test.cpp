@@ -1,5 +1,7 @@
 #include "platform/Codepage.h"
 
+#include <random>
+#include <string_view>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -70,10 +72,43 @@ TEST(Codepage, Utf8Decoding) {
     std::u16string text = Before;
     EXPECT_EQ(DecodeUtf8(c.Bytes, text), c.Lossless) << c.Name;
     EXPECT_EQ(text, Before + c.Text) << c.Name;
+    // Without decoding: the same verdict, and the same number of code units.
+    EXPECT_EQ(IsWellFormedUtf8(c.Bytes), c.Lossless) << c.Name;
     if (!c.Lossless) continue;
+    EXPECT_EQ(Utf16Length(c.Bytes), c.Text.size()) << c.Name;
     std::string back;
     EncodeUtf8(c.Text, back);
     EXPECT_EQ(back, c.Bytes) << c.Name;
+  }
+}
+
+// Byte strings built from pieces that are well formed or not, ASCII runs long and short
+// included, so that every shortcut of the checks without decoding is tried.
+TEST(Codepage, Utf8ChecksAgreeWithDecoding) {
+  const std::string pieces[] = {"a",        "0123456789abcdefghij", "\r\n",        "\xC3\xA9",     "\xE2\x82\xAC",
+                                "\xF0\x9F\x98\x80", "\xEF\xBF\xBD",        "\x80",        "\xE2\x82",     "\xF0\x9F",
+                                "\xC0\xAF",     "\xED\xA0\x80",         "\xF4\x90\x80\x80", "\xFF"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    for (int n = static_cast<int>(random() % 8); n > 0; --n) bytes += pieces[random() % std::size(pieces)];
+    std::u16string text;
+    const bool lossless = DecodeUtf8(bytes, text);
+    ASSERT_EQ(IsWellFormedUtf8(bytes), lossless) << testing::PrintToString(bytes);
+    if (!lossless) continue;
+    ASSERT_EQ(Utf16Length(bytes), text.size());
+    // Where the first units code units end: where their encoding ends, or nowhere when
+    // that would split a surrogate pair.
+    for (std::size_t units = 0; units <= text.size() + 1; ++units) {
+      std::size_t expected = std::string_view::npos;
+      const bool splitsPair = units > 0 && units < text.size() && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF;
+      if (units <= text.size() && !splitsPair) {
+        std::string prefix;
+        EncodeUtf8(std::u16string_view(text).substr(0, units), prefix);
+        expected = prefix.size();
+      }
+      ASSERT_EQ(Utf8Offset(bytes, units), expected) << testing::PrintToString(bytes) << " units " << units;
+    }
   }
 }
 

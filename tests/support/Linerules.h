@@ -3,6 +3,8 @@
 // file pass hands them on, with a real target file behind the writer, and a real qln.dat
 // holding one profile with all its rule rows.
 
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,25 +25,20 @@ class TLineFeed {
  public:
   explicit TLineFeed(int coding = CodingUtf8) : Writer(File_, coding) { File_.Create(Dir_ / "target"); }
 
-  // The line `bytes` (terminator included) as the file pass hands it on; valid until
-  // the next call.
+  // The line `bytes` (terminator included) as the file pass hands it on, decoded only
+  // when a rule needs its characters; valid until the next call.
   const TLine& Line(std::string_view bytes) {
-    Whole_.clear();
     Bytes_.assign(bytes);
-    Line_.Lossless = DecodeText(Writer.Coding, Bytes_, Whole_);
-    Line_.Whole = Whole_;
-    Line_.TextLength = TextLengthOf(Whole_);
-    Line_.Bytes = Bytes_;
-    return Line_;
+    return Line_.emplace(Bytes_, Writer.Coding, Whole_);
   }
-  // A line whose stored bytes differ from its text, so a test can tell which of the two
-  // reached the target: `bytes` means the line was copied as it stood in the file.
+  // A line decoded already whose stored bytes differ from its text, so a test can tell
+  // which of the two reached the target: `bytes` means the line was copied as it stood
+  // in the file.
   const TLine& MarkedLine(std::string_view text, std::string_view bytes) {
-    Line(text);
+    Whole_.clear();
+    DecodeText(Writer.Coding, text, Whole_);
     Bytes_.assign(bytes);
-    Line_.Bytes = Bytes_;
-    Line_.Lossless = true;
-    return Line_;
+    return Line_.emplace(Whole_, Bytes_, Writer.Coding, true);
   }
   // Everything written to the target; the file is closed after this.
   std::string Target() {
@@ -54,11 +51,71 @@ class TLineFeed {
   TFileWriter File_;
   std::u16string Whole_;
   std::string Bytes_;
-  TLine Line_;
+  std::optional<TLine> Line_;
 
  public:
   TargetWriter Writer;
 };
+
+// Random lines and patterns over small alphabets chosen so that every shortcut taken on
+// a line's bytes meets its edge cases: malformed and well-formed UTF-8, surrogates in
+// pairs and alone, U+FFFD, characters the ANSI code page lacks, code units that hold
+// the bytes of CR and LF, and a lone CR.
+class TRandomText {
+ public:
+  explicit TRandomText(unsigned seed) : Random(seed) {}
+
+  // A line in `coding` (0 to 3, or another value, which reads as ANSI): a few pieces and
+  // a terminator, CR LF, LF or none.
+  std::string Line(int coding) {
+    static const std::string Utf8Pieces[] = {"a",        "foo",      "f",   "o",   "\r",  "\xC3\xA9", "\xE2\x82\xAC",
+                                             "\xF0\x9F\x98\x80", "\xEF\xBF\xBD", "\x80", "\xE2\x82", "\xED\xA0\x80"};
+    static const std::string AnsiPieces[] = {"a", "foo", "f", "o", "\r", "\x80", "\x81", "\xE9", "?"};
+    const std::u16string_view terminators[] = {u"", u"\n", u"\r\n"};
+    const std::u16string_view terminator = terminators[Random() % 3];
+    std::string line;
+    const int pieces = static_cast<int>(Random() % 6);
+    if (coding == CodingUtf16LE || coding == CodingUtf16BE) {
+      std::u16string units;
+      for (int n = 0; n < pieces; ++n) units += Unit();
+      EncodeUtf16(units + std::u16string(terminator), coding == CodingUtf16BE, line);
+      return line;
+    }
+    for (int n = 0; n < pieces; ++n)
+      line += coding == CodingUtf8 ? Utf8Pieces[Random() % std::size(Utf8Pieces)]
+                                   : AnsiPieces[Random() % std::size(AnsiPieces)];
+    return line + std::string(terminator.begin(), terminator.end());
+  }
+  // Up to three code units (a surrogate pair counts two).
+  std::u16string Pattern() {
+    std::u16string pattern;
+    for (int n = static_cast<int>(Random() % 4); n > 0; --n) pattern += Unit();
+    return pattern.substr(0, 3);
+  }
+
+  std::mt19937 Random;
+
+ private:
+  std::u16string Unit() {
+    static const std::u16string_view Units[] = {u"a", u"f", u"o", u"\r", u"\u00E9", u"\u20AC", u"\uFFFD",
+                                                u"\U0001F600", u"\xD83D", u"\xDE00", u"\u0A0D", u"\u6100",
+                                                u"\u4E2D", u"\u0081"};
+    return std::u16string(Units[Random() % std::size(Units)]);
+  }
+};
+
+// The line `bytes` of `coding` decoded in full, as every shortcut must see it: into
+// `whole`, returning whether the bytes are exactly its encoding (any coding other than 1,
+// 2 and 3 reads as ANSI and is written as UTF-8, so it never is).
+inline bool DecodeInFull(int coding, std::string_view bytes, std::u16string& whole) {
+  whole.clear();
+  if (coding == CodingUtf8) return DecodeUtf8(bytes, whole);
+  if (coding == CodingUtf16LE || coding == CodingUtf16BE) return DecodeUtf16(bytes, coding == CodingUtf16BE, whole);
+  return DecodeAnsi(bytes, whole) && coding == CodingAnsi;
+}
+
+// The codings a line can have, an unknown one included.
+inline constexpr int EveryCoding[] = {CodingAnsi, CodingUtf8, CodingUtf16LE, CodingUtf16BE, 7};
 
 // A qln.dat with the nine tables and one profile named "Web pages" with all its rule rows
 // (four triggers, a range, a selection, an action). Tests change the rows with Exec and

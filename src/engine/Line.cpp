@@ -1,0 +1,100 @@
+#include "engine/Line.h"
+
+#include "platform/Codepage.h"
+
+namespace qln {
+
+TLine::TLine(std::u16string_view whole, std::string_view bytes, int coding, bool lossless)
+    : Bytes_(bytes),
+      Coding_(coding),
+      Whole_(whole),
+      Decoded_(true),
+      Lossless_(lossless ? TKnown::Yes : TKnown::No) {}
+
+bool TLine::IsUtf8() const { return Coding_ == CodingUtf8; }
+bool TLine::IsUtf16() const { return Coding_ == CodingUtf16LE || Coding_ == CodingUtf16BE; }
+
+bool TLine::Lossless() const {
+  if (Lossless_ == TKnown::Unknown) {
+    bool lossless;
+    if (IsUtf8())
+      lossless = IsWellFormedUtf8(Bytes_);
+    else if (IsUtf16())
+      lossless = Bytes_.size() % 2 == 0;
+    else  // any other coding reads as ANSI but is written as UTF-8
+      lossless = Coding_ == CodingAnsi;
+    Lossless_ = lossless ? TKnown::Yes : TKnown::No;
+  }
+  return Lossless_ == TKnown::Yes;
+}
+
+void TLine::Decode() const {
+  Buffer_->clear();
+  bool lossless;
+  if (IsUtf8())
+    lossless = DecodeUtf8(Bytes_, *Buffer_);
+  else if (IsUtf16())
+    lossless = DecodeUtf16(Bytes_, Coding_ == CodingUtf16BE, *Buffer_);
+  else
+    lossless = DecodeAnsi(Bytes_, *Buffer_) && Coding_ == CodingAnsi;
+  Whole_ = *Buffer_;
+  Decoded_ = true;
+  Lossless_ = lossless ? TKnown::Yes : TKnown::No;
+}
+
+std::u16string_view TLine::Whole() const {
+  if (!Decoded_) Decode();
+  return Whole_;
+}
+
+std::size_t TLine::TextLength() const {
+  if (TextLength_ != std::string_view::npos) return TextLength_;
+  if (Decoded_)
+    TextLength_ = TextLengthOf(Whole_);
+  else if (IsUtf16())
+    TextLength_ = TextBytes().size() / 2;
+  else if (!IsUtf8())
+    TextLength_ = TextBytes().size();
+  else if (Lossless())
+    TextLength_ = Utf16Length(TextBytes());
+  else
+    TextLength_ = TextLengthOf(Whole());
+  return TextLength_;
+}
+
+bool TLine::Unterminated() const {
+  if (Decoded_) return !Whole_.empty() && TextLengthOf(Whole_) == Whole_.size();
+  return !Bytes_.empty() && TextBytes().size() == Bytes_.size();
+}
+
+std::size_t TLine::UnitBytes() const { return IsUtf16() ? 2 : 1; }
+
+std::string_view TLine::TextBytes() const {
+  // The terminator: a final LF and a CR directly before it, as code units of the coding.
+  const std::size_t unit = UnitBytes();
+  const std::size_t low = Coding_ == CodingUtf16BE ? 1 : 0;  // where a unit's low byte stands
+  const auto endsWith = [&](std::size_t n, char c) {
+    if (n < unit) return false;
+    const char* last = Bytes_.data() + n - unit;
+    return last[low] == c && (unit == 1 || last[1 - low] == 0);
+  };
+  std::size_t n = Bytes_.size();
+  if (endsWith(n, '\n')) {
+    n -= unit;
+    if (endsWith(n, '\r')) n -= unit;
+  }
+  return Bytes_.substr(0, n);
+}
+
+std::size_t TLine::UnitsBefore(std::size_t offset) const {
+  if (IsUtf8()) return Utf16Length(Bytes_.substr(0, offset));
+  return offset / UnitBytes();
+}
+
+std::size_t TLine::ByteOffset(std::size_t units) const {
+  if (IsUtf8()) return Utf8Offset(Bytes_, units);
+  const std::size_t offset = units * UnitBytes();
+  return offset <= Bytes_.size() ? offset : std::string_view::npos;
+}
+
+}  // namespace qln

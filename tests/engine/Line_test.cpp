@@ -1,0 +1,80 @@
+#include "engine/Line.h"
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "support/Linerules.h"
+
+namespace qln {
+namespace {
+
+using test::DecodeInFull;
+using test::EveryCoding;
+using test::TRandomText;
+
+// What a line tells without decoding is what its decoded characters tell.
+TEST(Line, BytesAgreeWithTheDecodedLine) {
+  TRandomText random(3);
+  for (int coding : EveryCoding) {
+    for (int round = 0; round < 3000; ++round) {
+      const std::string bytes = random.Line(coding);
+      SCOPED_TRACE(testing::Message() << "coding " << coding << " line " << testing::PrintToString(bytes));
+      std::u16string whole, buffer;
+      const bool lossless = DecodeInFull(coding, bytes, whole);
+      const std::size_t textLength = TextLengthOf(whole);
+
+      const TLine line(bytes, coding, buffer);
+      EXPECT_EQ(line.Lossless(), lossless);
+      EXPECT_EQ(line.TextLength(), textLength);
+      // Only the length of malformed UTF-8 needs the decoder: it counts each U+FFFD it makes.
+      EXPECT_EQ(line.IsDecoded(), coding == CodingUtf8 && !lossless);
+      EXPECT_EQ(line.Unterminated(), !whole.empty() && textLength == whole.size());
+      if (!lossless) continue;
+      // The text's bytes are the encoding of the text; a position maps to the bytes that
+      // encode what comes before it, unless it falls inside a surrogate pair of UTF-8.
+      std::string textBytes;
+      EncodeText(coding, std::u16string_view(whole).substr(0, textLength), textBytes);
+      EXPECT_EQ(line.TextBytes(), textBytes);
+      for (std::size_t units = 0; units <= whole.size(); ++units) {
+        std::string before;
+        EncodeText(coding, std::u16string_view(whole).substr(0, units), before);
+        const bool inPair = coding == CodingUtf8 && units > 0 && units < whole.size() && whole[units - 1] >= 0xD800 &&
+                            whole[units - 1] <= 0xDBFF;
+        EXPECT_EQ(line.ByteOffset(units), inPair ? std::string_view::npos : before.size()) << units;
+        if (!inPair) {
+          EXPECT_EQ(line.UnitsBefore(before.size()), units);
+        }
+      }
+      EXPECT_EQ(line.Whole(), whole);
+      EXPECT_EQ(line.Text(), std::u16string_view(whole).substr(0, textLength));
+    }
+  }
+}
+
+TEST(Line, TerminatorsByCoding) {
+  struct TCase {
+    int Coding;
+    std::string Bytes;
+    std::size_t TextBytes;
+  };
+  const TCase cases[] = {
+      {CodingUtf8, "ab\r\n", 2},
+      {CodingUtf8, "ab\n", 2},
+      {CodingUtf8, "ab\r", 3},       // a CR without LF is text
+      {CodingUtf8, "a\rb\n", 3},
+      {CodingAnsi, "\r\n", 0},
+      {CodingUtf16LE, std::string("a\0\r\0\n\0", 6), 2},
+      {CodingUtf16BE, std::string("\0a\0\r\0\n", 6), 2},
+      {CodingUtf16LE, std::string("\0\n", 2), 2},  // U+0A00 holds the byte of LF: text
+      {CodingUtf16BE, std::string("\n\0", 2), 2},
+      {CodingUtf16LE, std::string("\x0D\x0A\n\0", 4), 2},  // U+0A0D, then LF
+  };
+  for (const TCase& c : cases) {
+    std::u16string buffer;
+    const TLine line(c.Bytes, c.Coding, buffer);
+    EXPECT_EQ(line.TextBytes().size(), c.TextBytes) << testing::PrintToString(c.Bytes);
+  }
+}
+
+}  // namespace
+}  // namespace qln
