@@ -56,7 +56,7 @@ std::size_t TLine::TextLength() const {
   else if (!IsUtf8())
     TextLength_ = TextBytes().size();
   else if (Lossless())
-    TextLength_ = Utf16Length(TextBytes());
+    TextLength_ = UnitsBefore(TextBytes().size());
   else
     TextLength_ = TextLengthOf(Whole());
   return TextLength_;
@@ -87,14 +87,24 @@ std::string_view TLine::TextBytes() const {
 }
 
 std::size_t TLine::UnitsBefore(std::size_t offset) const {
-  if (IsUtf8()) return Utf16Length(Bytes_.substr(0, offset));
-  return offset / UnitBytes();
+  if (!IsUtf8()) return offset / UnitBytes();
+  if (offset < AnchorByte_) AnchorByte_ = AnchorUnits_ = 0;
+  AnchorUnits_ += Utf16Length(Bytes_.substr(AnchorByte_, offset - AnchorByte_));
+  AnchorByte_ = offset;
+  return AnchorUnits_;
 }
 
 std::size_t TLine::ByteOffset(std::size_t units) const {
-  if (IsUtf8()) return Utf8Offset(Bytes_, units);
-  const std::size_t offset = units * UnitBytes();
-  return offset <= Bytes_.size() ? offset : std::string_view::npos;
+  if (!IsUtf8()) {
+    const std::size_t offset = units * UnitBytes();
+    return offset <= Bytes_.size() ? offset : std::string_view::npos;
+  }
+  if (units < AnchorUnits_) AnchorByte_ = AnchorUnits_ = 0;
+  const std::size_t more = Utf8Offset(Bytes_.substr(AnchorByte_), units - AnchorUnits_);
+  if (more == std::string_view::npos) return more;
+  AnchorByte_ += more;
+  AnchorUnits_ = units;
+  return AnchorByte_;
 }
 
 }  // namespace qln

@@ -5,17 +5,32 @@
 // decoded and go out as they came in.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace qln {
 
+// What the file pass knows of a line besides its bytes.
+struct TLineOrigin {
+  // The line is known to be lossless (its block was checked all at once).
+  bool Lossless = false;
+  // The line lies in the block numbered Block, which ends at BlockEnd; the numbers never
+  // repeat within a run. 0 for a line pieced together from two blocks, or made elsewhere.
+  std::uint64_t Block = 0;
+  const char* BlockEnd = nullptr;
+};
+
 class TLine {
  public:
   // The line `bytes` (terminator included) in `coding`; decoded into `buffer` on demand.
-  // `lossless` when the caller knows already that the line is (Lossless below).
-  TLine(std::string_view bytes, int coding, std::u16string& buffer, bool lossless = false)
-      : Bytes_(bytes), Coding_(coding), Buffer_(&buffer), Lossless_(lossless ? TKnown::Yes : TKnown::Unknown) {}
+  TLine(std::string_view bytes, int coding, std::u16string& buffer, const TLineOrigin& origin = {})
+      : Bytes_(bytes),
+        Coding_(coding),
+        Buffer_(&buffer),
+        Lossless_(origin.Lossless ? TKnown::Yes : TKnown::Unknown),
+        Block_(origin.Block),
+        BlockEnd_(origin.BlockEnd) {}
   // A line decoded already; `lossless` when encoding `whole` in `coding` gives `bytes`.
   TLine(std::u16string_view whole, std::string_view bytes, int coding, bool lossless);
   TLine(const TLine&) = delete;
@@ -48,6 +63,12 @@ class TLine {
   // that is inside a character).
   std::size_t UnitsBefore(std::size_t offset) const;
   std::size_t ByteOffset(std::size_t units) const;
+  // The number of the block the line lies in (0: none), and the bytes from the line's
+  // start to that block's end, so that one search can serve the lines that follow.
+  std::uint64_t Block() const { return Block_; }
+  std::string_view Ahead() const {
+    return Block_ == 0 ? Bytes_ : std::string_view(Bytes_.data(), static_cast<std::size_t>(BlockEnd_ - Bytes_.data()));
+  }
 
  private:
   enum class TKnown : unsigned char { No, Yes, Unknown };
@@ -63,6 +84,11 @@ class TLine {
   mutable bool Decoded_ = false;
   mutable TKnown Lossless_ = TKnown::Unknown;
   mutable std::size_t TextLength_ = std::string_view::npos;  // npos until known
+  // A place where a character begins, as a byte offset and as code units: counting goes on
+  // from the last one found, so that the places of one change are counted once.
+  mutable std::size_t AnchorByte_ = 0, AnchorUnits_ = 0;
+  std::uint64_t Block_ = 0;
+  const char* BlockEnd_ = nullptr;
 };
 
 // The terminator is the final LF together with a CR directly before it, or nothing;

@@ -238,13 +238,15 @@ std::size_t TProfileProc::TakeByteOrderMark(std::string_view block) {
 void TProfileProc::CutLines(std::string_view block) {
   // The lines that lie wholly in the block are checked all at once.
   const std::size_t whole = Pending_.empty() ? 0 : NextLineEnd(block, 0);
-  const bool lossless = whole != std::string_view::npos && AllLossless(block.substr(whole));
+  const TLineOrigin origin{.Lossless = whole != std::string_view::npos && AllLossless(block.substr(whole)),
+                           .Block = ++BlocksCut_,
+                           .BlockEnd = block.data() + block.size()};
   std::size_t start = 0;
   const auto cut = [&](std::size_t end) {
     const std::string_view line = block.substr(start, end - start);
     start = end;
     if (Pending_.empty()) {
-      HandOn(line, lossless);  // straight from the block, no copy
+      HandOn(line, origin);  // straight from the block, no copy
     } else {
       Pending_.append(line);
       HandOn(Pending_);
@@ -289,12 +291,12 @@ bool TProfileProc::AllLossless(std::string_view lines) const {
   return IsWellFormedUtf8(lines.substr(0, static_cast<std::size_t>(static_cast<const char*>(lastEnd) - lines.data())));
 }
 
-TLine TProfileProc::DecodeLine(std::string_view lineBytes, bool lossless) {
-  return TLine(lineBytes, Writer_->Coding, Decoded_, lossless);
+TLine TProfileProc::DecodeLine(std::string_view lineBytes, const TLineOrigin& origin) {
+  return TLine(lineBytes, Writer_->Coding, Decoded_, origin);
 }
 
-void TProfileProc::HandOn(std::string_view lineBytes, bool lossless) {
-  const TLine line = DecodeLine(lineBytes, lossless);
+void TProfileProc::HandOn(std::string_view lineBytes, const TLineOrigin& origin) {
+  const TLine line = DecodeLine(lineBytes, origin);
   ++LinesHandedOn_;
   if (RangeProc_.InRange(line) && SelectionProc_.IsSelected(line)) ActionProc_.Apply(line);
 }

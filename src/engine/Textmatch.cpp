@@ -1,6 +1,11 @@
 #include "engine/Textmatch.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Codepage.h"
 
@@ -21,10 +26,13 @@ int Commonness(unsigned char b) {
   return b >= 0x80 ? 20 : 10;
 }
 
-std::size_t RarestByte(std::string_view bytes) {
-  std::size_t rare = 0;
-  for (std::size_t i = 1; i < bytes.size(); ++i)
-    if (Commonness(static_cast<unsigned char>(bytes[i])) < Commonness(static_cast<unsigned char>(bytes[rare])))
+// The place of the byte least likely in text, leaving out the place `besides`; of equals
+// the last, so that two places chosen stand apart ("f" and the second "o" of "foo").
+std::size_t RarestByte(std::string_view bytes, std::size_t besides = npos) {
+  std::size_t rare = npos;
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (i != besides && (rare == npos || Commonness(static_cast<unsigned char>(bytes[i])) <=
+                                             Commonness(static_cast<unsigned char>(bytes[rare]))))
       rare = i;
   return rare;
 }
@@ -42,15 +50,14 @@ std::string_view AsBytes(std::u16string_view text) {
   return {reinterpret_cast<const char*>(text.data()), text.size() * 2};
 }
 
-// The pattern test on texts given as bytes that compare as the texts do.
-bool BytesHold(std::string_view text, std::string_view pattern, std::size_t rare, std::size_t unit, int mode) {
+// The pattern test of a mode other than "contain" on texts given as bytes that compare as
+// the texts do.
+bool BytesHold(std::string_view text, std::string_view pattern, int mode) {
   switch (mode) {
     case PatternSame:
       return text == pattern;
     case PatternStart:
       return !pattern.empty() && text.starts_with(pattern);
-    case PatternContain:
-      return FindBytes(text, pattern, rare, unit) != npos;
     case PatternEnd:
       return text.ends_with(pattern);
     default:
@@ -66,9 +73,52 @@ bool UseBytes(const TLine& line, std::u16string_view pattern, TCodedPattern& cod
 
 }  // namespace
 
-void TCodedPattern::Prepare(std::u16string_view pattern, int coding) {
-  if (Prepared_ && coding == Coding_ && pattern == Pattern_) return;
+TNeedle::TNeedle(std::string_view bytes) : Bytes(bytes) {
+  if (bytes.empty()) return;
+  Rare = RarestByte(bytes);
+  Other = bytes.size() > 1 ? RarestByte(bytes, Rare) : Rare;
+}
+
+std::size_t FindBytes(std::string_view haystack, const TNeedle& needle, std::size_t unit) {
+  const std::string_view bytes = needle.Bytes;
+  const std::size_t m = bytes.size();
+  if (m == 0 || m > haystack.size()) return npos;
+  const char* const data = haystack.data();
+  const std::size_t last = haystack.size() - m;  // the last place the needle can begin
+  std::size_t place = 0;
+#if defined(__SSE2__)
+  // Sixteen places a step: those where both rare bytes stand as in the needle.
+  const __m128i rare = _mm_set1_epi8(bytes[needle.Rare]);
+  const __m128i other = _mm_set1_epi8(bytes[needle.Other]);
+  for (; place + 16 <= last + 1; place += 16) {
+    const __m128i atRare = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + place + needle.Rare));
+    const __m128i atOther = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + place + needle.Other));
+    for (auto hits = static_cast<unsigned>(
+             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atRare, rare), _mm_cmpeq_epi8(atOther, other))));
+         hits != 0; hits &= hits - 1) {
+      const std::size_t at = place + static_cast<std::size_t>(std::countr_zero(hits));
+      if (at % unit == 0 && std::memcmp(data + at, bytes.data(), m) == 0) return at;
+    }
+  }
+#endif
+  // The places left: the C library's memchr finds each rare byte, then the place is
+  // compared in full.
+  const char* cursor = data + place + needle.Rare;
+  const char* const end = data + last + needle.Rare + 1;
+  while (cursor < end) {
+    const char* hit =
+        static_cast<const char*>(std::memchr(cursor, bytes[needle.Rare], static_cast<std::size_t>(end - cursor)));
+    if (!hit) break;
+    const std::size_t at = static_cast<std::size_t>(hit - data) - needle.Rare;
+    if (at % unit == 0 && std::memcmp(data + at, bytes.data(), m) == 0) return at;
+    cursor = hit + 1;
+  }
+  return npos;
+}
+
+void TCodedPattern::Remake(std::u16string_view pattern, int coding) {
   Prepared_ = true;
+  SearchedBlock_ = 0;
   Coding_ = coding;
   Pattern_.assign(pattern);
   Bytes.clear();
@@ -87,53 +137,54 @@ void TCodedPattern::Prepare(std::u16string_view pattern, int coding) {
     DecodeAnsi(Bytes, back);
     Absent = back != pattern;
   }
-  Rare = RarestByte(Bytes);
+  const TNeedle needle(Bytes);
+  Rare_ = needle.Rare;
+  Other_ = needle.Other;
 }
 
-std::size_t FindBytes(std::string_view haystack, std::string_view needle, std::size_t rare, std::size_t unit) {
-  const std::size_t m = needle.size();
-  if (m == 0 || m > haystack.size()) return npos;
-  // The C library's memchr scans many bytes per step; each hit of the rare byte is then
-  // checked in full.
-  const char* const data = haystack.data();
-  const char* cursor = data + rare;
-  const char* const end = data + (haystack.size() - m) + rare + 1;
-  while (cursor < end) {
-    const char* hit = static_cast<const char*>(std::memchr(cursor, needle[rare], static_cast<std::size_t>(end - cursor)));
-    if (!hit) break;
-    const std::size_t start = static_cast<std::size_t>(hit - data) - rare;
-    if (start % unit == 0 && std::memcmp(data + start, needle.data(), m) == 0) return start;
-    cursor = hit + 1;
+std::size_t TCodedPattern::FindIn(const TLine& line) {
+  if (Absent) return npos;
+  const TNeedle needle(Bytes, Rare_, Other_);
+  const std::string_view text = line.TextBytes();
+  if (line.Block() == 0) return FindBytes(text, needle, line.UnitBytes());
+  // An occurrence found from an earlier line of the block on is the first one in this
+  // line too, if it lies no earlier than this line's start.
+  const char* const start = text.data();
+  if (line.Block() != SearchedBlock_ || start < SearchedFrom_ || (Found_ && Found_ < start)) {
+    const std::size_t at = FindBytes(line.Ahead(), needle, line.UnitBytes());
+    SearchedBlock_ = line.Block();
+    SearchedFrom_ = start;
+    Found_ = at == npos ? nullptr : start + at;
   }
-  return npos;
+  // One that begins in the text but runs on past it leaves no room for another in it.
+  if (!Found_ || Found_ + Bytes.size() > start + text.size()) return npos;
+  return static_cast<std::size_t>(Found_ - start);
 }
 
 std::size_t FindFirst(std::u16string_view text, std::u16string_view pattern) {
-  const std::string_view needle = AsBytes(pattern);
-  const std::size_t at = FindBytes(AsBytes(text), needle, RarestByte(needle), 2);
+  const std::size_t at = FindBytes(AsBytes(text), TNeedle(AsBytes(pattern)), 2);
   return at == npos ? npos : at / 2;
 }
 
 std::size_t FindFirst(const TLine& line, std::u16string_view pattern, TCodedPattern& coded) {
   // A position in code units needs a line whose bytes are exactly its characters.
   if (!UseBytes(line, pattern, coded) || !line.Lossless()) return FindFirst(line.Text(), pattern);
-  if (coded.Absent) return npos;
-  const std::size_t at = FindBytes(line.TextBytes(), coded.Bytes, coded.Rare, line.UnitBytes());
+  const std::size_t at = coded.FindIn(line);
   return at == npos ? npos : line.UnitsBefore(at);
 }
 
 bool IsPatternMode(int mode) { return mode >= PatternSame && mode <= PatternEnd; }
 
 bool PatternHolds(std::u16string_view text, std::u16string_view pattern, int mode) {
-  const std::string_view bytes = AsBytes(pattern);
-  return BytesHold(AsBytes(text), bytes, RarestByte(bytes), 2, mode);
+  if (mode == PatternContain) return FindFirst(text, pattern) != npos;
+  return BytesHold(AsBytes(text), AsBytes(pattern), mode);
 }
 
 bool PatternHolds(const TLine& line, std::u16string_view pattern, int mode, TCodedPattern& coded) {
   if (!UseBytes(line, pattern, coded)) return PatternHolds(line.Text(), pattern, mode);
+  if (mode == PatternContain) return coded.FindIn(line) != npos;
   // An empty pattern is in every coding; one that is absent from the coding matches nothing.
-  if (coded.Absent) return false;
-  return BytesHold(line.TextBytes(), coded.Bytes, coded.Rare, line.UnitBytes(), mode);
+  return !coded.Absent && BytesHold(line.TextBytes(), coded.Bytes, mode);
 }
 
 bool IsLengthMode(int mode) { return mode >= LengthEqual && mode <= LengthLonger; }

@@ -22,6 +22,19 @@ inline constexpr int LengthEqual = 0;
 inline constexpr int LengthShorter = 1;
 inline constexpr int LengthLonger = 2;
 
+// Bytes to seek, with the places of the two of them least likely in text: the places
+// where both stand as they should are few, and only those are compared in full.
+struct TNeedle {
+  explicit TNeedle(std::string_view bytes);
+  TNeedle(std::string_view bytes, std::size_t rare, std::size_t other) : Bytes(bytes), Rare(rare), Other(other) {}
+  std::string_view Bytes;
+  std::size_t Rare = 0, Other = 0;
+};
+
+// The first occurrence of the needle in `haystack` at an offset that is a multiple of
+// `unit` (1 or 2); npos when there is none or the needle is empty.
+std::size_t FindBytes(std::string_view haystack, const TNeedle& needle, std::size_t unit);
+
 // A pattern as it stands in the bytes of the lines of one coding, so that a line is tested
 // without being decoded. Where that gives exactly the answer the decoded text gives:
 // - UTF-8: the pattern holds neither U+FFFD (which a malformed sequence decodes to) nor a
@@ -31,17 +44,30 @@ inline constexpr int LengthLonger = 2;
 // A rule keeps one per pattern; it is made again when the pattern or the coding changed.
 class TCodedPattern {
  public:
-  void Prepare(std::u16string_view pattern, int coding);
+  void Prepare(std::u16string_view pattern, int coding) {
+    if (!Prepared_ || coding != Coding_ || pattern != Pattern_) Remake(pattern, coding);
+  }
+  // The byte offset of the first occurrence in the line's text, sought in its bytes; npos
+  // when there is none. One search runs on to the end of the line's block and serves the
+  // lines after it, as long as the occurrence it found lies ahead of them.
+  std::size_t FindIn(const TLine& line);
 
   bool InBytes = false;  // tests may use Bytes
   bool Absent = false;   // no line of the coding holds the pattern
   std::string Bytes;
-  std::size_t Rare = 0;  // the byte of Bytes least likely in text, sought first
 
  private:
+  void Remake(std::u16string_view pattern, int coding);
+
   bool Prepared_ = false;
   int Coding_ = 0;
   std::u16string Pattern_;
+  std::size_t Rare_ = 0, Other_ = 0;  // of the needle made of Bytes
+  // The last search: in block SearchedBlock_ from SearchedFrom_ on, it found the pattern
+  // at Found_ (nullptr: nowhere up to the block's end).
+  std::uint64_t SearchedBlock_ = 0;
+  const char* SearchedFrom_ = nullptr;
+  const char* Found_ = nullptr;
 };
 
 // Index (from 0) of the first occurrence of `pattern` in `text`; npos when it does not
@@ -49,9 +75,6 @@ class TCodedPattern {
 std::size_t FindFirst(std::u16string_view text, std::u16string_view pattern);
 // The same in the line's text, in code units; on its bytes where that is exact.
 std::size_t FindFirst(const TLine& line, std::u16string_view pattern, TCodedPattern& coded);
-// The first occurrence of `needle` in `haystack` at an offset that is a multiple of
-// `unit` (1 or 2), seeking first the byte `needle[rare]`; npos when there is none.
-std::size_t FindBytes(std::string_view haystack, std::string_view needle, std::size_t rare, std::size_t unit);
 
 bool IsPatternMode(int mode);
 // The pattern test of `mode` (one of the four above) on a line's text. An empty pattern

@@ -113,6 +113,26 @@ TEST_F(ProfileprocTest, FilePassCopiesBytesByCoding) {
   }
 }
 
+// A file of several blocks, made of random lines in `coding`, each line as the pass cuts
+// it (after each LF, a code unit of its own in UTF-16), in the simplest way.
+struct TLargeFile {
+  TLargeFile(test::TRandomText& random, int coding) {
+    while (Content.size() < 300 * 1024) Content += random.Line(coding);
+    const bool utf16 = coding == CodingUtf16LE || coding == CodingUtf16BE;
+    const std::string lf = coding == CodingUtf16LE ? std::string("\n\0", 2)
+                           : coding == CodingUtf16BE ? std::string("\0\n", 2) : "\n";
+    for (std::size_t start = 0; start < Content.size();) {
+      std::size_t end = Content.find(lf, start);
+      while (utf16 && end != std::string::npos && (end - start) % 2 != 0) end = Content.find(lf, end + 1);
+      end = end == std::string::npos ? Content.size() : end + lf.size();
+      Lines.push_back(Content.substr(start, end - start));
+      start = end;
+    }
+  }
+  std::string Content;
+  std::vector<std::string> Lines;
+};
+
 // Files of several blocks, made of lines that are well formed or not, each come out as
 // their lines decode one by one, whatever falls on a block's edge: a character split
 // by it, an LF at any offset, a malformed sequence that makes the whole block fail its
@@ -122,32 +142,66 @@ TEST_F(ProfileprocTest, FilePassKeepsEveryLineOfLargeFilesAsItDecodes) {
   test::TRandomText random(13);
   for (int coding : test::EveryCoding) {
     SCOPED_TRACE(coding);
-    const bool utf16 = coding == CodingUtf16LE || coding == CodingUtf16BE;
-    std::string content;
-    while (content.size() < 700 * 1024) content += random.Line(coding);
-    // Cut apart here as simply as can be: after each LF, a code unit of its own in UTF-16.
-    const std::string lf = coding == CodingUtf16LE ? std::string("\n\0", 2)
-                           : coding == CodingUtf16BE ? std::string("\0\n", 2) : "\n";
+    const TLargeFile file(random, coding);
     std::string expected;
-    int lines = 0;
-    for (std::size_t start = 0; start < content.size(); ++lines) {
-      std::size_t end = content.find(lf, start);
-      while (utf16 && end != std::string::npos && (end - start) % 2 != 0) end = content.find(lf, end + 1);
-      end = end == std::string::npos ? content.size() : end + lf.size();
-      const std::string line = content.substr(start, end - start);
+    for (const std::string& line : file.Lines) {
       std::u16string whole;
       if (test::DecodeInFull(coding, line, whole))
         expected += line;
       else
         EncodeText(coding, whole, expected);
-      start = end;
     }
     const std::string source = Dir / "large", target = Dir / "large.out";
-    WriteFile(source, content);
+    WriteFile(source, file.Content);
     Memo.Lines.clear();
     EXPECT_TRUE(Process(source, target, coding));
     EXPECT_TRUE(ReadFile(target) == expected);
-    EXPECT_EQ(Memo.Lines, (std::vector<std::string>{SourceTarget(source, target), Counts(lines)}));
+    EXPECT_EQ(Memo.Lines,
+              (std::vector<std::string>{SourceTarget(source, target), Counts(static_cast<int>(file.Lines.size()))}));
+  }
+}
+
+// The lines of a block are searched together; each line is selected and changed exactly
+// as its decoded characters alone would have it.
+TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
+  test::TRandomText random(17);
+  const std::u16string patterns[] = {u"foo", u"o\r", u"\U0001F600", u"\uFFFD"};
+  int profile = 0;
+  for (int coding : test::EveryCoding) {
+    for (const std::u16string& pattern : patterns) {
+      SCOPED_TRACE(testing::Message() << "coding " << coding << " pattern " << Utf16ToUtf8(pattern));
+      const TLargeFile file(random, coding);
+      const std::string source = Dir / "large", target = Dir / "large.out";
+      WriteFile(source, file.Content);
+      const std::string name = "Replace" + std::to_string(++profile);
+      const std::string id = std::to_string(test::AddCopyProfile(Db, name));
+      test::ExecSql(Db, "UPDATE selections SET SELallLines = 0, SELuseContain = 1, SELcontainPtrn = '" +
+                            Utf16ToUtf8(pattern) + "' WHERE SELprofileID = " + id);
+      test::ExecSql(Db, "UPDATE actions SET ACTindex = 19, ACTpattern = '" + Utf16ToUtf8(pattern) +
+                            "', ACTreplace = '[\u00E9]' WHERE ACTprofileID = " + id);
+      test::AddSourceTarget(Db, std::stoi(id), {.Source = source, .Coding = coding, .Target = target});
+      TProfileProc proc;
+      ASSERT_TRUE(proc.Load(Store.SQLQuery, std::stoi(id), Log, nullptr, 100000));
+      ASSERT_TRUE(proc.Run());
+      // The same rules, line by line on lines decoded in full.
+      TSelectionProc selection;
+      selection.SELuseContain = 1;
+      selection.SELcontainPtrn = pattern;
+      TActionProc action;
+      action.ACTindex = ActReplacePattern;
+      action.ACTpattern = pattern;
+      action.ACTreplace = u"[\u00E9]";
+      test::TLineFeed feed(coding);
+      selection.StartFile(feed.Writer);
+      action.StartFile(feed.Writer);
+      for (const std::string& bytes : file.Lines) {
+        std::u16string whole;
+        const bool lossless = test::DecodeInFull(coding, bytes, whole);
+        const TLine line(whole, bytes, coding, lossless);
+        if (selection.IsSelected(line)) action.Apply(line);
+      }
+      ASSERT_TRUE(ReadFile(target) == feed.Target());
+    }
   }
 }
 
