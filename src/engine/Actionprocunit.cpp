@@ -38,6 +38,7 @@ bool TActionProc::ReadSettings(TSqlQuery& query, TRunLog& log) {
 void TActionProc::StartFile(TargetWriter& writer) {
   Writer_ = &writer;
   ModifiedCount = 0;
+  PatternCoded_.Forget();
 }
 
 bool TActionProc::Apply(const TLine& line) {

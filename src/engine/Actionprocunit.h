@@ -42,6 +42,7 @@ class TActionProc {
   // Reads the profile's actions row; false (reported in the log) when it is missing or
   // reading fails.
   bool Load(TSqlQuery& query, int profileId, TRunLog& log);
+  // Every target file counts from 0, with the settings as they are then.
   void StartFile(TargetWriter& writer);
   // Applies the action and writes the result (after StartFile); always true.
   bool Apply(const TLine& line);

@@ -11,9 +11,6 @@ TLine::TLine(std::u16string_view whole, std::string_view bytes, int coding, bool
       Decoded_(true),
       Lossless_(lossless ? TKnown::Yes : TKnown::No) {}
 
-bool TLine::IsUtf8() const { return Coding_ == CodingUtf8; }
-bool TLine::IsUtf16() const { return Coding_ == CodingUtf16LE || Coding_ == CodingUtf16BE; }
-
 bool TLine::Lossless() const {
   if (Lossless_ == TKnown::Unknown) {
     bool lossless;
@@ -67,9 +64,7 @@ bool TLine::Unterminated() const {
   return !Bytes_.empty() && TextBytes().size() == Bytes_.size();
 }
 
-std::size_t TLine::UnitBytes() const { return IsUtf16() ? 2 : 1; }
-
-std::string_view TLine::TextBytes() const {
+std::size_t TLine::CountTextBytes() const {
   // The terminator: a final LF and a CR directly before it, as code units of the coding.
   const std::size_t unit = UnitBytes();
   const std::size_t low = Coding_ == CodingUtf16BE ? 1 : 0;  // where a unit's low byte stands
@@ -83,7 +78,7 @@ std::string_view TLine::TextBytes() const {
     n -= unit;
     if (endsWith(n, '\r')) n -= unit;
   }
-  return Bytes_.substr(0, n);
+  return n;
 }
 
 std::size_t TLine::UnitsBefore(std::size_t offset) const {

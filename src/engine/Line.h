@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Codepage.h"
+
 namespace qln {
 
 // What the file pass knows of a line besides its bytes.
@@ -54,10 +56,13 @@ class TLine {
   // ---- the same line in its bytes ----
   bool IsDecoded() const { return Decoded_; }
   // The bytes of the text, without those of the terminator.
-  std::string_view TextBytes() const;
+  std::string_view TextBytes() const {
+    if (TextBytes_ == std::string_view::npos) TextBytes_ = CountTextBytes();
+    return Bytes_.substr(0, TextBytes_);
+  }
   // The size in bytes of one code unit of the file: 2 in UTF-16, else 1. A pattern
   // found in the bytes is found in the text only at a multiple of it.
-  std::size_t UnitBytes() const;
+  std::size_t UnitBytes() const { return IsUtf16() ? 2 : 1; }
   // In a lossless line: the number of code units before byte `offset` (which begins a
   // character), and the byte offset where the first `units` code units end (npos when
   // that is inside a character).
@@ -73,9 +78,10 @@ class TLine {
  private:
   enum class TKnown : unsigned char { No, Yes, Unknown };
   // How the coding decodes: ANSI for 0 and every value other than 1, 2 and 3.
-  bool IsUtf8() const;
-  bool IsUtf16() const;
+  bool IsUtf8() const { return Coding_ == CodingUtf8; }
+  bool IsUtf16() const { return Coding_ == CodingUtf16LE || Coding_ == CodingUtf16BE; }
   void Decode() const;
+  std::size_t CountTextBytes() const;
 
   std::string_view Bytes_;
   int Coding_;
@@ -84,6 +90,7 @@ class TLine {
   mutable bool Decoded_ = false;
   mutable TKnown Lossless_ = TKnown::Unknown;
   mutable std::size_t TextLength_ = std::string_view::npos;  // npos until known
+  mutable std::size_t TextBytes_ = std::string_view::npos;   // npos until known
   // A place where a character begins, as a byte offset and as code units: counting goes on
   // from the last one found, so that the places of one change are counted once.
   mutable std::size_t AnchorByte_ = 0, AnchorUnits_ = 0;

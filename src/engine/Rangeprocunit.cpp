@@ -77,6 +77,7 @@ bool TRangeProc::ReadTrigger(TSqlQuery& query, TRunLog& log, int index, std::int
 void TRangeProc::StartFile(TargetWriter& writer) {
   Writer_ = &writer;
   ResetFile();
+  for (TCodedPattern& coded : Coded_) coded.Forget();
 }
 
 void TRangeProc::ResetFile() {

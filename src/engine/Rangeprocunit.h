@@ -35,7 +35,7 @@ class TRangeProc {
   // Reads the profile's ranges row and its four triggers rows; false (reported in the
   // log) when one is missing or reading fails. Starts a fresh file state.
   bool Load(TSqlQuery& query, int profileId, TRunLog& log);
-  // Every target file starts seeking, at line 0.
+  // Every target file starts seeking, at line 0, with the settings as they are then.
   void StartFile(TargetWriter& writer);
   // True: in range (counted). False: already written unchanged.
   bool InRange(const TLine& line);

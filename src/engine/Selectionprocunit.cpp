@@ -35,6 +35,7 @@ bool TSelectionProc::ReadSettings(TSqlQuery& query, TRunLog& log) {
 void TSelectionProc::StartFile(TargetWriter& writer) {
   Writer_ = &writer;
   SelectedCount = 0;
+  for (TCodedPattern* coded : {&SameCoded_, &StartCoded_, &ContainCoded_, &EndCoded_}) coded->Forget();
 }
 
 bool TSelectionProc::IsSelected(const TLine& line) {

@@ -17,6 +17,7 @@ class TSelectionProc {
   // Reads the profile's selections row; false (reported in the log) when it is missing
   // or reading fails.
   bool Load(TSqlQuery& query, int profileId, TRunLog& log);
+  // Every target file counts from 0, with the settings as they are then.
   void StartFile(TargetWriter& writer);
   // True: selected (counted). False: already written unchanged.
   bool IsSelected(const TLine& line);

@@ -120,7 +120,6 @@ void TCodedPattern::Remake(std::u16string_view pattern, int coding) {
   Prepared_ = true;
   SearchedBlock_ = 0;
   Coding_ = coding;
-  Pattern_.assign(pattern);
   Bytes.clear();
   InBytes = true;
   Absent = false;
@@ -142,23 +141,14 @@ void TCodedPattern::Remake(std::u16string_view pattern, int coding) {
   Other_ = needle.Other;
 }
 
-std::size_t TCodedPattern::FindIn(const TLine& line) {
-  if (Absent) return npos;
-  const TNeedle needle(Bytes, Rare_, Other_);
-  const std::string_view text = line.TextBytes();
-  if (line.Block() == 0) return FindBytes(text, needle, line.UnitBytes());
-  // An occurrence found from an earlier line of the block on is the first one in this
-  // line too, if it lies no earlier than this line's start.
-  const char* const start = text.data();
-  if (line.Block() != SearchedBlock_ || start < SearchedFrom_ || (Found_ && Found_ < start)) {
-    const std::size_t at = FindBytes(line.Ahead(), needle, line.UnitBytes());
-    SearchedBlock_ = line.Block();
-    SearchedFrom_ = start;
-    Found_ = at == npos ? nullptr : start + at;
-  }
-  // One that begins in the text but runs on past it leaves no room for another in it.
-  if (!Found_ || Found_ + Bytes.size() > start + text.size()) return npos;
-  return static_cast<std::size_t>(Found_ - start);
+// An occurrence found from an earlier line of the block on is the first one in a later
+// line too, if it lies no earlier than that line's start.
+void TCodedPattern::Search(const TLine& line) {
+  const std::string_view ahead = line.Block() == 0 ? line.TextBytes() : line.Ahead();
+  const std::size_t at = Absent ? npos : FindBytes(ahead, TNeedle(Bytes, Rare_, Other_), line.UnitBytes());
+  SearchedBlock_ = line.Block();
+  SearchedFrom_ = ahead.data();
+  Found_ = at == npos ? nullptr : ahead.data() + at;
 }
 
 std::size_t FindFirst(std::u16string_view text, std::u16string_view pattern) {

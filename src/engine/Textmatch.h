@@ -41,16 +41,27 @@ std::size_t FindBytes(std::string_view haystack, const TNeedle& needle, std::siz
 //   lone surrogate (which no well-formed line holds, and a malformed one only as U+FFFD);
 // - UTF-16: always; a match counts only where a code unit begins;
 // - ANSI: always; a pattern with a character the code page lacks occurs in no line.
-// A rule keeps one per pattern; it is made again when the pattern or the coding changed.
+// A rule keeps one per pattern. It is made from the pattern on the first line of a file
+// and again when the coding changes (a byte order mark read); Forget at the start of
+// every file makes it take the rule's settings as they are then.
 class TCodedPattern {
  public:
   void Prepare(std::u16string_view pattern, int coding) {
-    if (!Prepared_ || coding != Coding_ || pattern != Pattern_) Remake(pattern, coding);
+    if (!Prepared_ || coding != Coding_) Remake(pattern, coding);
   }
+  void Forget() { Prepared_ = false; }
   // The byte offset of the first occurrence in the line's text, sought in its bytes; npos
   // when there is none. One search runs on to the end of the line's block and serves the
   // lines after it, as long as the occurrence it found lies ahead of them.
-  std::size_t FindIn(const TLine& line);
+  std::size_t FindIn(const TLine& line) {
+    const std::string_view text = line.TextBytes();
+    if (line.Block() == 0 || line.Block() != SearchedBlock_ || text.data() < SearchedFrom_ ||
+        (Found_ && Found_ < text.data()))
+      Search(line);
+    // One that begins in the text but runs on past it leaves no room for another in it.
+    if (!Found_ || Found_ + Bytes.size() > text.data() + text.size()) return std::string_view::npos;
+    return static_cast<std::size_t>(Found_ - text.data());
+  }
 
   bool InBytes = false;  // tests may use Bytes
   bool Absent = false;   // no line of the coding holds the pattern
@@ -58,13 +69,14 @@ class TCodedPattern {
 
  private:
   void Remake(std::u16string_view pattern, int coding);
+  void Search(const TLine& line);
 
   bool Prepared_ = false;
   int Coding_ = 0;
-  std::u16string Pattern_;
   std::size_t Rare_ = 0, Other_ = 0;  // of the needle made of Bytes
   // The last search: in block SearchedBlock_ from SearchedFrom_ on, it found the pattern
-  // at Found_ (nullptr: nowhere up to the block's end).
+  // at Found_ (nullptr: nowhere up to the block's end). A line of no block has a search
+  // of its own.
   std::uint64_t SearchedBlock_ = 0;
   const char* SearchedFrom_ = nullptr;
   const char* Found_ = nullptr;

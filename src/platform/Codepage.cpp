@@ -211,9 +211,18 @@ bool IsWellFormedUtf8(std::string_view bytes) {
 }
 
 std::size_t Utf16Length(std::string_view wellFormed) {
+  const auto* p = reinterpret_cast<const unsigned char*>(wellFormed.data());
+  const std::size_t n = wellFormed.size();
   std::size_t units = 0;
-  // Every byte but a continuation byte starts a character; one of four bytes takes two units.
-  for (unsigned char b : wellFormed) units += ((b & 0xC0) != 0x80) + (b >= 0xF0);
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t ascii = AsciiPrefix(p + i, n - i);
+    units += ascii;
+    i += ascii;
+    if (i >= n) break;
+    // A character of four bytes takes two code units.
+    units += p[i] >= 0xF0 ? 2 : 1;
+    i += p[i] >= 0xF0 ? 4 : p[i] >= 0xE0 ? 3 : 2;
+  }
   return units;
 }
 

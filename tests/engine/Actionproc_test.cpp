@@ -169,29 +169,29 @@ TEST(Actionproc, ChangesOnBytesAgreeWithTheDecodedLine) {
     for (int batch = 0; batch < 40; ++batch) {
       TActionProc onBytes, decoded;
       TLineFeed bytesFeed(coding), decodedFeed(coding);
-      onBytes.StartFile(bytesFeed.Writer);
-      decoded.StartFile(decodedFeed.Writer);
       std::string lines;  // what went in, for the message
       for (int round = 0; round < 50; ++round) {
+        // Settings are taken at the start of a file: each line starts one (in the same target).
         const auto index = static_cast<std::int32_t>(random.Random() % 20);
         const auto pos1 = static_cast<std::int32_t>(random.Random() % 8);
         const auto pos2 = static_cast<std::int32_t>(random.Random() % 8);
         const std::u16string pattern = random.Pattern(), replace = random.Pattern();
-        for (TActionProc* action : {&onBytes, &decoded}) {
+        for (auto [action, feed] : {std::pair{&onBytes, &bytesFeed}, std::pair{&decoded, &decodedFeed}}) {
           action->ACTindex = index;
           action->ACTpos1 = pos1;
           action->ACTpos2 = pos2;
           action->ACTpattern = pattern;
           action->ACTreplace = replace;
+          action->StartFile(feed->Writer);
         }
         const std::string bytes = random.Line(coding);
-        lines += testing::PrintToString(bytes) + " action " + std::to_string(onBytes.ACTindex) + "\n";
+        lines += testing::PrintToString(bytes) + " action " + std::to_string(index) + "\n";
         onBytes.Apply(bytesFeed.Line(bytes));
         std::u16string whole;
         const bool lossless = test::DecodeInFull(coding, bytes, whole);
         decoded.Apply(TLine(whole, bytes, coding, lossless));
+        EXPECT_EQ(onBytes.ModifiedCount, decoded.ModifiedCount) << lines;
       }
-      EXPECT_EQ(onBytes.ModifiedCount, decoded.ModifiedCount);
       ASSERT_EQ(bytesFeed.Target(), decodedFeed.Target()) << "coding " << coding << "\n" << lines;
     }
   }

@@ -88,6 +88,7 @@ TEST(Textmatch, TestsOnBytesAgreeWithTheDecodedText) {
     for (int round = 0; round < 4000; ++round) {
       const std::string bytes = random.Line(coding);
       const std::u16string pattern = random.Pattern();
+      coded.Forget();  // a new pattern, as at the start of a file
       SCOPED_TRACE(testing::Message() << "coding " << coding << " line " << testing::PrintToString(bytes)
                                       << " pattern " << testing::PrintToString(Utf16ToUtf8(pattern)));
       std::u16string whole, buffer;
