@@ -189,7 +189,10 @@ bool TFileWriter::Create(const std::string& path, const TFileId* mustDiffer) {
   struct stat st;
   int fd = OpenForWriting(path, mustDiffer, st);
   if (fd < 0) return false;
-  if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+  // A file that is empty already is not truncated: on ext4 a truncation to nothing makes
+  // the close write the whole new content out at once (its guard for files rewritten in
+  // place), which a new file does not need.
+  if (S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(fd, 0) != 0) {
     ::close(fd);
     return false;
   }

@@ -151,6 +151,20 @@ TEST(Files, WriterRefusesTheSourceByAnyNameWithoutTruncating) {
   EXPECT_TRUE(other.Close());
 }
 
+// The writer replaces what a file held, whether it held more, nothing, or did not exist.
+TEST(Files, WriterReplacesTheContent) {
+  TTempDir dir;
+  WriteFile(dir / "longer.txt", "an old content, longer than the new one");
+  WriteFile(dir / "empty.txt", "");
+  for (const char* name : {"longer.txt", "empty.txt", "new.txt"}) {
+    TFileWriter writer;
+    ASSERT_TRUE(writer.Create(dir / name)) << name;
+    EXPECT_TRUE(writer.Write("new"));
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(ReadFile(dir / name), "new") << name;
+  }
+}
+
 TEST(Files, FindFilesTakesRegularFilesByWildcardInByteOrder) {
   TTempDir dir;
   for (const char* name : {"b.txt", "a.txt", "B.txt", "a1.txt", "a22.txt", "\xC3\xA9.txt", "c.html", ".hidden.txt"})
