@@ -39,6 +39,7 @@ void TActionProc::StartFile(TargetWriter& writer) {
   Writer_ = &writer;
   ModifiedCount = 0;
   PatternCoded_.Forget();
+  ReplaceReady_ = false;
 }
 
 bool TActionProc::Apply(const TLine& line) {
@@ -60,7 +61,7 @@ bool TActionProc::Apply(const TLine& line) {
       break;
     default: {
       TSplice splice;
-      if (!PlanChange(line, splice)) {
+      if (ACTindex < ActRemoveBeforePos1 || ACTindex > ActReplacePattern || !PlanChange(line, splice)) {
         Writer_->WriteLine(line);
         return true;
       }
@@ -83,8 +84,7 @@ TActionProc::TSplice TActionProc::Span(std::int64_t a, std::int64_t b, std::u16s
 
 // Each action changes the line only when it counts, so every span lies inside the text.
 bool TActionProc::PlanChange(const TLine& line, TSplice& splice) const {
-  if (ACTindex >= ActRemoveBeforePattern && ACTindex <= ActReplacePattern) return PlanAtPattern(line, splice);
-  if (ACTindex < ActRemoveBeforePos1 || ACTindex > ActReplaceBetweenPos) return false;  // no action
+  if (ACTindex >= ActRemoveBeforePattern) return PlanAtPattern(line, splice);
   const std::int64_t t = static_cast<std::int64_t>(line.TextLength());
   const std::int64_t p1 = ACTpos1, p2 = ACTpos2;
   const std::u16string_view r = ACTreplace;
@@ -162,7 +162,7 @@ void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
     const std::size_t to = line.ByteOffset(splice.To);
     if (from != std::string_view::npos && to != std::string_view::npos) {
       Writer_->WriteBytes(line.Bytes().substr(0, from));
-      Writer_->WriteText(splice.Insert);
+      WriteInsert(splice.Insert);
       Writer_->WriteBytes(line.Bytes().substr(to));
       return;
     }
@@ -175,8 +175,22 @@ void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
 }
 
 void TActionProc::WriteNewLine() {
-  Writer_->WriteText(ACTreplace);
+  WriteInsert(ACTreplace);
   Writer_->WriteText(NewLineEnd);
+}
+
+void TActionProc::WriteInsert(std::u16string_view text) {
+  if (text.data() != ACTreplace.data() || text.size() != ACTreplace.size()) {
+    Writer_->WriteText(text);
+    return;
+  }
+  if (!ReplaceReady_ || ReplaceCoding_ != Writer_->Coding) {
+    ReplaceBytes_.clear();
+    Writer_->Encode(ACTreplace, ReplaceBytes_);
+    ReplaceCoding_ = Writer_->Coding;
+    ReplaceReady_ = true;
+  }
+  Writer_->WriteBytes(ReplaceBytes_);
 }
 
 }  // namespace qln

@@ -68,12 +68,17 @@ class TActionProc {
   bool PlanAtPattern(const TLine& line, TSplice& splice) const;
   void WriteChanged(const TLine& line, const TSplice& splice);
   void WriteNewLine();
+  // Writes `text`; ACTreplace goes out as bytes encoded once per file and coding.
+  void WriteInsert(std::u16string_view text);
 
   int ProfileId_ = 0;
   std::string ProfileName_;
   TargetWriter* Writer_ = nullptr;
   std::u16string Work_;  // reused for the changed line, so no line allocates
   mutable TCodedPattern PatternCoded_;  // ACTpattern in the file's bytes
+  std::string ReplaceBytes_;            // ACTreplace in the file's coding, once ReplaceReady_
+  int ReplaceCoding_ = 0;
+  bool ReplaceReady_ = false;
 };
 
 }  // namespace qln

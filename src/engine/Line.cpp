@@ -11,18 +11,16 @@ TLine::TLine(std::u16string_view whole, std::string_view bytes, int coding, bool
       Decoded_(true),
       Lossless_(lossless ? TKnown::Yes : TKnown::No) {}
 
-bool TLine::Lossless() const {
-  if (Lossless_ == TKnown::Unknown) {
-    bool lossless;
-    if (IsUtf8())
-      lossless = IsWellFormedUtf8(Bytes_);
-    else if (IsUtf16())
-      lossless = Bytes_.size() % 2 == 0;
-    else  // any other coding reads as ANSI but is written as UTF-8
-      lossless = Coding_ == CodingAnsi;
-    Lossless_ = lossless ? TKnown::Yes : TKnown::No;
-  }
-  return Lossless_ == TKnown::Yes;
+bool TLine::CheckLossless() const {
+  bool lossless;
+  if (IsUtf8())
+    lossless = IsWellFormedUtf8(Bytes_);
+  else if (IsUtf16())
+    lossless = Bytes_.size() % 2 == 0;
+  else  // any other coding reads as ANSI but is written as UTF-8
+    lossless = Coding_ == CodingAnsi;
+  Lossless_ = lossless ? TKnown::Yes : TKnown::No;
+  return lossless;
 }
 
 void TLine::Decode() const {

@@ -42,7 +42,7 @@ class TLine {
   std::string_view Bytes() const { return Bytes_; }
   int Coding() const { return Coding_; }
   // Bytes is exactly what encoding Whole gives, so an unchanged line may be copied as is.
-  bool Lossless() const;
+  bool Lossless() const { return Lossless_ == TKnown::Unknown ? CheckLossless() : Lossless_ == TKnown::Yes; }
 
   // The decoded line, terminator included.
   std::u16string_view Whole() const;
@@ -81,6 +81,7 @@ class TLine {
   bool IsUtf8() const { return Coding_ == CodingUtf8; }
   bool IsUtf16() const { return Coding_ == CodingUtf16LE || Coding_ == CodingUtf16BE; }
   void Decode() const;
+  bool CheckLossless() const;
   std::size_t CountTextBytes() const;
 
   std::string_view Bytes_;

@@ -18,6 +18,8 @@ class TargetWriter {
 
   // Writes `text` encoded by Coding; the text carries its own terminator.
   void WriteText(std::u16string_view text);
+  // Appends `text` encoded as WriteText would write it.
+  void Encode(std::u16string_view text, std::string& out) const;
   // Writes a line that no rule changed: its original bytes when they are exact.
   void WriteLine(const TLine& line) {
     if (line.Lossless())
