@@ -69,7 +69,8 @@ class TLine {
   std::size_t UnitsBefore(std::size_t offset) const;
   std::size_t ByteOffset(std::size_t units) const;
   // The number of the block the line lies in (0: none), and the bytes from the line's
-  // start to that block's end, so that one search can serve the lines that follow.
+  // start to that block's end (the line alone when it lies in none), so that one search
+  // can serve the lines that follow.
   std::uint64_t Block() const { return Block_; }
   std::string_view Ahead() const {
     return Block_ == 0 ? Bytes_ : std::string_view(Bytes_.data(), static_cast<std::size_t>(BlockEnd_ - Bytes_.data()));

@@ -203,7 +203,7 @@ bool TProfileProc::PassLines(TFileReader& source) {
     }
   }
   // A file that holds only a byte order mark still has one (empty) line.
-  if (!Pending_.empty() || (!BomText.empty() && LinesHandedOn_ == 0)) HandOn(Pending_);
+  if (!Pending_.empty() || (!BomText.empty() && LinesHandedOn_ == 0)) HandOn(DecodeLine(Pending_));
   Pending_.clear();
   return true;
 }
@@ -241,17 +241,41 @@ void TProfileProc::CutLines(std::string_view block) {
   const TLineOrigin origin{.Lossless = whole != std::string_view::npos && AllLossless(block.substr(whole)),
                            .Block = ++BlocksCut_,
                            .BlockEnd = block.data() + block.size()};
-  std::size_t start = 0;
+  // Where every line is in range and the selection can tell how far ahead no line is
+  // selected, those lines go out as one run of their bytes (they are lossless) and are
+  // counted as the range would count them; nothing else would have happened to them.
+  const bool runs = origin.Lossless && RangeProc_.TakesEveryLine() && SelectionProc_.SelectsByContainAlone();
+  std::size_t start = 0;           // where the line being cut begins
+  std::size_t runStart = 0;        // the run of lines passed by: [runStart, start)
+  std::size_t runEnd = 0;          // lines that end up to here are not selected
+  std::int32_t runLines = 0;
+  const auto passRun = [&] {
+    if (runLines == 0) return;
+    Writer_->WriteBytes(block.substr(runStart, start - runStart));
+    RangeProc_.PassInRange(runLines);
+    LinesHandedOn_ += runLines;
+    runLines = 0;
+  };
   const auto cut = [&](std::size_t end) {
-    const std::string_view line = block.substr(start, end - start);
-    start = end;
-    if (Pending_.empty()) {
-      HandOn(line, origin);  // straight from the block, no copy
-    } else {
-      Pending_.append(line);
-      HandOn(Pending_);
+    const std::string_view bytes = block.substr(start, end - start);
+    if (!Pending_.empty()) {
+      Pending_.append(bytes);
+      HandOn(DecodeLine(Pending_));
       Pending_.clear();
+    } else if (end <= runEnd) {
+      ++runLines;
+    } else {
+      passRun();
+      const TLine line = DecodeLine(bytes, origin);  // straight from the block, no copy
+      if (runs) runEnd = start + SelectionProc_.UnselectedAhead(line);
+      if (end <= runEnd) {
+        runStart = start;
+        runLines = 1;
+      } else {
+        HandOn(line);
+      }
     }
+    start = end;
   };
   std::size_t scanned = 0;
 #if defined(__SSE2__)
@@ -263,6 +287,7 @@ void TProfileProc::CutLines(std::string_view block) {
         cut(scanned + static_cast<std::size_t>(std::countr_zero(feeds)) + 1);
 #endif
   for (std::size_t end; (end = NextLineEnd(block, scanned)) != std::string_view::npos; scanned = end) cut(end);
+  passRun();
   Pending_.append(block.substr(start));
 }
 
@@ -283,20 +308,27 @@ std::size_t TProfileProc::NextLineEnd(std::string_view block, std::size_t from) 
 }
 
 bool TProfileProc::AllLossless(std::string_view lines) const {
-  // UTF-8 that is well formed stays so when cut at an LF, which is never inside a
-  // character; other codings need no such check.
-  if (Writer_->Coding != CodingUtf8) return false;
-  const void* lastEnd = memrchr(lines.data(), '\n', lines.size());
-  if (!lastEnd) return false;
-  return IsWellFormedUtf8(lines.substr(0, static_cast<std::size_t>(static_cast<const char*>(lastEnd) - lines.data())));
+  switch (Writer_->Coding) {
+    case CodingUtf8: {
+      // Well-formed UTF-8 stays so when cut at an LF, which is never inside a character.
+      const void* lastEnd = memrchr(lines.data(), '\n', lines.size());
+      return lastEnd && IsWellFormedUtf8(lines.substr(
+                            0, static_cast<std::size_t>(static_cast<const char*>(lastEnd) - lines.data())));
+    }
+    case CodingAnsi:
+    case CodingUtf16LE:
+    case CodingUtf16BE:
+      return true;  // every byte, or every pair of bytes cut whole, reads back as it is
+    default:
+      return false;  // read as ANSI, written as UTF-8
+  }
 }
 
 TLine TProfileProc::DecodeLine(std::string_view lineBytes, const TLineOrigin& origin) {
   return TLine(lineBytes, Writer_->Coding, Decoded_, origin);
 }
 
-void TProfileProc::HandOn(std::string_view lineBytes, const TLineOrigin& origin) {
-  const TLine line = DecodeLine(lineBytes, origin);
+void TProfileProc::HandOn(const TLine& line) {
   ++LinesHandedOn_;
   if (RangeProc_.InRange(line) && SelectionProc_.IsSelected(line)) ActionProc_.Apply(line);
 }

@@ -62,8 +62,8 @@ class TProfileProc {
   std::size_t NextLineEnd(std::string_view block, std::size_t from) const;
   // The line in the file's current coding; it decodes itself when a rule needs its
   // characters, into Decoded_, so it lives until the next line is cut.
-  TLine DecodeLine(std::string_view lineBytes, const TLineOrigin& origin);
-  void HandOn(std::string_view lineBytes, const TLineOrigin& origin = {});
+  TLine DecodeLine(std::string_view lineBytes, const TLineOrigin& origin = {});
+  void HandOn(const TLine& line);
   // Whether every complete line in `lines` is known to be lossless, found for all at once.
   bool AllLossless(std::string_view lines) const;
   bool FinishFile(TFileReader& source, const std::string& sourcePath, const std::string& workingPath,

@@ -39,6 +39,13 @@ class TRangeProc {
   void StartFile(TargetWriter& writer);
   // True: in range (counted). False: already written unchanged.
   bool InRange(const TLine& line);
+  // Every line is in range, whatever it holds; then lines may be counted without a look
+  // at each (PassInRange), as InRange would count them.
+  bool TakesEveryLine() const { return RNGfull != 0; }
+  void PassInRange(std::int32_t lines) {
+    LineCount += lines;
+    InRangeCount += lines;
+  }
 
   std::int32_t LineCount = 0;
   std::int32_t InRangeCount = 0;

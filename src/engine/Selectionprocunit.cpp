@@ -47,6 +47,17 @@ bool TSelectionProc::IsSelected(const TLine& line) {
   return false;
 }
 
+bool TSelectionProc::SelectsByContainAlone() const {
+  return !SELallLines && !SELuseSame && !SELuseStart && !SELuseEnd && !SELuseLength && SELuseContain &&
+         !SELcontainPtrn.empty();
+}
+
+std::size_t TSelectionProc::UnselectedAhead(const TLine& line) {
+  if (line.IsDecoded()) return 0;
+  ContainCoded_.Prepare(SELcontainPtrn, line.Coding());
+  return ContainCoded_.InBytes ? ContainCoded_.NothingWithin(line) : 0;
+}
+
 bool TSelectionProc::Matches(const TLine& line) const {
   if (SELallLines) return true;
   if (SELuseSame) return PatternHolds(line, SELsamePtrn, PatternSame, SameCoded_);

@@ -21,6 +21,13 @@ class TSelectionProc {
   void StartFile(TargetWriter& writer);
   // True: selected (counted). False: already written unchanged.
   bool IsSelected(const TLine& line);
+  // Only "Line contain" is on: the lines ahead that are not selected can be told by one
+  // search (UnselectedAhead).
+  bool SelectsByContainAlone() const;
+  // The number of bytes from the start of `line` on, through its block, in which every
+  // line that ends is certainly not selected, found without a look at each; 0 when the
+  // pattern cannot be sought in the bytes.
+  std::size_t UnselectedAhead(const TLine& line);
 
   std::int32_t SelectedCount = 0;
 

@@ -87,14 +87,19 @@ std::size_t FindBytes(std::string_view haystack, const TNeedle& needle, std::siz
   const std::size_t last = haystack.size() - m;  // the last place the needle can begin
   std::size_t place = 0;
 #if defined(__SSE2__)
-  // Sixteen places a step: those where both rare bytes stand as in the needle.
+  // Thirty-two places a step: those where both rare bytes stand as in the needle.
   const __m128i rare = _mm_set1_epi8(bytes[needle.Rare]);
   const __m128i other = _mm_set1_epi8(bytes[needle.Other]);
-  for (; place + 16 <= last + 1; place += 16) {
-    const __m128i atRare = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + place + needle.Rare));
-    const __m128i atOther = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + place + needle.Other));
-    for (auto hits = static_cast<unsigned>(
-             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atRare, rare), _mm_cmpeq_epi8(atOther, other))));
+  const auto candidates = [&](std::size_t from) {
+    const __m128i atRare = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + needle.Rare));
+    const __m128i atOther = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + needle.Other));
+    return _mm_and_si128(_mm_cmpeq_epi8(atRare, rare), _mm_cmpeq_epi8(atOther, other));
+  };
+  for (; place + 32 <= last + 1; place += 32) {
+    const __m128i low = candidates(place), high = candidates(place + 16);
+    if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) continue;
+    for (auto hits = static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+                     static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
          hits != 0; hits &= hits - 1) {
       const std::size_t at = place + static_cast<std::size_t>(std::countr_zero(hits));
       if (at % unit == 0 && std::memcmp(data + at, bytes.data(), m) == 0) return at;
@@ -144,7 +149,7 @@ void TCodedPattern::Remake(std::u16string_view pattern, int coding) {
 // An occurrence found from an earlier line of the block on is the first one in a later
 // line too, if it lies no earlier than that line's start.
 void TCodedPattern::Search(const TLine& line) {
-  const std::string_view ahead = line.Block() == 0 ? line.TextBytes() : line.Ahead();
+  const std::string_view ahead = line.Ahead();
   const std::size_t at = Absent ? npos : FindBytes(ahead, TNeedle(Bytes, Rare_, Other_), line.UnitBytes());
   SearchedBlock_ = line.Block();
   SearchedFrom_ = ahead.data();

@@ -54,13 +54,17 @@ class TCodedPattern {
   // when there is none. One search runs on to the end of the line's block and serves the
   // lines after it, as long as the occurrence it found lies ahead of them.
   std::size_t FindIn(const TLine& line) {
-    const std::string_view text = line.TextBytes();
-    if (line.Block() == 0 || line.Block() != SearchedBlock_ || text.data() < SearchedFrom_ ||
-        (Found_ && Found_ < text.data()))
-      Search(line);
+    SearchFrom(line);
     // One that begins in the text but runs on past it leaves no room for another in it.
+    const std::string_view text = line.TextBytes();
     if (!Found_ || Found_ + Bytes.size() > text.data() + text.size()) return std::string_view::npos;
     return static_cast<std::size_t>(Found_ - text.data());
+  }
+  // How many bytes of the line's block, from the line's start on, hold no beginning of
+  // an occurrence: the lines that end within them do not hold the pattern.
+  std::size_t NothingWithin(const TLine& line) {
+    SearchFrom(line);
+    return Found_ ? static_cast<std::size_t>(Found_ - line.Bytes().data()) : line.Ahead().size();
   }
 
   bool InBytes = false;  // tests may use Bytes
@@ -69,6 +73,11 @@ class TCodedPattern {
 
  private:
   void Remake(std::u16string_view pattern, int coding);
+  void SearchFrom(const TLine& line) {
+    const char* const start = line.Bytes().data();
+    if (line.Block() == 0 || line.Block() != SearchedBlock_ || start < SearchedFrom_ || (Found_ && Found_ < start))
+      Search(line);
+  }
   void Search(const TLine& line);
 
   bool Prepared_ = false;

@@ -231,7 +231,8 @@ std::size_t Utf8Offset(std::string_view wellFormed, std::size_t units) {
   const std::size_t n = wellFormed.size();
   std::size_t i = 0;
   while (units > 0) {
-    const std::size_t ascii = std::min(AsciiPrefix(p + i, n - i), units);
+    // ASCII is one unit a byte: no more bytes are looked at than units are left.
+    const std::size_t ascii = AsciiPrefix(p + i, std::min(n - i, units));
     i += ascii;
     units -= ascii;
     if (units == 0) break;

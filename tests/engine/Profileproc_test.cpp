@@ -161,8 +161,9 @@ TEST_F(ProfileprocTest, FilePassKeepsEveryLineOfLargeFilesAsItDecodes) {
   }
 }
 
-// The lines of a block are searched together; each line is selected and changed exactly
-// as its decoded characters alone would have it.
+// The lines of a block are searched together, and runs of lines that hold no occurrence
+// go by without a look at each; each line is counted, selected and changed exactly as
+// its decoded characters alone would have it.
 TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
   test::TRandomText random(17);
   const std::u16string patterns[] = {u"foo", u"o\r", u"\U0001F600", u"\uFFFD"};
@@ -181,6 +182,7 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
                             "', ACTreplace = '[\u00E9]' WHERE ACTprofileID = " + id);
       test::AddSourceTarget(Db, std::stoi(id), {.Source = source, .Coding = coding, .Target = target});
       TProfileProc proc;
+      Memo.Lines.clear();
       ASSERT_TRUE(proc.Load(Store.SQLQuery, std::stoi(id), Log, nullptr, 100000));
       ASSERT_TRUE(proc.Run());
       // The same rules, line by line on lines decoded in full.
@@ -201,6 +203,10 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
         if (selection.IsSelected(line)) action.Apply(line);
       }
       ASSERT_TRUE(ReadFile(target) == feed.Target());
+      const std::string lines = std::to_string(file.Lines.size());
+      EXPECT_EQ(Memo.Lines.at(2), "Lines in file: " + lines + ",  Lines in range: " + lines + ",  Selected: " +
+                                      std::to_string(selection.SelectedCount) +
+                                      ",  Modified: " + std::to_string(action.ModifiedCount));
     }
   }
 }
