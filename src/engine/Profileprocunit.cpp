@@ -282,9 +282,16 @@ void TProfileProc::CutLines(std::string_view block) {
   // In a single-byte coding every LF byte ends a line: the LFs of 64 bytes are found at
   // once, which costs far less than a search per line.
   if (!IsUtf16(Writer_->Coding))
-    for (; scanned + 64 <= block.size(); scanned += 64)
-      for (std::uint64_t feeds = LineFeeds64(block.data() + scanned); feeds != 0; feeds &= feeds - 1)
-        cut(scanned + static_cast<std::size_t>(std::countr_zero(feeds)) + 1);
+    for (; scanned + 64 <= block.size(); scanned += 64) {
+      std::uint64_t feeds = LineFeeds64(block.data() + scanned);
+      if (runLines > 0 && scanned + 64 <= runEnd && feeds != 0) {
+        // Every line that ends here belongs to the run being passed: only counted.
+        runLines += std::popcount(feeds);
+        start = scanned + 64 - static_cast<std::size_t>(std::countl_zero(feeds));
+        continue;
+      }
+      for (; feeds != 0; feeds &= feeds - 1) cut(scanned + static_cast<std::size_t>(std::countr_zero(feeds)) + 1);
+    }
 #endif
   for (std::size_t end; (end = NextLineEnd(block, scanned)) != std::string_view::npos; scanned = end) cut(end);
   passRun();

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qln {
 
 namespace {
@@ -114,9 +118,18 @@ std::size_t ReadUtf8Sequence(const unsigned char* p, std::size_t n, std::size_t&
 
 constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
 
-// The number of leading bytes below 0x80: 16 bytes a step while there are no others.
+// The number of leading bytes below 0x80: 64 bytes a step while there are no others
+// (where the processor has 16-byte registers), then 16.
 std::size_t AsciiPrefix(const unsigned char* p, std::size_t n) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 64 <= n; i += 64) {
+    const auto* at = reinterpret_cast<const __m128i*>(p + i);
+    const __m128i seen = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                      _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+    if (_mm_movemask_epi8(seen) != 0) break;
+  }
+#endif
   for (std::uint64_t a, b; i + 16 <= n; i += 16) {
     std::memcpy(&a, p + i, 8);
     std::memcpy(&b, p + i + 8, 8);
