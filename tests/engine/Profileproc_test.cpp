@@ -166,7 +166,7 @@ TEST_F(ProfileprocTest, FilePassKeepsEveryLineOfLargeFilesAsItDecodes) {
 // its decoded characters alone would have it.
 TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
   test::TRandomText random(17);
-  const std::u16string patterns[] = {u"foo", u"o\r", u"\U0001F600", u"\uFFFD"};
+  const std::u16string patterns[] = {u"foo", u"o\r", u"\U0001F600", u"\uFFFD", u"foo\r", u"a\u00E9"};
   int profile = 0;
   for (int coding : test::EveryCoding) {
     for (const std::u16string& pattern : patterns) {
@@ -178,7 +178,10 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
       const std::string id = std::to_string(test::AddCopyProfile(Db, name));
       test::ExecSql(Db, "UPDATE selections SET SELallLines = 0, SELuseContain = 1, SELcontainPtrn = '" +
                             Utf16ToUtf8(pattern) + "' WHERE SELprofileID = " + id);
-      test::ExecSql(Db, "UPDATE actions SET ACTindex = 19, ACTpattern = '" + Utf16ToUtf8(pattern) +
+      // Replacing the pattern, or inserting at the start of the line, which shows where it begins.
+      const std::int32_t index = profile % 2 == 0 ? ActReplacePattern : ActInsertAtStart;
+      test::ExecSql(Db, "UPDATE actions SET ACTindex = " + std::to_string(index) + ", ACTpattern = '" +
+                            Utf16ToUtf8(pattern) +
                             "', ACTreplace = '[\u00E9]' WHERE ACTprofileID = " + id);
       test::AddSourceTarget(Db, std::stoi(id), {.Source = source, .Coding = coding, .Target = target});
       TProfileProc proc;
@@ -190,7 +193,7 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
       selection.SELuseContain = 1;
       selection.SELcontainPtrn = pattern;
       TActionProc action;
-      action.ACTindex = ActReplacePattern;
+      action.ACTindex = index;
       action.ACTpattern = pattern;
       action.ACTreplace = u"[\u00E9]";
       test::TLineFeed feed(coding);
