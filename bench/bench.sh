@@ -112,13 +112,14 @@ measure() {
 
 median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 maximum() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | tail -n 1; }
+minimum() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | head -n 1; }
 
-# report KEY LABEL MIB: one line of a job's table.
+# report KEY LABEL MIB: one line of a job's table: the median wall time, the fastest and
+# the slowest run, the throughput of the median and the highest peak memory.
 report() {
-  local t
-  t=$(median "${wall[$1]}")
-  awk -v l="$2" -v t="$t" -v mb="$3" -v p="$(maximum "${peak[$1]}")" \
-    'BEGIN { printf "  %-14s %8.3f s %8.0f MB/s %8.1f MB peak\n", l, t, mb * 1.048576 / t, p / 1024 }'
+  awk -v l="$2" -v t="$(median "${wall[$1]}")" -v lo="$(minimum "${wall[$1]}")" -v hi="$(maximum "${wall[$1]}")" \
+    -v mb="$3" -v p="$(maximum "${peak[$1]}")" \
+    'BEGIN { printf "  %-10s %7.3f s (%.3f to %.3f) %6.0f MB/s %6.1f MB peak\n", l, t, lo, hi, mb * 1.048576 / t, p / 1024 }'
 }
 
 # ratio NAME KEY BASE_KEY LIMIT: prints KEY's median over BASE_KEY's; with a LIMIT, checks it.
@@ -269,6 +270,7 @@ main() {
   dd_to_out=(dd "of=$work/dd.out" bs=64k status=none)
   echo "qln $(git -C "$here" describe --always --dirty 2>/dev/null || echo '?'), GNU sed" \
     "$(sed --version | sed -n '1s/.* //p'), $(nproc) cores"
+  echo "Wall time: the median of $runs runs (the fastest and the slowest in brackets); MB/s of the median."
   bench_copy
   bench_replace
   bench_append
