@@ -192,6 +192,8 @@ bool TProfileProc::PassLines(TFileReader& source) {
       return false;
     }
     if (got == 0) break;
+    // A block that is not full was ended by the end of the file: no read is needed to see it.
+    const bool atEnd = static_cast<std::size_t>(got) < BlockSize;
     std::string_view block(Block_.get(), static_cast<std::size_t>(got));
     if (FirstLine) block.remove_prefix(TakeByteOrderMark(block));
     // Only the last block can be odd; its single left-over byte is no code unit.
@@ -201,6 +203,7 @@ bool TProfileProc::PassLines(TFileReader& source) {
       WriteLogLine(TargetErrorText);
       return false;
     }
+    if (atEnd) break;
   }
   // A file that holds only a byte order mark still has one (empty) line.
   if (!Pending_.empty() || (!BomText.empty() && LinesHandedOn_ == 0)) HandOn(DecodeLine(Pending_));

@@ -42,13 +42,20 @@ void ReportFileSizeLimitAsError() {
 }
 
 // Opens without blocking on a FIFO that has no other end (it is refused afterwards as
-// a special file, or fails at once), then makes the descriptor blocking again.
+// a special file, or fails at once), then makes the descriptor blocking again. A
+// regular file is left as it is: the flag does nothing to its reads and writes, and
+// two system calls a file count when thousands of small files are rewritten.
 int OpenNonBlocking(const std::string& path, int flags, struct stat& st) {
   if (!IsAbsolutePath(path)) return -1;
   int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  if (S_ISREG(st.st_mode)) return fd;
   int status = fcntl(fd, F_GETFL);
-  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 || fstat(fd, &st) != 0) {
+  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return -1;
   }
@@ -155,7 +162,8 @@ bool TFileReader::Open(const std::string& path) {
     ::close(fd);
     return false;
   }
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // Read-ahead for a file of many blocks; a small one is read whole at once anyway.
+  if (st.st_size > 1024 * 1024) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   Fd_ = fd;
   Id_ = IdOf(st);
   Size_ = st.st_size;

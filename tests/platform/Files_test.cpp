@@ -151,6 +151,17 @@ TEST(Files, WriterRefusesTheSourceByAnyNameWithoutTruncating) {
   EXPECT_TRUE(other.Close());
 }
 
+// A FIFO with nothing at its other end neither blocks the reader nor the writer: both
+// refuse it at once.
+TEST(Files, FifoIsRefusedWithoutWaiting) {
+  TTempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+  TFileReader reader;
+  EXPECT_FALSE(reader.Open(dir / "pipe"));
+  TFileWriter writer;
+  EXPECT_FALSE(writer.Create(dir / "pipe"));
+}
+
 // The writer replaces what a file held, whether it held more, nothing, or did not exist.
 TEST(Files, WriterReplacesTheContent) {
   TTempDir dir;
