@@ -136,6 +136,13 @@ ratio() {
   fi
 }
 
+# against_fastest KEY BASE_KEY: KEY's median over BASE_KEY's fastest run, a figure that
+# noise on the machine cannot flatter.
+against_fastest() {
+  awk -v a="$(median "${wall[$1]}")" -v b="$(minimum "${wall[$2]}")" \
+    'BEGIN { printf "  qln / dd\x27s fastest run %.2f\n", a / b }'
+}
+
 check_peak() {
   local p
   p=$(maximum "${peak[$1]}")
@@ -183,6 +190,7 @@ against_dd() {
   report "$key.qln" qln "$mib"
   report "$key.dd" "dd bs=64k" "$mib"
   ratio "qln / dd " "$key.qln" "$key.dd"
+  against_fastest "$key.qln" "$key.dd"
   check_peak "$key.qln"
 }
 
@@ -208,6 +216,7 @@ against_sed() {
   report "$key.dd" "dd bs=64k" "$size_mb"
   ratio "qln / sed" "$key.qln" "$key.sed" "${5:-}"
   ratio "qln / dd " "$key.qln" "$key.dd" "${6:-}"
+  against_fastest "$key.qln" "$key.dd"
   check_peak "$key.qln"
   same "qln output and sed output" cmp "$work/$key.qln" "$work/$key.sed"
   drop_outputs
