@@ -241,45 +241,11 @@ std::size_t TProfileProc::TakeByteOrderMark(std::string_view block) {
 void TProfileProc::CutLines(std::string_view block) {
   // The lines that lie wholly in the block are checked all at once.
   const std::size_t whole = Pending_.empty() ? 0 : NextLineEnd(block, 0);
-  const TLineOrigin origin{.Lossless = whole != std::string_view::npos && AllLossless(block.substr(whole)),
-                           .Block = ++BlocksCut_,
-                           .BlockEnd = block.data() + block.size()};
-  // Where every line is in range and the selection can tell how far ahead no line is
-  // selected, those lines go out as one run of their bytes (they are lossless) and are
-  // counted as the range would count them; nothing else would have happened to them.
-  const bool runs = origin.Lossless && RangeProc_.TakesEveryLine() && SelectionProc_.SelectsByContainAlone();
-  std::size_t start = 0;           // where the line being cut begins
-  std::size_t runStart = 0;        // the run of lines passed by: [runStart, start)
-  std::size_t runEnd = 0;          // lines that end up to here are not selected
-  std::int32_t runLines = 0;
-  const auto passRun = [&] {
-    if (runLines == 0) return;
-    Writer_->WriteBytes(block.substr(runStart, start - runStart));
-    RangeProc_.PassInRange(runLines);
-    LinesHandedOn_ += runLines;
-    runLines = 0;
-  };
-  const auto cut = [&](std::size_t end) {
-    const std::string_view bytes = block.substr(start, end - start);
-    if (!Pending_.empty()) {
-      Pending_.append(bytes);
-      HandOn(DecodeLine(Pending_));
-      Pending_.clear();
-    } else if (end <= runEnd) {
-      ++runLines;
-    } else {
-      passRun();
-      const TLine line = DecodeLine(bytes, origin);  // straight from the block, no copy
-      if (runs) runEnd = start + SelectionProc_.UnselectedAhead(line);
-      if (end <= runEnd) {
-        runStart = start;
-        runLines = 1;
-      } else {
-        HandOn(line);
-      }
-    }
-    start = end;
-  };
+  Cut_ = TCutting{.Block = block,
+                  .Origin = {.Lossless = whole != std::string_view::npos && AllLossless(block.substr(whole)),
+                             .Block = ++BlocksCut_,
+                             .BlockEnd = block.data() + block.size()}};
+  Cut_.Runs = Cut_.Origin.Lossless && RangeProc_.TakesEveryLine() && SelectionProc_.SelectsByContainAlone();
   std::size_t scanned = 0;
 #if defined(__SSE2__)
   // In a single-byte coding every LF byte ends a line: the LFs of 64 bytes are found at
@@ -287,18 +253,49 @@ void TProfileProc::CutLines(std::string_view block) {
   if (!IsUtf16(Writer_->Coding))
     for (; scanned + 64 <= block.size(); scanned += 64) {
       std::uint64_t feeds = LineFeeds64(block.data() + scanned);
-      if (runLines > 0 && scanned + 64 <= runEnd && feeds != 0) {
+      if (Cut_.RunLines > 0 && scanned + 64 <= Cut_.RunEnd && feeds != 0) {
         // Every line that ends here belongs to the run being passed: only counted.
-        runLines += std::popcount(feeds);
-        start = scanned + 64 - static_cast<std::size_t>(std::countl_zero(feeds));
+        Cut_.RunLines += std::popcount(feeds);
+        Cut_.LineStart = scanned + 64 - static_cast<std::size_t>(std::countl_zero(feeds));
         continue;
       }
-      for (; feeds != 0; feeds &= feeds - 1) cut(scanned + static_cast<std::size_t>(std::countr_zero(feeds)) + 1);
+      for (; feeds != 0; feeds &= feeds - 1) CutLine(scanned + static_cast<std::size_t>(std::countr_zero(feeds)) + 1);
     }
 #endif
-  for (std::size_t end; (end = NextLineEnd(block, scanned)) != std::string_view::npos; scanned = end) cut(end);
-  passRun();
-  Pending_.append(block.substr(start));
+  for (std::size_t end; (end = NextLineEnd(block, scanned)) != std::string_view::npos; scanned = end) CutLine(end);
+  PassRun();
+  Pending_.append(block.substr(Cut_.LineStart));
+}
+
+void TProfileProc::CutLine(std::size_t end) {
+  const std::size_t start = Cut_.LineStart;
+  const std::string_view bytes = Cut_.Block.substr(start, end - start);
+  if (!Pending_.empty()) {
+    Pending_.append(bytes);
+    HandOn(DecodeLine(Pending_));
+    Pending_.clear();
+  } else if (end <= Cut_.RunEnd) {
+    ++Cut_.RunLines;
+  } else {
+    PassRun();
+    const TLine line = DecodeLine(bytes, Cut_.Origin);  // straight from the block, no copy
+    if (Cut_.Runs) Cut_.RunEnd = start + SelectionProc_.UnselectedAhead(line);
+    if (end <= Cut_.RunEnd) {
+      Cut_.RunStart = start;
+      Cut_.RunLines = 1;
+    } else {
+      HandOn(line);
+    }
+  }
+  Cut_.LineStart = end;
+}
+
+void TProfileProc::PassRun() {
+  if (Cut_.RunLines == 0) return;
+  Writer_->WriteBytes(Cut_.Block.substr(Cut_.RunStart, Cut_.LineStart - Cut_.RunStart));
+  RangeProc_.PassInRange(Cut_.RunLines);
+  LinesHandedOn_ += Cut_.RunLines;
+  Cut_.RunLines = 0;
 }
 
 std::size_t TProfileProc::NextLineEnd(std::string_view block, std::size_t from) const {

@@ -60,6 +60,12 @@ class TProfileProc {
   // Cuts the complete lines out of `block` and hands them on; the rest waits in Pending_.
   void CutLines(std::string_view block);
   std::size_t NextLineEnd(std::string_view block, std::size_t from) const;
+  // The line of the block being cut that ends at `end` (after its LF).
+  void CutLine(std::size_t end);
+  // Lines that no rule would change or count otherwise than the range counts them go out
+  // as one run of their bytes: where every line is in range, the selection can tell how
+  // far ahead no line is selected, and the block's lines are lossless.
+  void PassRun();
   // The line in the file's current coding; it decodes itself when a rule needs its
   // characters, into Decoded_, so it lives until the next line is cut.
   TLine DecodeLine(std::string_view lineBytes, const TLineOrigin& origin = {});
@@ -81,6 +87,16 @@ class TProfileProc {
   std::optional<TargetWriter> Writer_;
   std::unique_ptr<char[]> Block_;
   std::string Pending_;  // the start of a line that runs on into the next block
+  // The block being cut: where its next line begins, what is known of its lines, and the
+  // run of lines passed by, [RunStart, LineStart), whose lines all end by RunEnd.
+  struct TCutting {
+    std::string_view Block;
+    std::size_t LineStart = 0;
+    TLineOrigin Origin;
+    bool Runs = false;
+    std::size_t RunStart = 0, RunEnd = 0;
+    std::int32_t RunLines = 0;
+  } Cut_;
   std::u16string Decoded_;  // the decoded line, when a rule needs it
   std::int64_t LinesHandedOn_ = 0;
   std::uint64_t BlocksCut_ = 0;  // numbers the blocks for the lines' origins
