@@ -13,7 +13,7 @@
 # wrote exactly what sed wrote, and exits 1 when a target is missed or an output differs.
 #
 # Targets: job 1 at most half of sed's time and at most 5 times dd's; job 3 at most
-# sed -i's time; every qln run under 32 MiB of memory.
+# sed -i's time; every qln run under 32 MiB of memory. Job 3 runs at least 9 times.
 #
 # Each job is a function; a further comparison adds a function and a line in main.
 set -euo pipefail
@@ -234,16 +234,19 @@ bench_append() {
 
 bench_pages() {
   local i total_mb
+  # Both tools spend most of this job waiting on the file system's work for each
+  # replaced file, which varies from run to run; its runs are short, so it takes more.
+  local page_runs=$((runs < 9 ? 9 : runs))
   # The copies keep the names, so the list of files to hand to sed is known beforehand.
   local files=() f
   for f in "$work/pages"/*.txt; do files+=("$work/pages.sed/${f##*/}"); done
-  for ((i = 0; i < runs; i++)); do
+  for ((i = 0; i < page_runs; i++)); do
     measure pages.qln "$work/pages.qln/" /dev/null "$qln_exe" /p:Pages "$qln_log"
     measure pages.sed "$work/pages.sed/" /dev/null "${sed_c[@]}" -i "$sed_replace" "${files[@]}"
   done
   total_mb=$(du -sm --apparent-size "$work/pages" | cut -f1)
   echo "Job 3: the same replacement in $dir_files files of about $dir_file_kb KiB, each back into" \
-    "itself ($runs runs of each tool)"
+    "itself ($page_runs runs of each tool)"
   report pages.qln qln "$total_mb"
   report pages.sed "sed -i" "$total_mb"
   ratio "qln / sed" pages.qln pages.sed 1
@@ -279,7 +282,7 @@ main() {
   dd_to_out=(dd "of=$work/dd.out" bs=64k status=none)
   echo "qln $(git -C "$here" describe --always --dirty 2>/dev/null || echo '?'), GNU sed" \
     "$(sed --version | sed -n '1s/.* //p'), $(nproc) cores"
-  echo "Wall time: the median of $runs runs (the fastest and the slowest in brackets); MB/s of the median."
+  echo "Wall time: the median of the runs (the fastest and the slowest in brackets); MB/s of the median."
   bench_copy
   bench_replace
   bench_append
