@@ -174,6 +174,19 @@ sed_c=(env LC_ALL=C sed)
 dd_to_out=()
 
 
+# in_turns COUNT STEP...: COUNT rounds of the steps (shell functions), each round starting
+# one step further on, so that no tool always runs right after the same other one.
+in_turns() {
+  local count=$1 i k step
+  shift
+  for ((i = 0; i < count; i++)); do
+    for ((k = 0; k < $#; k++)); do
+      step=$(((i + k) % $# + 1))
+      "${!step}"
+    done
+  done
+}
+
 # Outputs are compared at the end of their job, then dropped to spare the disk.
 drop_outputs() { rm -rf "$work"/*.qln "$work"/*.sed "$work/dd.out"; }
 
@@ -181,11 +194,10 @@ drop_outputs() { rm -rf "$work"/*.qln "$work"/*.sed "$work/dd.out"; }
 
 # against_dd KEY PROFILE SOURCE MIB TITLE: qln's profile and dd on SOURCE.
 against_dd() {
-  local key=$1 profile=$2 source=$3 mib=$4 title=$5 i
-  for ((i = 0; i < runs; i++)); do
-    measure "$key.qln" "$work/$key.qln" /dev/null "$qln_exe" "/p:$profile" "$qln_log"
-    measure "$key.dd" "$work/dd.out" /dev/null "${dd_to_out[@]}" "if=$source"
-  done
+  local key=$1 profile=$2 source=$3 mib=$4 title=$5
+  time_qln() { measure "$key.qln" "$work/$key.qln" /dev/null "$qln_exe" "/p:$profile" "$qln_log"; }
+  time_dd() { measure "$key.dd" "$work/dd.out" /dev/null "${dd_to_out[@]}" "if=$source"; }
+  in_turns "$runs" time_qln time_dd
   echo "$title ($runs runs of each tool)"
   report "$key.qln" qln "$mib"
   report "$key.dd" "dd bs=64k" "$mib"
@@ -204,12 +216,11 @@ bench_copy() {
 # against_sed KEY PROFILE SED_EXPRESSION TITLE [SED_LIMIT DD_LIMIT]: qln's profile, sed
 # and dd on the text file; qln's output must be sed's.
 against_sed() {
-  local key=$1 profile=$2 expression=$3 title=$4 i
-  for ((i = 0; i < runs; i++)); do
-    measure "$key.qln" "$work/$key.qln" /dev/null "$qln_exe" "/p:$profile" "$qln_log"
-    measure "$key.sed" "$work/$key.sed" "$work/$key.sed" "${sed_c[@]}" "$expression" "$work/text.txt"
-    measure "$key.dd" "$work/dd.out" /dev/null "${dd_to_out[@]}" "if=$work/text.txt"
-  done
+  local key=$1 profile=$2 expression=$3 title=$4
+  time_qln() { measure "$key.qln" "$work/$key.qln" /dev/null "$qln_exe" "/p:$profile" "$qln_log"; }
+  time_sed() { measure "$key.sed" "$work/$key.sed" "$work/$key.sed" "${sed_c[@]}" "$expression" "$work/text.txt"; }
+  time_dd() { measure "$key.dd" "$work/dd.out" /dev/null "${dd_to_out[@]}" "if=$work/text.txt"; }
+  in_turns "$runs" time_qln time_sed time_dd
   echo "$title, $size_mb MiB UTF-8, CR LF ($runs runs of each tool)"
   report "$key.qln" qln "$size_mb"
   report "$key.sed" "sed" "$size_mb"
@@ -233,17 +244,16 @@ bench_append() {
 }
 
 bench_pages() {
-  local i total_mb
+  local total_mb
   # Both tools spend most of this job waiting on the file system's work for each
   # replaced file, which varies from run to run; its runs are short, so it takes more.
   local page_runs=$((runs < 9 ? 9 : runs))
   # The copies keep the names, so the list of files to hand to sed is known beforehand.
   local files=() f
   for f in "$work/pages"/*.txt; do files+=("$work/pages.sed/${f##*/}"); done
-  for ((i = 0; i < page_runs; i++)); do
-    measure pages.qln "$work/pages.qln/" /dev/null "$qln_exe" /p:Pages "$qln_log"
-    measure pages.sed "$work/pages.sed/" /dev/null "${sed_c[@]}" -i "$sed_replace" "${files[@]}"
-  done
+  time_qln() { measure pages.qln "$work/pages.qln/" /dev/null "$qln_exe" /p:Pages "$qln_log"; }
+  time_sed() { measure pages.sed "$work/pages.sed/" /dev/null "${sed_c[@]}" -i "$sed_replace" "${files[@]}"; }
+  in_turns "$page_runs" time_qln time_sed
   total_mb=$(du -sm --apparent-size "$work/pages" | cut -f1)
   echo "Job 3: the same replacement in $dir_files files of about $dir_file_kb KiB, each back into" \
     "itself ($page_runs runs of each tool)"
