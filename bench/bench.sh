@@ -92,16 +92,16 @@ declare -A wall peak
 # directory TARGET/ is made afresh as a copy of the pages, for a run that changes files
 # in place), then runs COMMAND under /usr/bin/time with its standard output going to
 # OUTPUT; adds its wall time (seconds) and peak memory (kB) to KEY's lists. Written
-# files are flushed first and the disk is given a second, so that no run pays for the
-# one before it (space freed by a removed output goes on being handed back to a virtual
-# disk after sync returns; right after 1 GB, dd took a third longer).
+# files are flushed first, so that no run pays for the one before it. (No pause follows:
+# on the virtual machine measured, memory freed with a removed output is handed back to
+# the host within a second or two, and a run that then writes 1 GB pays for getting it
+# back: dd took 0.28 to 0.85 s after a pause of one second, 0.27 to 0.29 s without.)
 measure() {
   local key=$1 target=$2 output=$3
   shift 3
   rm -rf "$target"
   [[ $target != */ ]] || cp -r "$work/pages" "$target"
   sync
-  sleep 1
   local start=$EPOCHREALTIME
   if ! /usr/bin/time -f %M -o "$work/time.report" "$@" >"$output"; then
     echo "Failed: $*" >&2
