@@ -8,7 +8,7 @@
 # temporary directory (a SIZE_MIB MiB UTF-8 file with CR LF ends, a directory of 5,000
 # files of about 10 KiB, a UTF-16 LE file with a byte order mark of SIZE_MIB * 200 / 1024
 # MiB), prepares a qln.dat beside a copy of qln with one profile per job, and times every
-# job RUNS times for each tool. It prints the median wall time, the throughput, the peak
+# job RUNS times for each tool, the tools taking turns. It prints the median wall time, the throughput, the peak
 # memory (maximum resident set size, from /usr/bin/time) and the ratios, checks that qln
 # wrote exactly what sed wrote, and exits 1 when a target is missed or an output differs.
 #
