@@ -300,7 +300,10 @@ TEST(Rangeproc, LoadReadsTheRangeAndItsTriggers) {
   for (int index = TriggerA; index <= TriggerD; ++index) {
     const TTriggerSettings& t = range.Triggers[index];
     EXPECT_EQ(t.TRGusePattern, 1);
-    EXPECT_EQ(t.TRGpattern, u"z" + std::u16string(1, static_cast<char16_t>(u'0' + index)) + u"é");
+    std::u16string expected = u"z";
+    expected += static_cast<char16_t>(u'0' + index);
+    expected += u"é";
+    EXPECT_EQ(t.TRGpattern, expected);
     EXPECT_EQ(t.TRGpatternMode, index);
     EXPECT_EQ(t.TRGuseLength, 1);
     EXPECT_EQ(t.TRGlength, (index + 1) * 10);

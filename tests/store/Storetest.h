@@ -54,7 +54,8 @@ inline std::vector<std::string> QueryRows(const std::string& path, const std::st
     std::string row;
     for (int i = 0; i < sqlite3_column_count(statement); ++i) {
       const unsigned char* text = sqlite3_column_text(statement, i);
-      row += (i ? "|" : "") + (text ? std::string(reinterpret_cast<const char*>(text)) : std::string("NULL"));
+      if (i) row += '|';
+      row += text ? reinterpret_cast<const char*>(text) : "NULL";
     }
     rows.push_back(row);
   }
