@@ -5,8 +5,12 @@
 namespace qln {
 
 namespace {
-TDialogSeam::TMessageFunction& Replacement() {
+TDialogSeam::TMessageFunction& MessageReplacement() {
   static TDialogSeam::TMessageFunction function;
+  return function;
+}
+TDialogSeam::TExecFunction& ExecReplacement() {
+  static TDialogSeam::TExecFunction function;
   return function;
 }
 }  // namespace
@@ -14,12 +18,19 @@ TDialogSeam::TMessageFunction& Replacement() {
 QMessageBox::StandardButton TDialogSeam::Message(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton) {
-  if (Replacement()) return Replacement()(parent, icon, text, buttons, defaultButton);
+  if (MessageReplacement()) return MessageReplacement()(parent, icon, text, buttons, defaultButton);
   QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, parent);
   box.setDefaultButton(defaultButton);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-void TDialogSeam::Replace(TMessageFunction function) { Replacement() = std::move(function); }
+int TDialogSeam::Exec(QDialog& dialog) {
+  if (ExecReplacement()) return ExecReplacement()(dialog);
+  return dialog.exec();
+}
+
+void TDialogSeam::Replace(TMessageFunction function) { MessageReplacement() = std::move(function); }
+
+void TDialogSeam::ReplaceExec(TExecFunction function) { ExecReplacement() = std::move(function); }
 
 }  // namespace qln

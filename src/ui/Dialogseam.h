@@ -1,7 +1,8 @@
 #pragma once
-// Every message box of the program goes through here, so a test can answer it instead of
-// a person and nothing blocks.
+// Every message box and every modal dialog of the program goes through here, so a test can
+// answer it instead of a person and nothing blocks.
 
+#include <QDialog>
 #include <QMessageBox>
 #include <QString>
 
@@ -14,13 +15,20 @@ class TDialogSeam {
   using TMessageFunction = std::function<QMessageBox::StandardButton(
       QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
       QMessageBox::StandardButton defaultButton)>;
+  // Given the dialog about to be shown modally; returns its result (QDialog::Accepted or
+  // QDialog::Rejected), as exec() would.
+  using TExecFunction = std::function<int(QDialog& dialog)>;
 
   // Shows a message box captioned with the application title; the button pressed.
   static QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                              QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                              QMessageBox::StandardButton defaultButton = QMessageBox::Ok);
-  // Replaces the boxes (tests); an empty function brings the real ones back.
+  // Shows the dialog modally; its result.
+  static int Exec(QDialog& dialog);
+
+  // Replace the boxes and the dialogs (tests); an empty function brings the real ones back.
   static void Replace(TMessageFunction function);
+  static void ReplaceExec(TExecFunction function);
 };
 
 }  // namespace qln

@@ -1,9 +1,22 @@
 #pragma once
-// The main window. When it is first shown it opens the settings database, checks it and
-// creates the tables; the program ends when either fails.
+// The main window: the frame (header, tool buttons, status line, progress bar, the tab
+// control and the Log tab) and the window-wide editing state. Each tab's controls and
+// handlers live in a file of their own, Mainunit_<tab>tab.cpp; the frame builds the tabs
+// and runs their loaders when a tab is shown or the current profile changes.
+//
+// Controls and state carry their design names and are public, as the tabs share them.
 
 #include <QLabel>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QWidget>
+
+#include <array>
+#include <string>
 
 #include "store/Maindatamoduleunit.h"
 
@@ -19,15 +32,94 @@ class TMainForm : public QWidget {
   // Opens the connection and runs the checks; false when the program has to end.
   bool OpenDatabase();
 
+  // ---- Window state (set to these values when the window is first shown) ----
+
+  int CurrentBatchID = 0;
+  int CurrentProfileID = 0;
+  bool OverOpenArrow = false;
+  TStringList RecentBatchIDs, RecentBatchNames;
+  TStringList BatchProfileIDs;   // parallel to BaPgProfileListBox
+  TStringList SourceTargetIDs;   // parallel to SoPgListBox and TaPgListBox
+  bool TargetRowIsDir = false;
+  int TargetRowCoding = 1;
+  std::string TargetRowLocation;
+  bool TargetLoading = false;
+  std::array<int, 4> TriggerPatternMode{2, 2, 2, 2};  // triggers A, B, C, D
+  std::array<int, 4> TriggerLengthMode{2, 2, 2, 2};
+  int SelectionLengthMode = 2;
+  int ActionIndex = 2;
+
+  // ---- The frame (Mainunit.cpp) ----
+
+  // Loads a batch into the window; nothing changes when the store cannot read it.
+  void OpenBatch(int batchId, bool selectFirst);
+  // The header shows the names of CurrentBatchID and CurrentProfileID.
+  void RefreshHeader();
+  // Runs the loader of the tab at `index` (the tab control's change handler).
+  void MainPageControlChange(int index);
+  // After the current profile changed: reloads the visible tab, Source and Target with no
+  // row selected.
+  void ReloadVisibleTab();
+
+  QWidget* TopPanel = nullptr;
+  QWidget* MainPanel = nullptr;
+  QWidget* BottomPanel = nullptr;
+  QLabel* BatchProfileStaticText = nullptr;
+  QLabel* StateStaticText = nullptr;
+  QProgressBar* ExeProgressBar = nullptr;
+  QTabWidget* MainPageControl = nullptr;
+  QPlainTextEdit* LoPgMemo = nullptr;
+
+  // ---- Batch tab (Mainunit_batchtab.cpp) ----
+
+  void BuildBatchTab(QWidget* page);
+  // Makes the selected profile of the list current; nothing without a selection.
+  void BaPgProfileListBoxClick();
+
+  QLineEdit* BaPgBatchNameEdit = nullptr;
+  QPushButton* BaPgBatchRenameBitBtn = nullptr;
+  QPushButton* BaPgBatchNewBitBtn = nullptr;
+  QPushButton* BaPgBatchCopyBitBtn = nullptr;
+  QListWidget* BaPgProfileListBox = nullptr;
+  QPushButton* BaPgProfileAddBitBtn = nullptr;
+  QPushButton* BaPgProfileUpBitBtn = nullptr;
+  QPushButton* BaPgProfileDownBitBtn = nullptr;
+  QPushButton* BaPgProfileRemoveBitBtn = nullptr;
+
+  // ---- Source and Target tabs (Mainunit_sourcetab.cpp, Mainunit_targettab.cpp) ----
+
+  void BuildSourceTab(QWidget* page);
+  void BuildTargetTab(QWidget* page);
+  // Fills both lists from the current profile's rows and selects row `index` (-1: none).
+  void LoadSourceTargetRows(int index);
+
+  QListWidget* SoPgListBox = nullptr;
+  QListWidget* TaPgListBox = nullptr;
+
+  // ---- Range and Triggers tabs (Mainunit_rangetab.cpp, Mainunit_triggerstab.cpp) ----
+
+  void BuildRangeTab(QWidget* page);
+  void BuildTriggersTab(QWidget* page);
+  void LoadRangeTab();
+  void LoadTriggersTab();
+
+  // ---- Selection and Action tabs (Mainunit_selectiontab.cpp, Mainunit_actiontab.cpp) ----
+
+  void BuildSelectionTab(QWidget* page);
+  void BuildActionTab(QWidget* page);
+  void LoadSelectionTab();
+  void LoadActionTab();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void BuildFrame();
+  void BuildPages();
   void InstallStoreCallbacks();
 
   TMainDataModule& Store_;
-  QLabel* StateStaticText_;
   bool Shown_ = false;
 };
 

@@ -11,6 +11,7 @@
 
 #include "store/Maindatamoduleunit.h"
 #include "support/Testsupport.h"
+#include "ui/Formfixture.h"
 #include "ui/Dialogseam.h"
 #include "ui/Mainunit.h"
 
@@ -49,6 +50,18 @@ class MainunitTest : public QObject {
     QCOMPARE(form.windowTitle(), QString("QLN - Quillon"));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QVERIFY(form.findChild<QLabel*>("StateStaticText"));
+  }
+
+  void EightTabsInIndexOrderWithBatchActive() {
+    test::TFormFixture fixture;
+    QVERIFY(fixture.Ready);
+    auto* tabs = fixture.Find<QTabWidget>("MainPageControl");
+    QVERIFY(tabs);
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
+    QCOMPARE(captions, QStringList({"Batch", "Source", "Range", "Triggers", "Selection", "Action", "Target", "Log"}));
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(fixture.Find<QLabel>("BatchProfileStaticText")->text(), QString("<Batch> : <Profile>"));
   }
 
   void FirstShowCreatesTheTablesOfADeliveredDatabase() {

@@ -1,0 +1,12 @@
+// The Range tab.
+
+#include "ui/Controlnames.h"
+#include "ui/Mainunit.h"
+
+namespace qln {
+
+void TMainForm::BuildRangeTab(QWidget*) {}
+
+void TMainForm::LoadRangeTab() {}
+
+}  // namespace qln

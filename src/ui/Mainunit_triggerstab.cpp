@@ -1,0 +1,12 @@
+// The Triggers tab.
+
+#include "ui/Controlnames.h"
+#include "ui/Mainunit.h"
+
+namespace qln {
+
+void TMainForm::BuildTriggersTab(QWidget*) {}
+
+void TMainForm::LoadTriggersTab() {}
+
+}  // namespace qln
