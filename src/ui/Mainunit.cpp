@@ -21,6 +21,8 @@ struct TTabPage {
 constexpr TTabPage TabPages[] = {{"BaPg", "Batch"},     {"SoPg", "Source"}, {"RaPg", "Range"},
                                  {"TrPg", "Triggers"},  {"SePg", "Selection"}, {"AcPg", "Action"},
                                  {"TaPg", "Target"},    {"LoPg", "Log"}};
+constexpr int RecentBatchLimit = 5;
+
 enum TTabIndex { BatchTab, SourceTab, RangeTab, TriggersTab, SelectionTab, ActionTab, TargetTab, LogTab };
 
 }  // namespace
@@ -124,7 +126,27 @@ bool TMainForm::OpenDatabase() {
   return Store_.CheckDatabase() && Store_.CreateTables();
 }
 
-void TMainForm::OpenBatch(int, bool) {}
+void TMainForm::OpenBatch(int batchId, bool selectFirst) {
+  std::string batchName;
+  TStringList ids, names;
+  if (!Store_.ReadBatchProfiles(Store_.SQLQuery, batchId, batchName, ids, names)) return;
+  BaPgBatchNameEdit->setText(QString::fromStdString(batchName));
+  BatchProfileIDs = std::move(ids);
+  BaPgProfileListBox->clear();
+  for (const std::string& name : names) BaPgProfileListBox->addItem(QString::fromStdString(name));
+  BaPgProfileListBox->setCurrentRow(-1);
+  CurrentBatchID = batchId;
+  for (QPushButton* button : {BaPgBatchRenameBitBtn, BaPgBatchNewBitBtn, BaPgBatchCopyBitBtn})
+    button->setEnabled(false);
+  for (QPushButton* button :
+       {BaPgProfileUpBitBtn, BaPgProfileDownBitBtn, BaPgProfileRemoveBitBtn, BaPgProfileAddBitBtn})
+    button->setEnabled(true);
+  RefreshHeader();
+  Store_.UpdateRecentBatches(Store_.SQLQuery, batchId, RecentBatchLimit);
+  if (BaPgProfileListBox->count() == 0) return;
+  if (selectFirst) BaPgProfileListBox->setCurrentRow(0);
+  BaPgProfileListBoxClick();
+}
 
 void TMainForm::RefreshHeader() {
   std::string text;

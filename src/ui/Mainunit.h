@@ -80,6 +80,10 @@ class TMainForm : public QWidget {
   QPushButton* BaPgBatchRenameBitBtn = nullptr;
   QPushButton* BaPgBatchNewBitBtn = nullptr;
   QPushButton* BaPgBatchCopyBitBtn = nullptr;
+  QLineEdit* BaPgProfileNameEdit = nullptr;
+  QPushButton* BaPgProfileRenameBitBtn = nullptr;
+  QPushButton* BaPgProfileNewBitBtn = nullptr;
+  QPushButton* BaPgProfileCopyBitBtn = nullptr;
   QListWidget* BaPgProfileListBox = nullptr;
   QPushButton* BaPgProfileAddBitBtn = nullptr;
   QPushButton* BaPgProfileUpBitBtn = nullptr;

@@ -64,6 +64,21 @@ class MainunitTest : public QObject {
     QCOMPARE(fixture.Find<QLabel>("BatchProfileStaticText")->text(), QString("<Batch> : <Profile>"));
   }
 
+  void OpenBatchShowsItsProfilesAndMakesTheFirstCurrent() {
+    test::TFormFixture fixture;
+    const int first = test::AddCopyProfile(fixture.DbPath, "First");
+    const int second = test::AddCopyProfile(fixture.DbPath, "Second");
+    const int batch = test::AddBatch(fixture.DbPath, "Nightly", {second, first});
+    fixture.Form.OpenBatch(batch, true);
+    QCOMPARE(fixture.Form.CurrentBatchID, batch);
+    QCOMPARE(fixture.Form.CurrentProfileID, second);
+    QCOMPARE(fixture.Find<QLabel>("BatchProfileStaticText")->text(), QString("Nightly : Second"));
+    QCOMPARE(fixture.Find<QListWidget>("BaPgProfileListBox")->count(), 2);
+    QCOMPARE(fixture.Find<QLineEdit>("BaPgProfileNameEdit")->text(), QString("Second"));
+    QVERIFY(!fixture.Find<QPushButton>("BaPgBatchRenameBitBtn")->isEnabled());
+    QVERIFY(fixture.Find<QPushButton>("BaPgProfileAddBitBtn")->isEnabled());
+  }
+
   void FirstShowCreatesTheTablesOfADeliveredDatabase() {
     test::TTempDir dir;
     std::string path = dir / "qln.dat";
