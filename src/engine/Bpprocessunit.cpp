@@ -2,6 +2,7 @@
 
 #include "engine/Profileprocunit.h"
 #include "engine/Profilequery.h"
+#include "engine/Runprogress.h"
 
 namespace qln {
 
@@ -86,21 +87,22 @@ bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& nam
 
 bool RunProfileList(const std::vector<std::string>& profileIDs, TSqlQuery& query, TRunLog& log,
                     TProgressBar* progressBar) {
-  if (progressBar) progressBar->SetPosition(0);
+  TRunProgress progress(progressBar);
+  progress.MoveTo(0);
   const int share = profileIDs.empty() ? ProgressMax : ProgressMax / static_cast<int>(profileIDs.size());
   bool result = true;
   try {
     for (std::size_t i = 0; result && i < profileIDs.size(); ++i) {
       TProfileProc profile;
-      result = profile.Load(query, static_cast<int>(StrToInt(profileIDs[i])), log, progressBar, share) &&
+      result = profile.Load(query, static_cast<int>(StrToInt(profileIDs[i])), log, &progress, share) &&
                profile.Run();
     }
   } catch (...) {
     // The bar ends full on every way out; the caller reports what was thrown.
-    if (progressBar) progressBar->SetPosition(ProgressMax);
+    progress.MoveTo(ProgressMax);
     throw;
   }
-  if (progressBar) progressBar->SetPosition(ProgressMax);
+  progress.MoveTo(ProgressMax);
   return result;
 }
 

@@ -68,8 +68,8 @@ void TProfileProc::WriteLogLine(const std::string& text) {
 
 // ---- the profile ----
 
-bool TProfileProc::Load(TSqlQuery& query, int profileId, TRunLog& log, TProgressBar* progressBar, int progressShare) {
-  ProgressBar_ = progressBar;
+bool TProfileProc::Load(TSqlQuery& query, int profileId, TRunLog& log, TRunProgress* progress, int progressShare) {
+  Progress_ = progress ? progress : &OwnProgress_;
   ProgressStep = progressShare;
   Log_ = &log;
   ProfileId_ = profileId;
@@ -110,8 +110,9 @@ bool TProfileProc::Load(TSqlQuery& query, int profileId, TRunLog& log, TProgress
 bool TProfileProc::Run() {
   WriteLogLine("Open profile: " + ProfileName);
   for (std::size_t row = 0; row < SATsource.size(); ++row) {
+    Progress_->StartRow(ProgressStep);
     if (!RunRow(row)) return false;
-    if (ProgressBar_) ProgressBar_->SetPosition(ProgressBar_->Position() + ProgressStep);
+    Progress_->FinishRow();
   }
   WriteLogLine("Close profile: " + ProfileName);
   return true;
@@ -131,7 +132,9 @@ bool TProfileProc::RunRow(std::size_t row) {
   const std::string pattern = SATsource[row] + SATfilter[row];
   const std::size_t nameStart = pattern.rfind('/') + 1;  // 0 when there is no "/"
   const std::string directory = pattern.substr(0, nameStart);
-  for (const std::string& name : FindFiles(directory, pattern.substr(nameStart)))
+  const std::vector<std::string> names = FindFiles(directory, pattern.substr(nameStart));
+  Progress_->ShareRow(names.size());
+  for (const std::string& name : names)
     if (!process(directory + name, SATtarget[row] + name)) return false;
   return true;
 }
@@ -184,6 +187,7 @@ bool TProfileProc::PassLines(TFileReader& source) {
   if (!Block_) Block_ = std::make_unique<char[]>(BlockSize);
   Pending_.clear();
   LinesHandedOn_ = 0;
+  Progress_->StartFile(source.Size());
   for (;;) {
     const std::ptrdiff_t got = ReadBlock(source);
     if (got < 0) {
@@ -203,6 +207,7 @@ bool TProfileProc::PassLines(TFileReader& source) {
       WriteLogLine(TargetErrorText);
       return false;
     }
+    Progress_->Read(static_cast<std::size_t>(got));
     if (atEnd) break;
   }
   // A file that holds only a byte order mark still has one (empty) line.

@@ -13,6 +13,7 @@
 #include "engine/Line.h"
 #include "engine/Rangeprocunit.h"
 #include "engine/Runlog.h"
+#include "engine/Runprogress.h"
 #include "engine/Selectionprocunit.h"
 #include "engine/Targetwriter.h"
 #include "platform/Files.h"
@@ -29,8 +30,9 @@ std::string TargetFileName(const std::string& targetPath, bool addPre, const std
 class TProfileProc {
  public:
   // Reads the profile's rows and loads the range, selection and action; false (with
-  // its own log line) when the profile cannot be run.
-  bool Load(TSqlQuery& query, int profileId, TRunLog& log, TProgressBar* progressBar, int progressShare);
+  // its own log line) when the profile cannot be run. The profile's rows move `progress`
+  // (none: no bar) over `progressShare` positions from where it stands.
+  bool Load(TSqlQuery& query, int profileId, TRunLog& log, TRunProgress* progress, int progressShare);
   // Processes every row in order; false as soon as a source file failed.
   bool Run();
   void WriteLogLine(const std::string& text);
@@ -80,7 +82,8 @@ class TProfileProc {
   TRangeProc RangeProc_;
   int ProfileId_ = 0;
   TRunLog* Log_ = nullptr;
-  TProgressBar* ProgressBar_ = nullptr;
+  TRunProgress OwnProgress_;
+  TRunProgress* Progress_ = &OwnProgress_;
 
   // Reused from file to file and line to line, so the pass allocates nothing per line.
   TFileWriter Target_;

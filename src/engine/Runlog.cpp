@@ -3,7 +3,7 @@
 namespace qln {
 
 void TRunLog::WriteLogLine(const std::string& text) {
-  if (Memo) Memo->AppendLine(text);
+  if (Memo) Memo->Append(text);
   if (File) {
     File->Write(text);
     File->Write("\r\n");

@@ -1,6 +1,11 @@
 #pragma once
-// How the core reaches a window, if there is one. Without a window these do nothing:
-// a question is answered No, which is also the default button of every question.
+// How the core reaches a window, if there is one: plain structs of functions that the
+// window fills in. An empty function does nothing, so without a window (unattended runs,
+// tests) nothing needs installing; a question is then answered No, which is also the
+// default button of every question.
+//
+// The engine calls its two from whatever thread runs it; the window hands them on to its
+// own thread.
 
 #include <functional>
 #include <string>
@@ -23,19 +28,19 @@ struct TStoreCallbacks {
 };
 
 // The engine's way to the Log tab memo.
-class TLogMemo {
- public:
-  virtual ~TLogMemo() = default;
+struct TLogMemo {
   // One entry; a text holding CR LF shows as two lines.
-  virtual void AppendLine(const std::string& text) = 0;
+  std::function<void(const std::string&)> AppendLine;
+
+  void Append(const std::string& text) const { if (AppendLine) AppendLine(text); }
 };
 
-// The engine's way to the progress bar (0 to 100000).
-class TProgressBar {
- public:
-  virtual ~TProgressBar() = default;
-  virtual int Position() const = 0;
-  virtual void SetPosition(int position) = 0;
+// The engine's way to the progress bar (0 to 100000). The engine computes every position
+// itself and never reads one back, so a bar that shows them later shows the same.
+struct TProgressBar {
+  std::function<void(int)> SetPosition;
+
+  void Move(int position) const { if (SetPosition) SetPosition(position); }
 };
 
 }  // namespace qln

@@ -51,6 +51,16 @@ TEST_F(BpprocessTest, BatchRunsItsProfilesInOrderWithTheirShareOfTheBar) {
   EXPECT_EQ(Bar.Positions, (std::vector<int>{0, 33333, 66666, 99999, 100000}));
 }
 
+// Each row ends where the one before ended plus its step, over profile boundaries too:
+// the integer divisions' remainders are never made up.
+TEST_F(BpprocessTest, RowEndsAddUpTheStepsOfEveryProfile) {
+  for (const char* name : {"Two", "Three"})
+    test::AddSourceTarget(Db, Ids[0], {.Source = Dir / name, .Target = Dir / name + ".copy"});
+  const int batch = test::AddBatch(Db, "Uneven", {Ids[0], Ids[1]});
+  EXPECT_TRUE(RunBatchProfile(true, true, batch, "", &Store.SQLQuery, &Memo, "", &Bar));
+  EXPECT_EQ(Bar.Positions, (std::vector<int>{0, 16666, 33332, 49998, 99998, 100000}));
+}
+
 TEST_F(BpprocessTest, FailingProfileStopsTheBatch) {
   std::filesystem::remove(Dir / "Two");
   EXPECT_FALSE(RunBatchProfile(false, true, 0, "All", &Store.SQLQuery, &Memo, "", &Bar));

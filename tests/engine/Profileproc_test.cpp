@@ -42,10 +42,11 @@ class ProfileprocTest : public ::testing::Test {
  protected:
   ProfileprocTest() { test::MakeDatabaseWithTables(Db); }
 
-  bool Load(const std::vector<TSourceTargetRow>& rows, TProgressBar* bar = nullptr, int share = 100000) {
+  bool Load(const std::vector<TSourceTargetRow>& rows, const TProgressBar* bar = nullptr, int share = 100000) {
     const int id = test::AddCopyProfile(Db, "Copy");
     for (const TSourceTargetRow& row : rows) test::AddSourceTarget(Db, id, row);
-    return Proc.Load(Store.SQLQuery, id, Log, bar, share);
+    Progress = TRunProgress(bar);
+    return Proc.Load(Store.SQLQuery, id, Log, &Progress, share);
   }
   // Loaded with one row, for tests that call the file pass directly.
   void LoadForFiles() { ASSERT_TRUE(Load({{.Source = Dir / "unused"}})); }
@@ -60,6 +61,7 @@ class ProfileprocTest : public ::testing::Test {
   TMainDataModule Store{Db};
   test::TRecordingMemo Memo;
   TRunLog Log{&Memo, nullptr};
+  TRunProgress Progress;
   TProfileProc Proc;
 };
 
@@ -353,7 +355,8 @@ TEST_F(ProfileprocTest, DirectoryRowTakesPlainMatchingFilesInNameOrder) {
                             SourceTarget(Dir / "in/b.txt", Dir / "out/b.txt"), Counts(1),
                             SourceTarget(Dir / "in/single", Dir / "out/single"), Counts(1),
                             "Close profile: Copy"}));
-  EXPECT_EQ(bar.Positions, (std::vector<int>{33333, 66666, 99999}));
+  // The directory row's two files have half its step each.
+  EXPECT_EQ(bar.Positions, (std::vector<int>{16666, 33333, 66666, 99999}));
   std::vector<std::string> written;
   for (const auto& entry : fs::directory_iterator(Dir / "out")) written.push_back(entry.path().filename());
   std::sort(written.begin(), written.end());
@@ -367,13 +370,36 @@ TEST_F(ProfileprocTest, RowsRunInTheirOrderAndStopAtTheFirstFailure) {
   test::AddSourceTarget(Db, id, {.Source = Dir / "missing", .Target = Dir / "never"});
   test::AddSourceTarget(Db, id, {.Source = Dir / "one", .Target = Dir / "one.out"});
   test::ExecSql(Db, "UPDATE sourcetargets SET SATorder = 3 - SATorder");
-  ASSERT_TRUE(Proc.Load(Store.SQLQuery, id, Log, &bar, 100000));
+  TRunProgress progress(&bar);
+  ASSERT_TRUE(Proc.Load(Store.SQLQuery, id, Log, &progress, 100000));
   EXPECT_FALSE(Proc.Run());
   EXPECT_EQ(Memo.Lines, (std::vector<std::string>{
                             "Open profile: Two rows",
                             SourceTarget(Dir / "one", Dir / "one.out"), Counts(1),
                             SourceTarget(Dir / "missing", Dir / "never"), "Error: Source file no exists."}));
   EXPECT_EQ(bar.Positions, (std::vector<int>{50000}));
+}
+
+// The bar follows the bytes read inside a file, block by block (256 KiB), and hears of a
+// position only when it changed.
+TEST_F(ProfileprocTest, BarMovesWithinAFileByTheBytesRead) {
+  namespace fs = std::filesystem;
+  constexpr std::size_t Block = 256 * 1024;
+  fs::create_directory(Dir / "in");
+  fs::create_directory(Dir / "out");
+  WriteFile(Dir / "in/big", std::string(4 * Block - 1, 'x') + "\n");
+  WriteFile(Dir / "in/half", std::string(2 * Block, 'y'));
+  WriteFile(Dir / "in/zero", "");
+  test::TRecordingBar bar;
+  // A file row, then a directory row whose step its two files share (the empty one
+  // moves nothing until the row ends), on a profile share of 60000 that starts at 1000.
+  ASSERT_TRUE(Load({{.Source = Dir / "in/big", .Target = Dir / "out/big"},
+                    {.IsDir = true, .Source = Dir / "in/", .Filter = "[hz]*", .Target = Dir / "out/"}},
+                   &bar, 60000));
+  Progress.MoveTo(1000);
+  EXPECT_TRUE(Proc.Run());
+  EXPECT_EQ(bar.Positions, (std::vector<int>{1000, 8500, 16000, 23500, 31000, 38500, 46000, 61000}));
+  EXPECT_EQ(ReadFile(Dir / "out/big").size(), 4 * Block);
 }
 
 TEST_F(ProfileprocTest, ProfileWithoutRowsDoesNotLoad) {

@@ -37,16 +37,17 @@ void MakeDatabaseWithTables(const std::string& path);
 void ExecSql(const std::string& path, const std::string& sql);
 
 // A Log memo that keeps its entries, and a progress bar that keeps every position set.
-class TRecordingMemo : public TLogMemo {
- public:
-  void AppendLine(const std::string& text) override { Lines.push_back(text); }
+struct TRecordingMemo : TLogMemo {
+  TRecordingMemo() { AppendLine = [this](const std::string& text) { Lines.push_back(text); }; }
+  TRecordingMemo(const TRecordingMemo&) = delete;
+  TRecordingMemo& operator=(const TRecordingMemo&) = delete;
   std::vector<std::string> Lines;
 };
 
-class TRecordingBar : public TProgressBar {
- public:
-  int Position() const override { return Positions.empty() ? 0 : Positions.back(); }
-  void SetPosition(int position) override { Positions.push_back(position); }
+struct TRecordingBar : TProgressBar {
+  TRecordingBar() { SetPosition = [this](int position) { Positions.push_back(position); }; }
+  TRecordingBar(const TRecordingBar&) = delete;
+  TRecordingBar& operator=(const TRecordingBar&) = delete;
   std::vector<int> Positions;
 };
 
