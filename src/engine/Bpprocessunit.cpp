@@ -42,7 +42,7 @@ std::vector<std::string> ReadBatchMembers(int batchId, TSqlQuery& query) {
 }  // namespace
 
 bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
-                     TLogMemo* logMemo, const std::string& logFileName, TProgressBar* progressBar) {
+                     const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar) {
   TFileWriter logFile;
   // A log file that cannot be made fails the run before anything runs or is logged.
   if (!logFileName.empty() && !logFile.Create(logFileName)) return false;
@@ -63,7 +63,7 @@ bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, T
 }
 
 bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query, TRunLog& log,
-                         TProgressBar* progressBar) {
+                         const TProgressBar* progressBar) {
   bool result = false;
   try {
     query.Close();
@@ -86,7 +86,7 @@ bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& nam
 }
 
 bool RunProfileList(const std::vector<std::string>& profileIDs, TSqlQuery& query, TRunLog& log,
-                    TProgressBar* progressBar) {
+                    const TProgressBar* progressBar) {
   TRunProgress progress(progressBar);
   progress.MoveTo(0);
   const int share = profileIDs.empty() ? ProgressMax : ProgressMax / static_cast<int>(profileIDs.size());

@@ -17,12 +17,12 @@ inline constexpr int ProgressMax = 100000;
 // True when the whole batch or profile ran without a failure. `logFileName` empty: no
 // log file; one that cannot be created fails the run before anything runs.
 bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
-                     TLogMemo* logMemo, const std::string& logFileName, TProgressBar* progressBar);
+                     const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar);
 
 bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query,
-                         TRunLog& log, TProgressBar* progressBar);
+                         TRunLog& log, const TProgressBar* progressBar);
 
 bool RunProfileList(const std::vector<std::string>& profileIDs, TSqlQuery& query, TRunLog& log,
-                    TProgressBar* progressBar);
+                    const TProgressBar* progressBar);
 
 }  // namespace qln

@@ -10,12 +10,12 @@ namespace qln {
 
 class TRunLog {
  public:
-  TRunLog(TLogMemo* memo, TFileWriter* file) : Memo(memo), File(file) {}
+  TRunLog(const TLogMemo* memo, TFileWriter* file) : Memo(memo), File(file) {}
 
   // Appends the text as one entry to the memo, and the text with CR LF to the file.
   void WriteLogLine(const std::string& text);
 
-  TLogMemo* Memo;
+  const TLogMemo* Memo;
   TFileWriter* File;
 };
 

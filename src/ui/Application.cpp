@@ -1,11 +1,11 @@
 #include "ui/Application.h"
 
 #include <QApplication>
-#include <QScreen>
 
 #include <cstdlib>
 #include <iostream>
 
+#include "ui/Formlook.h"
 #include "ui/Mainunit.h"
 
 namespace qln {
@@ -32,7 +32,7 @@ int RunWindow(int argc, char** argv, TMainDataModule& store) {
   QApplication::setApplicationName("Quillon");
   QApplication::setApplicationDisplayName("Quillon");
   TMainForm form(store);
-  form.move(QApplication::primaryScreen()->availableGeometry().center() - form.rect().center());
+  CentreOnScreen(form);
   form.show();
   return app.exec();
 }

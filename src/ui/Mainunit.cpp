@@ -3,11 +3,22 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <thread>
+
+#include "ui/Aboutformunit.h"
 #include "ui/Controlnames.h"
 #include "ui/Dialogseam.h"
+#include "ui/Formlook.h"
+#include "ui/Glyphs.h"
+#include "ui/Runjob.h"
+#include "ui/Selectformunit.h"
 
 namespace qln {
 
@@ -22,10 +33,19 @@ constexpr TTabPage TabPages[] = {{"BaPg", "Batch"},     {"SoPg", "Source"}, {"Ra
                                  {"TrPg", "Triggers"},  {"SePg", "Selection"}, {"AcPg", "Action"},
                                  {"TaPg", "Target"},    {"LoPg", "Log"}};
 constexpr int RecentBatchLimit = 5;
+constexpr int RecentMenuRowHeight = 23;
+// Pointer positions past this, in the Open Batch button, are over its menu arrow.
+constexpr int OpenArrowStart = 22;
 
 enum TTabIndex { BatchTab, SourceTab, RangeTab, TriggersTab, SelectionTab, ActionTab, TargetTab, LogTab };
 
 }  // namespace
+
+bool RecentBatchMenuOpensUpwards(int workAreaBottom, const QRect& buttonOnScreen, int rowHeight, int itemCount) {
+  const int buttonBottom = buttonOnScreen.y() + buttonOnScreen.height();
+  const int freeRows = (workAreaBottom - buttonBottom) / rowHeight;
+  return freeRows < itemCount - 1;
+}
 
 TMainForm::TMainForm(TMainDataModule& store, QWidget* parent) : QWidget(parent), Store_(store) {
   setObjectName("MainForm");
@@ -33,15 +53,23 @@ TMainForm::TMainForm(TMainDataModule& store, QWidget* parent) : QWidget(parent),
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(784, 322);
-  QFont font = this->font();
-  font.setPixelSize(11);
-  setFont(font);
+  setFont(PixelFont(font(), 11));
   BuildFrame();
   BuildPages();
   InstallStoreCallbacks();
+  AboutForm = new TAboutForm(this);
+  SelectForm = new TSelectForm(Store_, this);
+  RunJob_ = new TRunJob(this);
+  ConnectRunJob();
 }
 
-TMainForm::~TMainForm() { Store_.Callbacks = TStoreCallbacks(); }
+TMainForm::~TMainForm() {
+  // A run still going reports to nobody; its thread ends before the window's parts go.
+  RunJob_->disconnect(this);
+  RunJob_->Wait();
+  if (Running_) QGuiApplication::restoreOverrideCursor();
+  Store_.Callbacks = TStoreCallbacks();
+}
 
 void TMainForm::BuildFrame() {
   TopPanel = Named(new QWidget(this), "TopPanel", "Tool bar");
@@ -51,19 +79,70 @@ void TMainForm::BuildFrame() {
   BottomPanel->setGeometry(0, height() - 32, width(), 32);
   MainPanel->setGeometry(0, 46, width(), height() - 46 - 32);
 
-  BatchProfileStaticText = Named(new QLabel("<Batch> : <Profile>", TopPanel), "BatchProfileStaticText",
-                                 "Batch : Profile", "Batch : Profile");
+  BuildToolButtons();
+
   StateStaticText = Named(new QLabel(" Ready", BottomPanel), "StateStaticText", "Status");
   StateStaticText->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  StateStaticText->setFont(PixelFont(font(), 13));
   StateStaticText->setGeometry(4, 6, 425, 19);
   ExeProgressBar = Named(new QProgressBar(BottomPanel), "ExeProgressBar", "Progress");
   ExeProgressBar->setRange(0, 100000);
+  ExeProgressBar->setValue(0);
+  ExeProgressBar->setTextVisible(false);
   ExeProgressBar->setGeometry(width() - 4 - 332, 6, 332, 19);
 
   MainPageControl = Named(new QTabWidget(MainPanel), "MainPageControl", "Tabs");
   auto* layout = new QVBoxLayout(MainPanel);
   layout->setContentsMargins(4, 0, 4, 0);
   layout->addWidget(MainPageControl);
+}
+
+void TMainForm::BuildToolButtons() {
+  constexpr int ButtonTop = 11;
+  constexpr int Gap = 4;
+  AboutBitBtn = Named(new QPushButton("About", TopPanel), "AboutBitBtn", "About");
+  AboutBitBtn->setGeometry(8, ButtonTop, 41, 25);
+  BatchProfileStaticText = Named(new QLabel("<Batch> : <Profile>", TopPanel), "BatchProfileStaticText",
+                                 "Batch : Profile", "Batch : Profile");
+  BatchProfileStaticText->setFont(PixelFont(font(), 16, true));
+  BatchProfileStaticText->setTextFormat(Qt::PlainText);
+  BatchProfileStaticText->setGeometry(57, 13, 582, 20);
+
+  // The three picture buttons hug the right edge, in the order open, run profile, run batch.
+  BatchExeBitBtn = Named(new QPushButton(TopPanel), "BatchExeBitBtn", "Start Batch", "Start Batch");
+  BatchExeBitBtn->setGeometry(width() - 8 - 45, ButtonTop, 45, 25);
+  ProfileExeBitBtn = Named(new QPushButton(TopPanel), "ProfileExeBitBtn", "Start Profile", "Start Profile");
+  ProfileExeBitBtn->setGeometry(BatchExeBitBtn->x() - Gap - 25, ButtonTop, 25, 25);
+  BatchOpenBitBtn = Named(new QPushButton(TopPanel), "BatchOpenBitBtn", "Open Batch", "Open Batch");
+  BatchOpenBitBtn->setGeometry(ProfileExeBitBtn->x() - Gap - 37, ButtonTop, 37, 25);
+  struct TGlyph {
+    QPushButton* Button;
+    QIcon Icon;
+  };
+  for (const TGlyph& glyph : {TGlyph{BatchOpenBitBtn, OpenBatchGlyph()}, TGlyph{ProfileExeBitBtn, StartProfileGlyph()},
+                              TGlyph{BatchExeBitBtn, StartBatchGlyph()}}) {
+    glyph.Button->setIcon(glyph.Icon);
+    glyph.Button->setIconSize(glyph.Icon.availableSizes().value(0));
+  }
+  // Tab order follows the panel from left to right.
+  setTabOrder(AboutBitBtn, BatchOpenBitBtn);
+  setTabOrder(BatchOpenBitBtn, ProfileExeBitBtn);
+  setTabOrder(ProfileExeBitBtn, BatchExeBitBtn);
+  BatchOpenBitBtn->setMouseTracking(true);
+  BatchOpenBitBtn->installEventFilter(this);
+
+  OpenBatchPopupMenu = Named(new QMenu(this), "OpenBatchPopupMenu", "Recent batches");
+  for (int n = 1; n <= RecentBatchLimit; ++n) {
+    QAction* item = OpenBatchPopupMenu->addAction(QString("o%1").arg(n));
+    item->setObjectName(QString("OpenInfo%1MenuItem").arg(n));
+    connect(item, &QAction::triggered, this, [this, n] { OpenInfoMenuItemClick(n); });
+    OpenInfoMenuItems[static_cast<std::size_t>(n - 1)] = item;
+  }
+
+  connect(AboutBitBtn, &QPushButton::clicked, this, &TMainForm::AboutBitBtnClick);
+  connect(BatchOpenBitBtn, &QPushButton::clicked, this, &TMainForm::BatchOpenBitBtnClick);
+  connect(ProfileExeBitBtn, &QPushButton::clicked, this, &TMainForm::ProfileExeBitBtnClick);
+  connect(BatchExeBitBtn, &QPushButton::clicked, this, &TMainForm::BatchExeBitBtnClick);
 }
 
 void TMainForm::BuildPages() {
@@ -86,6 +165,11 @@ void TMainForm::BuildPages() {
   LoPgMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
   LoPgMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   LoPgMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The tabs are disabled during a run while the log grows; it stays as readable as ever.
+  QPalette logPalette = LoPgMemo->palette();
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base})
+    logPalette.setColor(QPalette::Disabled, role, logPalette.color(QPalette::Active, role));
+  LoPgMemo->setPalette(logPalette);
   auto* logLayout = new QVBoxLayout(logPage);
   logLayout->addWidget(LoPgMemo);
 
@@ -116,6 +200,13 @@ void TMainForm::InstallStoreCallbacks() {
   };
 }
 
+void TMainForm::ConnectRunJob() {
+  // The job's signals come from the run's thread and are queued here, in order.
+  connect(RunJob_, &TRunJob::LogLine, this, &TMainForm::AppendLogLine);
+  connect(RunJob_, &TRunJob::Position, ExeProgressBar, &QProgressBar::setValue);
+  connect(RunJob_, &TRunJob::Finished, this, &TMainForm::RunFinished);
+}
+
 bool TMainForm::OpenDatabase() {
   try {
     Store_.SQLiteConnect.Open();
@@ -124,6 +215,40 @@ bool TMainForm::OpenDatabase() {
     return false;
   }
   return Store_.CheckDatabase() && Store_.CreateTables();
+}
+
+void TMainForm::FormShow() {
+  CurrentBatchID = 0;
+  CurrentProfileID = 0;
+  OverOpenArrow = false;
+  RecentBatchIDs.clear();
+  RecentBatchNames.clear();
+  BatchProfileIDs.clear();
+  SourceTargetIDs.clear();
+  TargetRowIsDir = false;
+  TargetRowCoding = 1;
+  TargetRowLocation.clear();
+  TargetLoading = false;
+  TriggerPatternMode = {2, 2, 2, 2};
+  TriggerLengthMode = {2, 2, 2, 2};
+  SelectionLengthMode = 2;
+  ActionIndex = 2;
+  if (!OpenDatabase()) {
+    close();
+    QApplication::exit(0);
+  }
+}
+
+void TMainForm::FormClose(QCloseEvent* event) {
+  if (Running_) {
+    // The run has the database and its files in hand; the window goes when it has ended.
+    CloseAfterRun_ = true;
+    event->ignore();
+    return;
+  }
+  Store_.SQLiteConnect.Close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  event->accept();
 }
 
 void TMainForm::OpenBatch(int batchId, bool selectFirst) {
@@ -187,22 +312,128 @@ void TMainForm::ReloadVisibleTab() {
     MainPageControlChange(index);
 }
 
+// ---- The tool buttons and the recent-batches menu ----
+
+void TMainForm::FillRecentBatchMenu() {
+  Store_.ReadRecentBatches(Store_.SQLQuery, RecentBatchIDs, RecentBatchNames, RecentBatchLimit);
+  for (std::size_t n = 0; n < OpenInfoMenuItems.size(); ++n) {
+    QAction* item = OpenInfoMenuItems[n];
+    const bool shown = n < RecentBatchNames.size();
+    // "&" would become a mnemonic in a menu; a batch name shows as it is.
+    if (shown) item->setText(QString::fromStdString(RecentBatchNames[n]).replace("&", "&&"));
+    item->setVisible(shown);
+  }
+}
+
+void TMainForm::ShowRecentBatchMenu(QPushButton* button, QMenu* menu, int rowHeight) {
+  FillRecentBatchMenu();
+  const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect workArea = screen ? screen->availableGeometry() : QRect(onScreen.topLeft(), QSize(0, 10000));
+  const int workAreaBottom = workArea.y() + workArea.height();
+  const QSize size = menu->sizeHint();
+  const int left = onScreen.x() + onScreen.width() - size.width();
+  if (RecentBatchMenuOpensUpwards(workAreaBottom, onScreen, rowHeight, static_cast<int>(menu->actions().size())))
+    menu->popup(QPoint(left, onScreen.y() - size.height()));
+  else
+    menu->popup(QPoint(left, onScreen.y() + onScreen.height()));
+}
+
+void TMainForm::OpenInfoMenuItemClick(int item) {
+  const std::size_t index = static_cast<std::size_t>(item - 1);
+  if (index < RecentBatchIDs.size()) OpenBatch(static_cast<int>(StrToInt(RecentBatchIDs[index])), true);
+}
+
+void TMainForm::BatchOpenBitBtnClick() {
+  if (OverOpenArrow) {
+    ShowRecentBatchMenu(BatchOpenBitBtn, OpenBatchPopupMenu, RecentMenuRowHeight);
+    return;
+  }
+  if (SelectForm->SelectFromList(250, 300, "Select Batch", "SELECT BTID, BTname FROM batchtypes ", "BTname"))
+    OpenBatch(SelectForm->SelectedID, true);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == BatchOpenBitBtn) {
+    switch (event->type()) {
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonPress:
+        OverOpenArrow = static_cast<QMouseEvent*>(event)->position().x() > OpenArrowStart;
+        break;
+      case QEvent::Leave:
+        OverOpenArrow = false;
+        break;
+      case QEvent::KeyRelease:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down)
+          ShowRecentBatchMenu(BatchOpenBitBtn, OpenBatchPopupMenu, RecentMenuRowHeight);
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::AboutBitBtnClick() {
+  AboutForm->ShowAbout("About QLN", "Quillon text tools", "QLN", "", "Version 1.00",
+                       "Rewrites text files in bulk by stored rules.");
+}
+
+// ---- Runs ----
+
+void TMainForm::ProfileExeBitBtnClick() { StartRun(false); }
+
+void TMainForm::BatchExeBitBtnClick() { StartRun(true); }
+
+void TMainForm::StartRun(bool isBatch) {
+  const int id = isBatch ? CurrentBatchID : CurrentProfileID;
+  if (id == 0 || Running_) return;
+  Running_ = true;
+  RunIsBatch_ = isBatch;
+  (isBatch ? BatchExeBitBtn : ProfileExeBitBtn)->setEnabled(false);
+  BatchOpenBitBtn->setEnabled(false);
+  (isBatch ? ProfileExeBitBtn : BatchExeBitBtn)->setEnabled(false);
+  LoPgMemo->clear();
+  MainPageControl->setCurrentIndex(LogTab);
+  LoPgMemo->setFocus();
+  MainPageControl->setEnabled(false);
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  // The window's connection was opened when it was first shown: the path is the one in use.
+  RunJob_->Start(isBatch, id, Store_.SQLiteConnect.DatabasePath);
+}
+
+void TMainForm::RunFinished(bool ok) {
+  if (!ok) TDialogSeam::Message(this, QMessageBox::Critical, "Errors have occurred.\nSee Log tab.");
+  QGuiApplication::restoreOverrideCursor();
+  BatchOpenBitBtn->setEnabled(true);
+  (RunIsBatch_ ? ProfileExeBitBtn : BatchExeBitBtn)->setEnabled(true);
+  MainPageControl->setEnabled(true);
+  LoPgMemo->setFocus();
+  (RunIsBatch_ ? BatchExeBitBtn : ProfileExeBitBtn)->setEnabled(true);
+  Running_ = false;
+  // A close asked for during the run happens now, unless the run failed: then the user
+  // stays with the log that says why.
+  if (CloseAfterRun_) {
+    CloseAfterRun_ = false;
+    if (ok) close();
+  }
+}
+
+void TMainForm::AppendLogLine(const QString& text) {
+  // One entry may hold CR LF ("SOURCE: ...", "TARGET: ..."): it shows as its lines.
+  LoPgMemo->appendPlainText(QString(text).replace("\r\n", "\n"));
+}
+
+// ---- Showing and closing ----
+
 void TMainForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (Shown_) return;
   Shown_ = true;
   // After the window is on screen, so the checks' messages have it as their parent.
-  QTimer::singleShot(0, this, [this] {
-    if (!OpenDatabase()) {
-      close();
-      QApplication::exit(0);
-    }
-  });
+  QTimer::singleShot(0, this, &TMainForm::FormShow);
 }
 
-void TMainForm::closeEvent(QCloseEvent* event) {
-  Store_.SQLiteConnect.Close();
-  QWidget::closeEvent(event);
-}
+void TMainForm::closeEvent(QCloseEvent* event) { FormClose(event); }
 
 }  // namespace qln

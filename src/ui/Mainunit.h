@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +23,15 @@
 
 namespace qln {
 
+class TAboutForm;
+class TRunJob;
+class TSelectForm;
+
+// Whether the recent-batches menu opens upwards from the button: when fewer rows of
+// `rowHeight` fit between the button's bottom edge and the work area's bottom than the
+// menu has items (hidden ones included) less one. Screen coordinates.
+bool RecentBatchMenuOpensUpwards(int workAreaBottom, const QRect& buttonOnScreen, int rowHeight, int itemCount);
+
 class TMainForm : public QWidget {
   Q_OBJECT
 
@@ -31,6 +41,11 @@ class TMainForm : public QWidget {
 
   // Opens the connection and runs the checks; false when the program has to end.
   bool OpenDatabase();
+  // First showing: the window state to its initial values, then the database checks;
+  // the program ends when they fail.
+  void FormShow();
+  // Closes the connection; during a run the window closes only when the run has ended.
+  void FormClose(QCloseEvent* event);
 
   // ---- Window state (set to these values when the window is first shown) ----
 
@@ -61,14 +76,37 @@ class TMainForm : public QWidget {
   // row selected.
   void ReloadVisibleTab();
 
+  // The recent batches into RecentBatchIDs, RecentBatchNames and the menu's five items.
+  void FillRecentBatchMenu();
+  // Fills `menu` and pops it up right-aligned to the button's right edge, below the button
+  // or, where too few rows of `rowHeight` fit below it, above it.
+  void ShowRecentBatchMenu(QPushButton* button, QMenu* menu, int rowHeight);
+  void OpenInfoMenuItemClick(int item);  // item 1 to 5
+  // The picker, or the recent menu when the pointer is over the button's arrow part.
+  void BatchOpenBitBtnClick();
+  void ProfileExeBitBtnClick();
+  void BatchExeBitBtnClick();
+  void AboutBitBtnClick();
+  // True from a run button's click until its run has ended and the controls are back.
+  bool Running() const { return Running_; }
+
   QWidget* TopPanel = nullptr;
   QWidget* MainPanel = nullptr;
   QWidget* BottomPanel = nullptr;
+  QPushButton* AboutBitBtn = nullptr;
   QLabel* BatchProfileStaticText = nullptr;
+  QPushButton* BatchOpenBitBtn = nullptr;
+  QPushButton* ProfileExeBitBtn = nullptr;
+  QPushButton* BatchExeBitBtn = nullptr;
   QLabel* StateStaticText = nullptr;
   QProgressBar* ExeProgressBar = nullptr;
   QTabWidget* MainPageControl = nullptr;
   QPlainTextEdit* LoPgMemo = nullptr;
+  QMenu* OpenBatchPopupMenu = nullptr;
+  std::array<QAction*, 5> OpenInfoMenuItems{};  // OpenInfo1MenuItem to OpenInfo5MenuItem
+  // The dialogs, created once with the window.
+  TAboutForm* AboutForm = nullptr;
+  TSelectForm* SelectForm = nullptr;
 
   // ---- Batch tab (Mainunit_batchtab.cpp) ----
 
@@ -117,14 +155,25 @@ class TMainForm : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildFrame();
+  void BuildToolButtons();
   void BuildPages();
   void InstallStoreCallbacks();
+  void ConnectRunJob();
+  // The run buttons' steps; `isBatch` picks the identifier and which button is the own one.
+  void StartRun(bool isBatch);
+  void RunFinished(bool ok);
+  void AppendLogLine(const QString& text);
 
   TMainDataModule& Store_;
+  TRunJob* RunJob_ = nullptr;
   bool Shown_ = false;
+  bool Running_ = false;
+  bool RunIsBatch_ = false;
+  bool CloseAfterRun_ = false;
 };
 
 }  // namespace qln

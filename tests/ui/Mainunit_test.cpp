@@ -1,19 +1,25 @@
-// The window's start: the settings database is opened, checked and given its tables when the
-// window is first shown, and the program ends with the check's message when it is not usable.
+// The window's frame: its start (the settings database opened, checked and given its tables
+// when the window is first shown; the program ends with the check's message when it is not
+// usable), the header, the Open Batch button with its recent-batches menu, and the About
+// button. The runs have a file of their own.
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "store/Maindatamoduleunit.h"
 #include "support/Testsupport.h"
+#include "ui/Aboutformunit.h"
 #include "ui/Formfixture.h"
 #include "ui/Dialogseam.h"
 #include "ui/Mainunit.h"
+#include "ui/Selectformunit.h"
 
 using namespace qln;
 
@@ -64,6 +70,24 @@ class MainunitTest : public QObject {
     QCOMPARE(fixture.Find<QLabel>("BatchProfileStaticText")->text(), QString("<Batch> : <Profile>"));
   }
 
+  // Until the first refresh the design caption; then the batch's and the profile's names,
+  // "<>" for none. A batch without profiles keeps the profile that was current.
+  void HeaderShowsTheOpenBatchAndTheCurrentProfile() {
+    test::TFormFixture fixture;
+    auto* header = fixture.Find<QLabel>("BatchProfileStaticText");
+    QCOMPARE(header->text(), QString("<Batch> : <Profile>"));
+    const int profile = test::AddCopyProfile(fixture.DbPath, "Web pages");
+    const int full = test::AddBatch(fixture.DbPath, "Nightly", {profile});
+    const int empty = test::AddBatch(fixture.DbPath, "Empty", {});
+    fixture.Form.OpenBatch(empty, true);
+    QCOMPARE(header->text(), QString("Empty : <>"));
+    fixture.Form.OpenBatch(full, true);
+    QCOMPARE(header->text(), QString("Nightly : Web pages"));
+    fixture.Form.OpenBatch(empty, true);
+    QCOMPARE(header->text(), QString("Empty : Web pages"));
+    QCOMPARE(fixture.Form.CurrentProfileID, profile);
+  }
+
   void OpenBatchShowsItsProfilesAndMakesTheFirstCurrent() {
     test::TFormFixture fixture;
     const int first = test::AddCopyProfile(fixture.DbPath, "First");
@@ -77,6 +101,127 @@ class MainunitTest : public QObject {
     QCOMPARE(fixture.Find<QLineEdit>("BaPgProfileNameEdit")->text(), QString("Second"));
     QVERIFY(!fixture.Find<QPushButton>("BaPgBatchRenameBitBtn")->isEnabled());
     QVERIFY(fixture.Find<QPushButton>("BaPgProfileAddBitBtn")->isEnabled());
+  }
+
+  void RecentMenuShowsNothingBeforeABatchWasOpened() {
+    test::TFormFixture fixture;
+    auto* menu = fixture.Find<QMenu>("OpenBatchPopupMenu");
+    fixture.Form.ShowRecentBatchMenu(fixture.Form.BatchOpenBitBtn, menu, 23);
+    QCOMPARE(menu->actions().size(), qsizetype(5));
+    for (QAction* item : menu->actions()) QVERIFY(!item->isVisible());
+    menu->close();
+  }
+
+  // Items 1 to 3 name the batches most recent first; choosing one opens it and makes it
+  // the most recent.
+  void RecentMenuListsTheLastOpenedBatchesFirst() {
+    test::TFormFixture fixture;
+    const int profile = test::AddCopyProfile(fixture.DbPath, "P");
+    std::vector<int> batches;
+    for (const char* name : {"Alpha", "B&B", "Gamma"}) {
+      batches.push_back(test::AddBatch(fixture.DbPath, name, {profile}));
+      fixture.Form.OpenBatch(batches.back(), true);
+    }
+    auto* menu = fixture.Find<QMenu>("OpenBatchPopupMenu");
+    fixture.Form.ShowRecentBatchMenu(fixture.Form.BatchOpenBitBtn, menu, 23);
+    QVERIFY(menu->isVisible());
+    QStringList shown;
+    for (int n = 1; n <= 5; ++n) {
+      auto* item = menu->findChild<QAction*>(QString("OpenInfo%1MenuItem").arg(n));
+      QVERIFY(item);
+      QCOMPARE(item->isVisible(), n <= 3);
+      if (item->isVisible()) shown << item->text();
+    }
+    QCOMPARE(shown, QStringList({"Gamma", "B&&B", "Alpha"}));
+    menu->findChild<QAction*>("OpenInfo3MenuItem")->trigger();
+    QCOMPARE(fixture.Form.CurrentBatchID, batches[0]);
+    fixture.Form.FillRecentBatchMenu();
+    QCOMPARE(fixture.Form.RecentBatchNames, (TStringList{"Alpha", "Gamma", "B&B"}));
+  }
+
+  // The menu opens upwards when fewer rows than its items less one fit below the button.
+  void RecentMenuOpensUpwardsWhenTooFewRowsFitBelow() {
+    const QRect button(661, 0, 37, 25);
+    const struct {
+      int WorkAreaBottom;
+      int ItemCount;
+      bool Upwards;
+    } cases[] = {
+        {25 + 4 * 23, 5, false},      // exactly 4 rows of 23 below
+        {25 + 4 * 23 - 1, 5, true},   // one pixel short of the fourth row
+        {25 + 3 * 23, 4, false},      // a menu of 4 needs 3 rows
+        {25, 1, false},               // one item needs no room below
+        {25 + 22, 2, true},           // not one whole row
+    };
+    for (const auto& c : cases) {
+      QCOMPARE(RecentBatchMenuOpensUpwards(c.WorkAreaBottom, button, 23, c.ItemCount), c.Upwards);
+      QCOMPARE(RecentBatchMenuOpensUpwards(c.WorkAreaBottom + 300, button.translated(0, 300), 23, c.ItemCount),
+               c.Upwards);
+    }
+  }
+
+  // The left part of the Open Batch button opens the picker, the part past 22 pixels and
+  // the Down-arrow key the recent menu.
+  void OpenBatchButtonPicksOrShowsTheRecentMenu() {
+    test::TFormFixture fixture;
+    const int profile = test::AddCopyProfile(fixture.DbPath, "P");
+    const int batch = test::AddBatch(fixture.DbPath, "Picked", {profile});
+    auto* button = fixture.Find<QPushButton>("BatchOpenBitBtn");
+    auto* menu = fixture.Find<QMenu>("OpenBatchPopupMenu");
+    QString caption;
+    fixture.Dialogs.push_back([&](QDialog& dialog) {
+      caption = dialog.windowTitle();
+      auto& picker = static_cast<TSelectForm&>(dialog);
+      picker.SelectListBox->item(0)->setSelected(true);
+      return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(22, 12));
+    QCOMPARE(caption, QString("Select Batch"));
+    QCOMPARE(fixture.Form.CurrentBatchID, batch);
+    QCOMPARE(fixture.Form.CurrentProfileID, profile);
+    QVERIFY(!menu->isVisible());
+    QTest::mouseMove(button, QPoint(23, 12));
+    QVERIFY(fixture.Form.OverOpenArrow);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(23, 12));
+    QVERIFY(menu->isVisible());
+    QVERIFY(fixture.Dialogs.empty());
+    menu->close();
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Down);
+    QVERIFY(menu->isVisible());
+    menu->close();
+  }
+
+  void AboutButtonShowsTheProgramsTexts() {
+    test::TFormFixture fixture;
+    std::array<QString, 6> texts;
+    fixture.Dialogs.push_back([&](QDialog& dialog) {
+      texts = static_cast<TAboutForm&>(dialog).Texts;
+      return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(fixture.Find<QPushButton>("AboutBitBtn"), Qt::LeftButton);
+    QCOMPARE(texts[0], QString("About QLN"));
+    QCOMPARE(texts[2], QString("QLN"));
+    QCOMPARE(texts[3], QString());
+    QCOMPARE(texts[4], QString("Version 1.00"));
+    QVERIFY(!texts[1].isEmpty() && !texts[5].isEmpty());
+  }
+
+  // Screen readers and tests find every control of the frame and the dialogs by name.
+  void EveryFrameControlHasItsNames() {
+    test::TFormFixture fixture;
+    const char* frame[] = {"TopPanel", "MainPanel", "BottomPanel", "AboutBitBtn", "BatchProfileStaticText",
+                           "BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "StateStaticText",
+                           "ExeProgressBar", "MainPageControl", "LoPgMemo", "OpenBatchPopupMenu",
+                           "SelectListBox", "SelectOkBitBtn", "LogoImage", "FrontPaintBox", "HiddenPanel",
+                           "AuthorLabel", "Bevel1", "OkBitBtn"};
+    for (const char* name : frame) {
+      auto* control = fixture.Find<QWidget>(name);
+      QVERIFY2(control, name);
+      QVERIFY2(!control->accessibleName().isEmpty(), name);
+    }
+    for (const char* name : {"BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn"})
+      QVERIFY2(!fixture.Find<QPushButton>(name)->icon().isNull(), name);
   }
 
   void FirstShowCreatesTheTablesOfADeliveredDatabase() {

@@ -1,0 +1,19 @@
+#pragma once
+// What the program's windows share in their look: the form font (the desktop's sans at a
+// given pixel size, in place of Tahoma), the fixed dialog frame, and the place on screen.
+
+#include <QDialog>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+namespace qln {
+
+// `base` at `pixelSize` pixels; the windows' layouts are in pixels.
+QFont PixelFont(const QFont& base, int pixelSize, bool bold = false);
+// A dialog border with a close button only, the caption and the 11-pixel form font.
+void SetUpDialog(QDialog& dialog, const char* objectName, const QString& caption);
+// Puts the window, frame included, at the centre of the primary screen's work area.
+void CentreOnScreen(QWidget& window);
+
+}  // namespace qln

@@ -1,0 +1,106 @@
+#include "ui/Glyphs.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <functional>
+
+namespace qln {
+
+namespace {
+
+const QColor Outline(60, 60, 60);
+const QColor RunGreen(40, 150, 60);
+
+QPixmap Draw(QSize size, const std::function<void(QPainter&)>& draw) {
+  QPixmap pixmap(size);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  draw(painter);
+  return pixmap;
+}
+
+void PlayTriangle(QPainter& painter, qreal left, qreal top, qreal width, qreal height) {
+  QPainterPath triangle;
+  triangle.moveTo(left, top);
+  triangle.lineTo(left + width, top + height / 2);
+  triangle.lineTo(left, top + height);
+  triangle.closeSubpath();
+  painter.setPen(QPen(RunGreen.darker(140), 1));
+  painter.setBrush(RunGreen);
+  painter.drawPath(triangle);
+}
+
+}  // namespace
+
+QIcon OpenBatchGlyph() {
+  // 31 pixels wide, centred on the 37-pixel button: the arrow lies right of the button's
+  // 22nd pixel, where a click opens the menu.
+  return QIcon(Draw(QSize(31, 16), [](QPainter& painter) {
+    painter.setPen(QPen(QColor(150, 110, 20), 1));
+    painter.setBrush(QColor(240, 200, 90));
+    painter.drawRoundedRect(QRectF(0.5, 2.5, 7, 3), 1, 1);
+    painter.drawRect(QRectF(0.5, 4.5, 15, 10));
+    painter.setPen(QPen(QColor(150, 150, 150), 1));
+    painter.drawLine(QPointF(19.5, 1), QPointF(19.5, 15));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Outline);
+    QPainterPath arrow;
+    arrow.moveTo(22, 6);
+    arrow.lineTo(29, 6);
+    arrow.lineTo(25.5, 10.5);
+    arrow.closeSubpath();
+    painter.drawPath(arrow);
+  }));
+}
+
+QIcon StartProfileGlyph() {
+  return QIcon(Draw(QSize(16, 16), [](QPainter& painter) { PlayTriangle(painter, 3.5, 1.5, 10, 13); }));
+}
+
+QIcon StartBatchGlyph() {
+  return QIcon(Draw(QSize(26, 16), [](QPainter& painter) {
+    PlayTriangle(painter, 2.5, 1.5, 10, 13);
+    PlayTriangle(painter, 13.5, 1.5, 10, 13);
+  }));
+}
+
+QPixmap LogoPicture() {
+  return Draw(QSize(64, 64), [](QPainter& painter) {
+    // The page, with its corner folded.
+    QPainterPath page;
+    page.moveTo(10.5, 4.5);
+    page.lineTo(42.5, 4.5);
+    page.lineTo(54.5, 16.5);
+    page.lineTo(54.5, 59.5);
+    page.lineTo(10.5, 59.5);
+    page.closeSubpath();
+    painter.setPen(QPen(Outline, 1.5));
+    painter.setBrush(Qt::white);
+    painter.drawPath(page);
+    painter.setBrush(QColor(220, 220, 220));
+    painter.drawPolygon(QPolygonF({QPointF(42.5, 4.5), QPointF(42.5, 16.5), QPointF(54.5, 16.5)}));
+    // Lines of text; the fourth has been rewritten.
+    const qreal widths[] = {24, 30, 20, 28, 26, 16, 30};
+    for (int i = 0; i < 7; ++i) {
+      const qreal y = 14 + i * 6;
+      const bool changed = i == 3;
+      painter.setPen(QPen(changed ? QColor(30, 110, 200) : QColor(140, 140, 140), changed ? 3 : 2, Qt::SolidLine,
+                          Qt::RoundCap));
+      painter.drawLine(QPointF(16, y), QPointF(16 + (i == 0 ? widths[i] - 6 : widths[i]), y));
+    }
+    // The quill across the page's lower right.
+    QPainterPath feather;
+    feather.moveTo(61, 24);
+    feather.cubicTo(52, 28, 42, 40, 36, 54);
+    feather.cubicTo(46, 46, 56, 38, 61, 24);
+    painter.setPen(QPen(QColor(120, 70, 20), 1));
+    painter.setBrush(QColor(250, 230, 170));
+    painter.drawPath(feather);
+    painter.setPen(QPen(QColor(60, 40, 20), 1.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(60, 25), QPointF(33, 60));
+  });
+}
+
+}  // namespace qln

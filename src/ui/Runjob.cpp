@@ -1,0 +1,26 @@
+#include "ui/Runjob.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "engine/Bpprocessunit.h"
+#include "store/Maindatamoduleunit.h"
+
+namespace qln {
+
+TRunJob::~TRunJob() { Wait(); }
+
+void TRunJob::Start(bool isBatch, int id, const std::string& databasePath) {
+  Wait();
+  Future_ = QtConcurrent::run([this, isBatch, id, databasePath] {
+    // The store of the window stays on its own thread; the run reads through its own.
+    TMainDataModule runStore(databasePath);
+    const TLogMemo memo{.AppendLine = [this](const std::string& text) { emit LogLine(QString::fromStdString(text)); }};
+    const TProgressBar bar{.SetPosition = [this](int position) { emit Position(position); }};
+    const bool ok = RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &memo, "", &bar);
+    emit Finished(ok);
+  });
+}
+
+void TRunJob::Wait() { Future_.waitForFinished(); }
+
+}  // namespace qln

@@ -1,0 +1,38 @@
+#pragma once
+// Runs a batch or a profile off the user-interface thread, so the window keeps repainting
+// and its progress bar and Log tab follow the run. The run has a connection of its own to
+// the settings database; its log lines, its progress positions and its end come back as
+// queued signals, in the order the engine gave them.
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <string>
+
+namespace qln {
+
+class TRunJob : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TRunJob(QObject* parent = nullptr) : QObject(parent) {}
+  // Waits for a run still going: its thread uses this object to the end.
+  ~TRunJob() override;
+
+  // Runs batch (`isBatch`) or profile `id` of the database at `databasePath` on a thread
+  // of the pool; the one run still finishing is waited for first.
+  void Start(bool isBatch, int id, const std::string& databasePath);
+  // Waits until the run has ended; its signals may still be queued.
+  void Wait();
+
+ signals:
+  void LogLine(const QString& text);
+  void Position(int position);
+  void Finished(bool ok);
+
+ private:
+  QFuture<void> Future_;
+};
+
+}  // namespace qln

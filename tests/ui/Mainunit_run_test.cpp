@@ -1,0 +1,177 @@
+// The run buttons: a run goes off the window's thread while the window shows what it
+// always showed (controls disabled, hourglass, Log tab active), keeps repainting, and
+// fills the Log tab and the bar as the run goes.
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "support/Testsupport.h"
+#include "ui/Dialogseam.h"
+#include "ui/Formfixture.h"
+#include "ui/Mainunit.h"
+
+using namespace qln;
+
+namespace {
+
+// What the window showed when a message box came up during a run.
+struct TShownState {
+  QString Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  bool ToolButtonsEnabled = true;
+  bool TabsEnabled = true;
+  bool Hourglass = false;
+  int Tab = -1;
+};
+
+// The fixture's window with a profile "Copy" (one row per given source, targets beside
+// them with ".out") in a batch "Batch".
+struct TRunFixture : test::TFormFixture {
+  explicit TRunFixture(const std::vector<std::string>& sources) {
+    ProfileId = test::AddCopyProfile(DbPath, "Copy");
+    for (const std::string& source : sources)
+      test::AddSourceTarget(DbPath, ProfileId, {.Source = Dir / source, .Target = Dir / source + ".out"});
+    BatchId = test::AddBatch(DbPath, "Batch", {ProfileId});
+    Form.OpenBatch(BatchId, true);
+    // Message boxes record the window as it was when they came up.
+    TDialogSeam::Replace([this](QWidget*, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons,
+                                QMessageBox::StandardButton) {
+      const QCursor* cursor = QGuiApplication::overrideCursor();
+      Shown.push_back({text, icon,
+                       Form.BatchOpenBitBtn->isEnabled() || Form.ProfileExeBitBtn->isEnabled() ||
+                           Form.BatchExeBitBtn->isEnabled(),
+                       Form.MainPageControl->isEnabled(), cursor && cursor->shape() == Qt::WaitCursor,
+                       Form.MainPageControl->currentIndex()});
+      return QMessageBox::Ok;
+    });
+  }
+  // Clicks the button and waits until its run has ended.
+  void RunBy(const char* button) {
+    QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton);
+    QVERIFY(Form.Running());
+    QTRY_VERIFY_WITH_TIMEOUT(!Form.Running(), 120000);
+  }
+  bool AllEnabled() const {
+    return Form.BatchOpenBitBtn->isEnabled() && Form.ProfileExeBitBtn->isEnabled() &&
+           Form.BatchExeBitBtn->isEnabled() && Form.MainPageControl->isEnabled();
+  }
+
+  int ProfileId = 0;
+  int BatchId = 0;
+  std::vector<TShownState> Shown;
+};
+
+QStringList LogLines(const TRunFixture& fixture) {
+  return fixture.Form.LoPgMemo->toPlainText().split('\n');
+}
+
+}  // namespace
+
+class MainunitRunTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void RunButtonsDoNothingWithoutABatchOrProfile() {
+    test::TFormFixture fixture;
+    fixture.Form.LoPgMemo->setPlainText("last run");
+    for (const char* button : {"ProfileExeBitBtn", "BatchExeBitBtn"}) {
+      QTest::mouseClick(fixture.Find<QPushButton>(button), Qt::LeftButton);
+      QVERIFY(!fixture.Form.Running());
+      QCOMPARE(fixture.Form.LoPgMemo->toPlainText(), QString("last run"));
+      QCOMPARE(fixture.Form.MainPageControl->currentIndex(), 0);
+      QVERIFY(fixture.Form.MainPageControl->isEnabled());
+      QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    }
+  }
+
+  // The log shows each entry as its lines; the bar ends full.
+  void SuccessfulRunFillsTheLogTab() {
+    TRunFixture fixture({"page.html"});
+    test::WriteFile(fixture.Dir / "page.html", "one\r\ntwo\r\n");
+    fixture.Form.LoPgMemo->setPlainText("last run");
+    fixture.RunBy("BatchExeBitBtn");
+    QCOMPARE(LogLines(fixture),
+             QStringList({"Open Batch", "Open profile: Copy", QString::fromStdString("SOURCE: " + fixture.Dir / "page.html"),
+                          QString::fromStdString("TARGET: " + fixture.Dir / "page.html.out"),
+                          "Lines in file: 2,  Lines in range: 2,  Selected: 2,  Modified: 0", "Close profile: Copy"}));
+    QCOMPARE(test::ReadFile(fixture.Dir / "page.html.out"), std::string("one\r\ntwo\r\n"));
+    QCOMPARE(fixture.Form.ExeProgressBar->value(), 100000);
+    QVERIFY(fixture.Shown.empty());
+    QVERIFY(fixture.AllEnabled());
+    QCOMPARE(fixture.Form.MainPageControl->currentIndex(), 7);
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+  }
+
+  // The error box comes up over the disabled window with the hourglass; afterwards all is
+  // enabled and the Log tab stays active.
+  void FailingRunShowsTheErrorBoxBeforeEnablingTheWindow() {
+    TRunFixture fixture({"missing.html"});
+    fixture.RunBy("ProfileExeBitBtn");
+    QCOMPARE(fixture.Shown.size(), size_t(1));
+    const TShownState& shown = fixture.Shown[0];
+    QCOMPARE(shown.Text, QString("Errors have occurred.\nSee Log tab."));
+    QCOMPARE(shown.Icon, QMessageBox::Critical);
+    QVERIFY(!shown.ToolButtonsEnabled);
+    QVERIFY(!shown.TabsEnabled);
+    QVERIFY(shown.Hourglass);
+    QCOMPARE(shown.Tab, 7);
+    QVERIFY(fixture.AllEnabled());
+    QCOMPARE(fixture.Form.MainPageControl->currentIndex(), 7);
+    QCOMPARE(LogLines(fixture).last(), QString("Error: Source file no exists."));
+    QCOMPARE(fixture.Form.ExeProgressBar->value(), 100000);
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+  }
+
+  // During a long run the event loop turns: a timer fires while one large file is being
+  // processed, and the bar moves inside that file.
+  void WindowStaysAliveWhileALargeFileRuns() {
+    TRunFixture fixture({"large.txt"});
+    std::string line(99, 'x');
+    line += '\n';
+    std::string content;
+    content.reserve(40 << 20);
+    while (content.size() < (40u << 20)) content += line;
+    test::WriteFile(fixture.Dir / "large.txt", content);
+    std::vector<int> positions;
+    QObject::connect(fixture.Form.ExeProgressBar, &QProgressBar::valueChanged,
+                     [&](int value) { positions.push_back(value); });
+    int ticksInsideTheFile = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      const int value = fixture.Form.ExeProgressBar->value();
+      if (fixture.Form.Running() && value > 0 && value < 100000) ++ticksInsideTheFile;
+    });
+    timer.start(1);
+    fixture.RunBy("ProfileExeBitBtn");
+    QVERIFY(fixture.Shown.empty());
+    QVERIFY2(ticksInsideTheFile > 0, "no timer fired while the file was processed");
+    int inside = 0;
+    for (int position : positions) inside += position > 0 && position < 100000;
+    QVERIFY2(inside >= 10, qPrintable(QString("%1 positions inside the file").arg(inside)));
+    QVERIFY(std::is_sorted(positions.begin(), positions.end()));
+    QCOMPARE(positions.back(), 100000);
+    QCOMPARE(test::ReadFile(fixture.Dir / "large.txt.out").size(), content.size());
+  }
+
+  // Closing the window during a run waits for the run; the window goes when it succeeded.
+  void CloseDuringARunWaitsForItsEnd() {
+    TRunFixture fixture({"large.txt"});
+    test::WriteFile(fixture.Dir / "large.txt", std::string(8 << 20, 'y'));
+    QTest::mouseClick(fixture.Form.BatchExeBitBtn, Qt::LeftButton);
+    QVERIFY(fixture.Form.Running());
+    QVERIFY(!fixture.Form.close());
+    QVERIFY(fixture.Form.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.Form.Running(), 120000);
+    QTRY_VERIFY(!fixture.Form.isVisible());
+    QVERIFY(!fixture.Store.SQLiteConnect.Connected());
+  }
+};
+
+QTEST_MAIN(MainunitRunTest)
+#include "Mainunit_run_test.moc"
