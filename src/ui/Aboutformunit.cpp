@@ -41,8 +41,7 @@ constexpr TPaintedText PaintedTexts[] = {{TopLine, {5, 10}, 20, false},    {Titl
                                          {NoticeLine, {5, 100}, 11, false}};
 
 const char* const CreditText =
-    "Quillon was written for everyone who keeps many text files and has to make the same "
-    "line edits in all of them, again and again.";
+    "Quillon: for all who make the same line edits in many text files, again and again.";
 
 }  // namespace
 

@@ -65,7 +65,7 @@ TMainForm::TMainForm(TMainDataModule& store, QWidget* parent) : QWidget(parent),
 
 TMainForm::~TMainForm() {
   // A run still going reports to nobody; its thread ends before the window's parts go.
-  RunJob_->disconnect(this);
+  RunJob_->disconnect();
   RunJob_->Wait();
   if (Running_) QGuiApplication::restoreOverrideCursor();
   Store_.Callbacks = TStoreCallbacks();
@@ -376,7 +376,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainForm::AboutBitBtnClick() {
   AboutForm->ShowAbout("About QLN", "Quillon text tools", "QLN", "", "Version 1.00",
-                       "Rewrites text files in bulk by stored rules.");
+                       "Rewrites text files by stored rules.");
 }
 
 // ---- Runs ----
