@@ -6,6 +6,7 @@
 //
 // Controls and state carry their design names and are public, as the tabs share them.
 
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
@@ -75,21 +76,57 @@ class TMainForm : public QWidget {
   void BuildBatchTab(QWidget* page);
   // Makes the selected profile of the list current; nothing without a selection.
   void BaPgProfileListBoxClick();
+  // Rename, New and Copy of each side follow what the user typed; Add to List follows the
+  // batch side.
+  void BaPgBatchNameEditChange();
+  void BaPgProfileNameEditChange();
+  void BaPgBatchRenameBitBtnClick();
+  void BaPgBatchNewBitBtnClick();
+  void BaPgBatchCopyBitBtnClick();
+  void BaPgBatchDeleteBitBtnClick();
+  void BaPgProfileRenameBitBtnClick();
+  void BaPgProfileNewBitBtnClick();
+  void BaPgProfileCopyBitBtnClick();
+  void BaPgProfileDeleteBitBtnClick();
+  void BaPgProfileAddBitBtnClick();
+  void BaPgProfileUpBitBtnClick();
+  void BaPgProfileDownBitBtnClick();
+  void BaPgProfileRemoveBitBtnClick();
+  // The list picker: the rows of `baseQuery` sorted by `orderColumn`; true with the chosen
+  // row's id in `selectedId` when the user confirmed one.
+  bool PickFromList(const QString& caption, int width, int height, const std::string& baseQuery,
+                    const std::string& orderColumn, int& selectedId);
 
+  QLabel* BaPgBatchStaticText = nullptr;
+  QFrame* BaPgBatchHeadPanel = nullptr;
   QLineEdit* BaPgBatchNameEdit = nullptr;
   QPushButton* BaPgBatchRenameBitBtn = nullptr;
   QPushButton* BaPgBatchNewBitBtn = nullptr;
   QPushButton* BaPgBatchCopyBitBtn = nullptr;
+  QPushButton* BaPgBatchDeleteBitBtn = nullptr;
+  QLabel* BaPgProfileStaticText = nullptr;
+  QFrame* BaPgProfileHeadPanel = nullptr;
   QLineEdit* BaPgProfileNameEdit = nullptr;
   QPushButton* BaPgProfileRenameBitBtn = nullptr;
   QPushButton* BaPgProfileNewBitBtn = nullptr;
   QPushButton* BaPgProfileCopyBitBtn = nullptr;
+  QPushButton* BaPgProfileDeleteBitBtn = nullptr;
   QListWidget* BaPgProfileListBox = nullptr;
   QPushButton* BaPgProfileAddBitBtn = nullptr;
   QPushButton* BaPgProfileUpBitBtn = nullptr;
   QPushButton* BaPgProfileDownBitBtn = nullptr;
   QPushButton* BaPgProfileRemoveBitBtn = nullptr;
 
+ private:
+  void MoveProfile(bool up);
+  // Selects a row of the profile list without running its click.
+  void SelectProfileRow(int row);
+  void SetBatchButtonsEnabled(bool enabled);
+  void SetProfileButtonsEnabled(bool enabled);
+  // After a profile New or Copy: the new profile is current, in no list position.
+  void MakeNewProfileCurrent(int profileId);
+
+ public:
   // ---- Source and Target tabs (Mainunit_sourcetab.cpp, Mainunit_targettab.cpp) ----
 
   void BuildSourceTab(QWidget* page);
