@@ -6,7 +6,9 @@
 //
 // Controls and state carry their design names and are public, as the tabs share them.
 
+#include <QCheckBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
@@ -22,6 +24,9 @@
 #include "store/Maindatamoduleunit.h"
 
 namespace qln {
+
+class TOpenDirectoryForm;
+class TOpenFileDialog;
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -133,10 +138,56 @@ class TMainForm : public QWidget {
   void BuildTargetTab(QWidget* page);
   // Fills both lists from the current profile's rows and selects row `index` (-1: none).
   void LoadSourceTargetRows(int index);
+  // Stores the Target tab's settings into the selected row and shows the lists again.
+  void StoreTargetRow();
+  void SoPgListBoxClick();
+  // Fills the Target controls from the selected row.
+  void TaPgListBoxClick();
+  // No row: the Target controls empty and disabled.
+  void ResetTargetControls();
+  void SoPgAddDirBitBtnClick();
+  void SoPgAddFileBitBtnClick();
+  void SoPgMoveUpBitBtnClick();
+  void SoPgMoveDownBitBtnClick();
+  void SoPgRemoveBitBtnClick();
+  void TaPgSameFileCheckBoxClick();
+  void TaPgAddStartCheckBoxClick();
+  void TaPgAddEndCheckBoxClick();
+  void TaPgLocationBitBtnClick();
 
   QListWidget* SoPgListBox = nullptr;
+  QPushButton* SoPgAddDirBitBtn = nullptr;
+  QPushButton* SoPgAddFileBitBtn = nullptr;
+  QPushButton* SoPgMoveUpBitBtn = nullptr;
+  QPushButton* SoPgMoveDownBitBtn = nullptr;
+  QPushButton* SoPgRemoveBitBtn = nullptr;
   QListWidget* TaPgListBox = nullptr;
+  QCheckBox* TaPgSameFileCheckBox = nullptr;
+  QPushButton* TaPgLocationBitBtn = nullptr;
+  QGroupBox* TaPgNameModifGroupBox = nullptr;
+  QCheckBox* TaPgAddStartCheckBox = nullptr;
+  QLineEdit* TaPgAddStartEdit = nullptr;
+  QCheckBox* TaPgAddEndCheckBox = nullptr;
+  QLineEdit* TaPgAddEndEdit = nullptr;
+  // Made when first needed and kept, so each remembers where the user was.
+  TOpenDirectoryForm& OpenDirectoryForm();
+  TOpenFileDialog& OpenFileDialog();
 
+ private:
+  // Adds a row before the selected one (at the end without a selection) and shows it.
+  void AddSourceRow(bool isDir, const std::string& source, const std::string& filter, int coding,
+                    const std::string& target);
+  void MoveSourceRow(bool up);
+  // Selects `row` in both lists without running their clicks.
+  void SelectSourceTargetRow(int row);
+  // A chosen directory as rows hold it, ending in "/".
+  static std::string WithTrailingSlash(const QString& directory);
+  // One side of the name modification: the box checked or not, the edit with `text`.
+  static void SetNameModification(QCheckBox* box, QLineEdit* edit, bool enabled, bool checked, const QString& text);
+  TOpenDirectoryForm* OpenDirectoryForm_ = nullptr;
+  TOpenFileDialog* OpenFileDialog_ = nullptr;
+
+ public:
   // ---- Range and Triggers tabs (Mainunit_rangetab.cpp, Mainunit_triggerstab.cpp) ----
 
   void BuildRangeTab(QWidget* page);
