@@ -74,6 +74,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
 
   CreditTimer_.setSingleShot(true);
   CreditTimer_.setInterval(CreditMilliseconds);
+  // A coarse timer may fire up to 5 % early; the credit stays its full two seconds.
+  CreditTimer_.setTimerType(Qt::PreciseTimer);
   connect(&CreditTimer_, &QTimer::timeout, HiddenPanel, &QWidget::hide);
 }
 

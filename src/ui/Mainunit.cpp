@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -257,9 +258,13 @@ void TMainForm::OpenBatch(int batchId, bool selectFirst) {
   if (!Store_.ReadBatchProfiles(Store_.SQLQuery, batchId, batchName, ids, names)) return;
   BaPgBatchNameEdit->setText(QString::fromStdString(batchName));
   BatchProfileIDs = std::move(ids);
-  BaPgProfileListBox->clear();
-  for (const std::string& name : names) BaPgProfileListBox->addItem(QString::fromStdString(name));
-  BaPgProfileListBox->setCurrentRow(-1);
+  {
+    // The list's click runs once, at the end, not also from its selection signal.
+    const QSignalBlocker blocker(BaPgProfileListBox);
+    BaPgProfileListBox->clear();
+    for (const std::string& name : names) BaPgProfileListBox->addItem(QString::fromStdString(name));
+    BaPgProfileListBox->setCurrentRow(-1);
+  }
   CurrentBatchID = batchId;
   for (QPushButton* button : {BaPgBatchRenameBitBtn, BaPgBatchNewBitBtn, BaPgBatchCopyBitBtn})
     button->setEnabled(false);
@@ -269,7 +274,7 @@ void TMainForm::OpenBatch(int batchId, bool selectFirst) {
   RefreshHeader();
   Store_.UpdateRecentBatches(Store_.SQLQuery, batchId, RecentBatchLimit);
   if (BaPgProfileListBox->count() == 0) return;
-  if (selectFirst) BaPgProfileListBox->setCurrentRow(0);
+  if (selectFirst) SelectProfileRow(0);
   BaPgProfileListBoxClick();
 }
 

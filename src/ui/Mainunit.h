@@ -6,6 +6,9 @@
 //
 // Controls and state carry their design names and are public, as the tabs share them.
 
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
@@ -24,6 +27,8 @@
 namespace qln {
 
 class TAboutForm;
+class TOpenDirectoryForm;
+class TOpenFileDialog;
 class TRunJob;
 class TSelectForm;
 
@@ -113,31 +118,109 @@ class TMainForm : public QWidget {
   void BuildBatchTab(QWidget* page);
   // Makes the selected profile of the list current; nothing without a selection.
   void BaPgProfileListBoxClick();
+  // Rename, New and Copy of each side follow what the user typed; Add to List follows the
+  // batch side.
+  void BaPgBatchNameEditChange();
+  void BaPgProfileNameEditChange();
+  void BaPgBatchRenameBitBtnClick();
+  void BaPgBatchNewBitBtnClick();
+  void BaPgBatchCopyBitBtnClick();
+  void BaPgBatchDeleteBitBtnClick();
+  void BaPgProfileRenameBitBtnClick();
+  void BaPgProfileNewBitBtnClick();
+  void BaPgProfileCopyBitBtnClick();
+  void BaPgProfileDeleteBitBtnClick();
+  void BaPgProfileAddBitBtnClick();
+  void BaPgProfileUpBitBtnClick();
+  void BaPgProfileDownBitBtnClick();
+  void BaPgProfileRemoveBitBtnClick();
 
+  QLabel* BaPgBatchStaticText = nullptr;
+  QFrame* BaPgBatchHeadPanel = nullptr;
   QLineEdit* BaPgBatchNameEdit = nullptr;
   QPushButton* BaPgBatchRenameBitBtn = nullptr;
   QPushButton* BaPgBatchNewBitBtn = nullptr;
   QPushButton* BaPgBatchCopyBitBtn = nullptr;
+  QPushButton* BaPgBatchDeleteBitBtn = nullptr;
+  QLabel* BaPgProfileStaticText = nullptr;
+  QFrame* BaPgProfileHeadPanel = nullptr;
   QLineEdit* BaPgProfileNameEdit = nullptr;
   QPushButton* BaPgProfileRenameBitBtn = nullptr;
   QPushButton* BaPgProfileNewBitBtn = nullptr;
   QPushButton* BaPgProfileCopyBitBtn = nullptr;
+  QPushButton* BaPgProfileDeleteBitBtn = nullptr;
   QListWidget* BaPgProfileListBox = nullptr;
   QPushButton* BaPgProfileAddBitBtn = nullptr;
   QPushButton* BaPgProfileUpBitBtn = nullptr;
   QPushButton* BaPgProfileDownBitBtn = nullptr;
   QPushButton* BaPgProfileRemoveBitBtn = nullptr;
 
+ private:
+  void MoveProfile(bool up);
+  // Selects a row of the profile list without running its click.
+  void SelectProfileRow(int row);
+  void SetBatchButtonsEnabled(bool enabled);
+  void SetProfileButtonsEnabled(bool enabled);
+  // After a profile New or Copy: the new profile is current, in no list position.
+  void MakeNewProfileCurrent(int profileId);
+
+ public:
   // ---- Source and Target tabs (Mainunit_sourcetab.cpp, Mainunit_targettab.cpp) ----
 
   void BuildSourceTab(QWidget* page);
   void BuildTargetTab(QWidget* page);
   // Fills both lists from the current profile's rows and selects row `index` (-1: none).
   void LoadSourceTargetRows(int index);
+  // Stores the Target tab's settings into the selected row and shows the lists again.
+  void StoreTargetRow();
+  void SoPgListBoxClick();
+  // Fills the Target controls from the selected row.
+  void TaPgListBoxClick();
+  // No row: the Target controls empty and disabled.
+  void ResetTargetControls();
+  void SoPgAddDirBitBtnClick();
+  void SoPgAddFileBitBtnClick();
+  void SoPgMoveUpBitBtnClick();
+  void SoPgMoveDownBitBtnClick();
+  void SoPgRemoveBitBtnClick();
+  void TaPgSameFileCheckBoxClick();
+  void TaPgAddStartCheckBoxClick();
+  void TaPgAddEndCheckBoxClick();
+  void TaPgLocationBitBtnClick();
 
   QListWidget* SoPgListBox = nullptr;
+  QPushButton* SoPgAddDirBitBtn = nullptr;
+  QPushButton* SoPgAddFileBitBtn = nullptr;
+  QPushButton* SoPgMoveUpBitBtn = nullptr;
+  QPushButton* SoPgMoveDownBitBtn = nullptr;
+  QPushButton* SoPgRemoveBitBtn = nullptr;
   QListWidget* TaPgListBox = nullptr;
+  QCheckBox* TaPgSameFileCheckBox = nullptr;
+  QPushButton* TaPgLocationBitBtn = nullptr;
+  QGroupBox* TaPgNameModifGroupBox = nullptr;
+  QCheckBox* TaPgAddStartCheckBox = nullptr;
+  QLineEdit* TaPgAddStartEdit = nullptr;
+  QCheckBox* TaPgAddEndCheckBox = nullptr;
+  QLineEdit* TaPgAddEndEdit = nullptr;
+  // Made when first needed and kept, so each remembers where the user was.
+  TOpenDirectoryForm& OpenDirectoryForm();
+  TOpenFileDialog& OpenFileDialog();
 
+ private:
+  // Adds a row before the selected one (at the end without a selection) and shows it.
+  void AddSourceRow(bool isDir, const std::string& source, const std::string& filter, int coding,
+                    const std::string& target);
+  void MoveSourceRow(bool up);
+  // Selects `row` in both lists without running their clicks.
+  void SelectSourceTargetRow(int row);
+  // A chosen directory as rows hold it, ending in "/".
+  static std::string WithTrailingSlash(const QString& directory);
+  // One side of the name modification: the box checked or not, the edit with `text`.
+  static void SetNameModification(QCheckBox* box, QLineEdit* edit, bool enabled, bool checked, const QString& text);
+  TOpenDirectoryForm* OpenDirectoryForm_ = nullptr;
+  TOpenFileDialog* OpenFileDialog_ = nullptr;
+
+ public:
   // ---- Range and Triggers tabs (Mainunit_rangetab.cpp, Mainunit_triggerstab.cpp) ----
 
   void BuildRangeTab(QWidget* page);

@@ -1,12 +1,147 @@
-// The Target tab: where the selected source/target row writes its results.
+// The Target tab: where the selected source/target row writes its results. Every change is
+// stored at once, except while the controls are being filled from the store.
 
+#include <QSignalBlocker>
+
+#include "ui/Codingnames.h"
 #include "ui/Controlnames.h"
+#include "ui/Dialogseam.h"
+#include "ui/Listselection.h"
 #include "ui/Mainunit.h"
+#include "ui/Opendirectoryformunit.h"
+#include "ui/Openfiledialog.h"
 
 namespace qln {
 
 void TMainForm::BuildTargetTab(QWidget* page) {
   TaPgListBox = Named(new QListWidget(page), "TaPgListBox", "Targets");
+  TaPgSameFileCheckBox = Named(new QCheckBox("Same file", page), "TaPgSameFileCheckBox", "Same file");
+  TaPgLocationBitBtn = Named(new QPushButton("Location", page), "TaPgLocationBitBtn", "Location");
+  TaPgNameModifGroupBox = Named(new QGroupBox("Name modification", page), "TaPgNameModifGroupBox", "Name modification");
+  TaPgAddStartCheckBox =
+      Named(new QCheckBox("Add to Start", TaPgNameModifGroupBox), "TaPgAddStartCheckBox", "Add to Start");
+  TaPgAddStartEdit = Named(new QLineEdit(TaPgNameModifGroupBox), "TaPgAddStartEdit", "Text added to the start");
+  TaPgAddEndCheckBox = Named(new QCheckBox("Add to End", TaPgNameModifGroupBox), "TaPgAddEndCheckBox", "Add to End");
+  TaPgAddEndEdit = Named(new QLineEdit(TaPgNameModifGroupBox), "TaPgAddEndEdit", "Text added to the end");
+
+  TaPgListBox->setGeometry(4, 4, 550, 208);
+  TaPgSameFileCheckBox->setGeometry(566, 6, 100, 20);
+  TaPgLocationBitBtn->setGeometry(566, 32, 100, 25);
+  TaPgNameModifGroupBox->setGeometry(562, 66, 204, 84);
+  TaPgAddStartCheckBox->setGeometry(8, 22, 104, 20);
+  TaPgAddStartEdit->setGeometry(116, 21, 78, 21);
+  TaPgAddEndCheckBox->setGeometry(8, 52, 104, 20);
+  TaPgAddEndEdit->setGeometry(116, 51, 78, 21);
+
+  ResetTargetControls();
+
+  connect(TaPgListBox, &QListWidget::currentRowChanged, this, &TMainForm::TaPgListBoxClick);
+  connect(TaPgSameFileCheckBox, &QCheckBox::toggled, this, &TMainForm::TaPgSameFileCheckBoxClick);
+  connect(TaPgAddStartCheckBox, &QCheckBox::toggled, this, &TMainForm::TaPgAddStartCheckBoxClick);
+  connect(TaPgAddEndCheckBox, &QCheckBox::toggled, this, &TMainForm::TaPgAddEndCheckBoxClick);
+  connect(TaPgLocationBitBtn, &QPushButton::clicked, this, &TMainForm::TaPgLocationBitBtnClick);
+  for (QLineEdit* edit : {TaPgAddStartEdit, TaPgAddEndEdit})
+    connect(edit, &QLineEdit::textChanged, this, [this] {
+      if (!TargetLoading) StoreTargetRow();
+    });
+}
+
+void TMainForm::SetNameModification(QCheckBox* box, QLineEdit* edit, bool enabled, bool checked, const QString& text) {
+  // Text that is already there stays untouched, so a reload after each keystroke keeps the
+  // cursor where the user types.
+  if (edit->text() != text) edit->setText(text);
+  box->setEnabled(enabled);
+  box->setChecked(checked);
+  edit->setEnabled(enabled && checked);
+}
+
+void TMainForm::ResetTargetControls() {
+  TaPgSameFileCheckBox->setChecked(false);
+  TaPgSameFileCheckBox->setEnabled(false);
+  TaPgLocationBitBtn->setEnabled(false);
+  SetNameModification(TaPgAddStartCheckBox, TaPgAddStartEdit, false, false, QString());
+  SetNameModification(TaPgAddEndCheckBox, TaPgAddEndEdit, false, false, QString());
+}
+
+void TMainForm::TaPgListBoxClick() {
+  TargetLoading = true;
+  const int row = SelectedRow(*TaPgListBox);
+  {
+    const QSignalBlocker blocker(SoPgListBox);
+    SoPgListBox->setCurrentRow(row);
+  }
+  int isDir = 0, coding = 0, same = 0, addPre = 0, addPost = 0, order = 0;
+  std::string source, filter, target, preName, postName;
+  if (row < 0 || row >= static_cast<int>(SourceTargetIDs.size()) ||
+      !Store_.ReadSource(Store_.SQLQuery, CurrentProfileID,
+                         static_cast<int>(StrToInt(SourceTargetIDs[static_cast<std::size_t>(row)])), isDir, source,
+                         filter, coding, same, target, addPre, preName, addPost, postName, order)) {
+    ResetTargetControls();
+    TargetLoading = false;
+    return;
+  }
+  TargetRowIsDir = isDir != 0;
+  TargetRowCoding = coding;
+  TargetRowLocation = target;
+  TaPgSameFileCheckBox->setEnabled(true);
+  TaPgSameFileCheckBox->setChecked(same != 0);
+  TaPgLocationBitBtn->setEnabled(same == 0);
+  // The name modification is for the files of a directory row written to a location.
+  const bool modifiable = same == 0 && TargetRowIsDir;
+  SetNameModification(TaPgAddStartCheckBox, TaPgAddStartEdit, modifiable, modifiable && addPre >= 1,
+                      modifiable ? QString::fromStdString(preName) : QString());
+  SetNameModification(TaPgAddEndCheckBox, TaPgAddEndEdit, modifiable, modifiable && addPost >= 1,
+                      modifiable ? QString::fromStdString(postName) : QString());
+  TargetLoading = false;
+}
+
+void TMainForm::StoreTargetRow() {
+  const int row = SelectedRow(*TaPgListBox);
+  if (CurrentProfileID == 0 || row < 0 || row >= static_cast<int>(SourceTargetIDs.size())) return;
+  if (Store_.ChangeSourceTarget(CurrentProfileID,
+                                static_cast<int>(StrToInt(SourceTargetIDs[static_cast<std::size_t>(row)])),
+                                TaPgSameFileCheckBox->isChecked() ? 1 : 0, TargetRowLocation,
+                                TaPgAddStartCheckBox->isChecked() ? 1 : 0, TaPgAddStartEdit->text().toStdString(),
+                                TaPgAddEndCheckBox->isChecked() ? 1 : 0, TaPgAddEndEdit->text().toStdString()))
+    LoadSourceTargetRows(row);
+}
+
+void TMainForm::TaPgSameFileCheckBoxClick() {
+  const bool same = TaPgSameFileCheckBox->isChecked();
+  TaPgLocationBitBtn->setEnabled(!same);
+  for (QCheckBox* box : {TaPgAddStartCheckBox, TaPgAddEndCheckBox}) {
+    if (same || !TargetRowIsDir) box->setChecked(false);
+    box->setEnabled(!same && TargetRowIsDir);
+  }
+  if (!TargetLoading) StoreTargetRow();
+}
+
+void TMainForm::TaPgAddStartCheckBoxClick() {
+  TaPgAddStartEdit->setEnabled(TaPgAddStartCheckBox->isChecked());
+  if (!TargetLoading) StoreTargetRow();
+}
+
+void TMainForm::TaPgAddEndCheckBoxClick() {
+  TaPgAddEndEdit->setEnabled(TaPgAddEndCheckBox->isChecked());
+  if (!TargetLoading) StoreTargetRow();
+}
+
+void TMainForm::TaPgLocationBitBtnClick() {
+  if (TargetRowIsDir) {
+    TOpenDirectoryForm& picker = OpenDirectoryForm();
+    picker.ShowFilterAndCoding = false;
+    picker.CodingComboBox->setCurrentIndex(
+        TargetRowCoding >= 0 && TargetRowCoding < CodingNames().size() ? TargetRowCoding : DefaultCoding);
+    picker.setWindowTitle("Select Target directory");
+    if (TDialogSeam::Exec(picker) != QDialog::Accepted) return;
+    TargetRowLocation = WithTrailingSlash(picker.Directory());
+  } else {
+    TOpenFileDialog& dialog = OpenFileDialog();
+    dialog.Prepare("Select Target file", false, {TargetRowCoding}, TargetRowCoding);
+    if (TDialogSeam::Exec(dialog) != QDialog::Accepted || dialog.FileName().isEmpty()) return;
+    TargetRowLocation = dialog.FileName().toStdString();
+  }
+  StoreTargetRow();
 }
 
 }  // namespace qln

@@ -1,0 +1,161 @@
+#include "ui/Opendirectoryformunit.h"
+
+#include <QDir>
+#include <QStorageInfo>
+#include <algorithm>
+
+#include "ui/Charfilter.h"
+#include "ui/Codingnames.h"
+#include "ui/Controlnames.h"
+
+namespace qln {
+
+// Shows one volume as a tree with its root as the only top item: of the directories beside
+// the root (in its parent directory) only the root itself is let through.
+class TOpenDirectoryForm::TVolumeFilter : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+  void SetRoot(const QString& root, const QModelIndex& rootParent) {
+    Root_ = root;
+    RootParent_ = rootParent;
+    invalidateFilter();
+  }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    if (parent != RootParent_) return true;
+    const auto* model = static_cast<const QFileSystemModel*>(sourceModel());
+    return model->filePath(model->index(row, 0, parent)) == Root_;
+  }
+
+ private:
+  QString Root_;
+  QPersistentModelIndex RootParent_;
+};
+
+namespace {
+
+QFont FontOfPixels(const QWidget* widget, int pixels) {
+  QFont font = widget->font();
+  font.setPixelSize(pixels);
+  return font;
+}
+
+// The roots of the mounted volumes that can be read, "/" first, the others by name.
+QStringList MountedRoots() {
+  QStringList roots;
+  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+    if (volume.isValid() && volume.isReady() && volume.rootPath() != "/" && !roots.contains(volume.rootPath()))
+      roots << volume.rootPath();
+  std::sort(roots.begin(), roots.end());
+  roots.prepend("/");
+  return roots;
+}
+
+}  // namespace
+
+TOpenDirectoryForm::TOpenDirectoryForm(QWidget* parent) : QDialog(parent) {
+  setObjectName("OpenDirectoryForm");
+  setWindowTitle("Open Directory");
+  setFixedSize(544, 522);
+  setFont(FontOfPixels(this, 11));
+
+  DriveComboBox = Named(new QComboBox(this), "DriveComboBox", "Volume");
+  DriveComboBox->setFont(FontOfPixels(this, 13));
+  DriveComboBox->setGeometry(8, 8, 528, 24);
+
+  Model_ = new QFileSystemModel(this);
+  Model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+  Model_->setRootPath("/");
+  Volume_ = new TVolumeFilter(this);
+  Volume_->setSourceModel(Model_);
+  Volume_->sort(0);
+  DirectoryOutline = Named(new QTreeView(this), "DirectoryOutline", "Directory");
+  DirectoryOutline->setFont(FontOfPixels(this, 13));
+  DirectoryOutline->setGeometry(8, 40, 528, 381);
+  DirectoryOutline->setModel(Volume_);
+  DirectoryOutline->setHeaderHidden(true);
+  for (int column = 1; column < Model_->columnCount(); ++column) DirectoryOutline->hideColumn(column);
+  DirectoryOutline->setUniformRowHeights(true);
+
+  FilterStaticText = Named(new QLabel("Filter", this), "FilterStaticText", "Filter");
+  FilterStaticText->setFont(FontOfPixels(this, 23));
+  FilterStaticText->setGeometry(8, 429, 76, 28);
+  FilterEdit = Named(new QLineEdit("*.html", this), "FilterEdit", "Filter");
+  FilterEdit->setFont(FontOfPixels(this, 19));
+  FilterEdit->setGeometry(92, 429, 444, 28);
+  // A filter names files within the chosen directory: no path separator, no drive, none of
+  // the characters a file name cannot hold.
+  new TCharFilter(FilterEdit, "\"'\\/<>:|");
+  FilterStaticText->setBuddy(FilterEdit);
+
+  CodingStaticText = Named(new QLabel("Coding", this), "CodingStaticText", "Coding");
+  CodingStaticText->setFont(FontOfPixels(this, 19));
+  CodingStaticText->setGeometry(8, 463, 76, 28);
+  CodingComboBox = Named(new QComboBox(this), "CodingComboBox", "Coding");
+  CodingComboBox->setFont(FontOfPixels(this, 19));
+  CodingComboBox->setGeometry(92, 463, 444, 28);
+  CodingComboBox->addItems(CodingNames());
+  CodingComboBox->setCurrentIndex(DefaultCoding);
+  CodingStaticText->setBuddy(CodingComboBox);
+
+  OkBitBtn = Named(new QPushButton("OK", this), "OkBitBtn", "OK");
+  OkBitBtn->setGeometry(380, 493, 75, 25);
+  OkBitBtn->setDefault(true);
+  CancelBitBtn = Named(new QPushButton("Cancel", this), "CancelBitBtn", "Cancel");
+  CancelBitBtn->setGeometry(461, 493, 75, 25);
+  connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+  FillDrives();
+  connect(DriveComboBox, &QComboBox::currentIndexChanged, this, &TOpenDirectoryForm::DriveComboBoxChange);
+  DriveComboBoxChange(0);
+}
+
+void TOpenDirectoryForm::FillDrives() {
+  for (const QString& root : MountedRoots()) DriveComboBox->addItem(root, root);
+}
+
+QString TOpenDirectoryForm::VolumeRoot() const { return DriveComboBox->currentData().toString(); }
+
+void TOpenDirectoryForm::DriveComboBoxChange(int index) {
+  if (index < 0) return;
+  const QString root = VolumeRoot();
+  const QModelIndex rootIndex = Model_->index(root);
+  Volume_->SetRoot(root, rootIndex.parent());
+  DirectoryOutline->setRootIndex(Volume_->mapFromSource(rootIndex.parent()));
+  const QModelIndex shown = Volume_->mapFromSource(rootIndex);
+  DirectoryOutline->setCurrentIndex(shown);
+  DirectoryOutline->expand(shown);
+}
+
+QString TOpenDirectoryForm::Directory() const {
+  const QModelIndex current = Volume_->mapToSource(DirectoryOutline->currentIndex());
+  return current.isValid() ? Model_->filePath(current) : VolumeRoot();
+}
+
+void TOpenDirectoryForm::SetDirectory(const QString& path) {
+  const QString directory = QDir::cleanPath(path);
+  int volume = 0;
+  for (int i = 1; i < DriveComboBox->count(); ++i) {
+    const QString root = DriveComboBox->itemData(i).toString();
+    const bool holds = directory == root || directory.startsWith(root + "/");
+    if (holds && root.size() > DriveComboBox->itemData(volume).toString().size()) volume = i;
+  }
+  DriveComboBox->setCurrentIndex(volume);
+  const QModelIndex shown = Volume_->mapFromSource(Model_->index(directory));
+  if (!shown.isValid()) return;
+  DirectoryOutline->setCurrentIndex(shown);
+  DirectoryOutline->scrollTo(shown);
+}
+
+void TOpenDirectoryForm::showEvent(QShowEvent* event) {
+  for (QWidget* control : {static_cast<QWidget*>(FilterStaticText), static_cast<QWidget*>(FilterEdit),
+                           static_cast<QWidget*>(CodingStaticText), static_cast<QWidget*>(CodingComboBox)})
+    control->setVisible(ShowFilterAndCoding);
+  QDialog::showEvent(event);
+  DirectoryOutline->setFocus();
+}
+
+}  // namespace qln

@@ -1,0 +1,54 @@
+#pragma once
+// The directory picker: a volume, a directory of it, and for sources a file-name filter and
+// a coding. It is made once and keeps its volume, directory, filter and coding from one
+// showing to the next; the caller sets the caption and ShowFilterAndCoding before each.
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
+
+namespace qln {
+
+class TOpenDirectoryForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TOpenDirectoryForm(QWidget* parent = nullptr);
+
+  // Whether the filter and the coding are shown at the next showing.
+  bool ShowFilterAndCoding = true;
+
+  // The directory chosen in the tree (the volume's root when none is).
+  QString Directory() const;
+  // Shows the volume that holds `path` and makes `path` the chosen directory.
+  void SetDirectory(const QString& path);
+
+  QComboBox* DriveComboBox = nullptr;
+  QTreeView* DirectoryOutline = nullptr;
+  QLabel* FilterStaticText = nullptr;
+  QLineEdit* FilterEdit = nullptr;
+  QLabel* CodingStaticText = nullptr;
+  QComboBox* CodingComboBox = nullptr;
+  QPushButton* OkBitBtn = nullptr;
+  QPushButton* CancelBitBtn = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FillDrives();
+  // Shows the volume at `index` of the chooser, its root chosen.
+  void DriveComboBoxChange(int index);
+  QString VolumeRoot() const;
+
+  QFileSystemModel* Model_ = nullptr;
+  class TVolumeFilter;
+  TVolumeFilter* Volume_ = nullptr;
+};
+
+}  // namespace qln

@@ -1,0 +1,287 @@
+// The Source tab: adding directories and files through the pickers, where new rows go, and
+// moving and removing rows. Rows are checked as the store holds them.
+
+#include <QTest>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/Testsupport.h"
+#include "ui/Controlcheck.h"
+#include "ui/Formfixture.h"
+#include "ui/Opendirectoryformunit.h"
+#include "ui/Openfiledialog.h"
+
+using namespace qln;
+
+namespace {
+
+using TLines = std::vector<std::string>;
+
+// A file with its directories made first.
+void MakeFile(const std::string& path) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  test::WriteFile(path, "a\n");
+}
+
+// The directory picker's answer: `directory` with the filter typed and the coding chosen.
+std::function<int(QDialog&)> ChooseDirectory(const std::string& directory, const QString& filter, int coding) {
+  return [=](QDialog& dialog) {
+    auto* picker = qobject_cast<TOpenDirectoryForm*>(&dialog);
+    if (!picker) return int(QDialog::Rejected);
+    picker->SetDirectory(QString::fromStdString(directory));
+    picker->FilterEdit->selectAll();
+    QTest::keyClicks(picker->FilterEdit, filter);
+    picker->CodingComboBox->setCurrentIndex(coding);
+    return int(QDialog::Accepted);
+  };
+}
+
+// The file dialog's answer: `file` in the coding at `coding` of the offered list.
+std::function<int(QDialog&)> ChooseFile(const std::string& file, int coding) {
+  return [=](QDialog& dialog) {
+    auto* files = qobject_cast<TOpenFileDialog*>(&dialog);
+    if (!files) return int(QDialog::Rejected);
+    files->selectFile(QString::fromStdString(file));
+    files->CodingComboBox->setCurrentIndex(coding);
+    return int(QDialog::Accepted);
+  };
+}
+
+// A window whose current profile "Sources" has the rows given, opened through its batch.
+struct TSourceWindow : test::TFormFixture {
+  explicit TSourceWindow(const std::vector<std::string>& files = {}) {
+    Profile = test::AddCopyProfile(DbPath, "Sources");
+    for (const std::string& file : files) {
+      test::TSourceTargetRow row;
+      row.Source = file;
+      row.Target = file + ".out";
+      test::AddSourceTarget(DbPath, Profile, row);
+    }
+    Form.OpenBatch(test::AddBatch(DbPath, "Batch", {Profile}), true);
+    Form.MainPageControl->setCurrentIndex(1);
+  }
+  // The source and target lines as the store gives them, and what the two lists show.
+  TLines StoredSources() {
+    TStringList ids, sources, targets;
+    Store.ReadSourceList(Store.SQLQuery, Profile, ids, sources, targets);
+    return sources;
+  }
+  TLines StoredTargets() {
+    TStringList ids, sources, targets;
+    Store.ReadSourceList(Store.SQLQuery, Profile, ids, sources, targets);
+    return targets;
+  }
+  static TLines Shown(QListWidget* list) {
+    TLines lines;
+    for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+    return lines;
+  }
+  QListWidget* Sources() { return Find<QListWidget>("SoPgListBox"); }
+  QListWidget* Targets() { return Find<QListWidget>("TaPgListBox"); }
+  void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
+
+  int Profile = 0;
+};
+
+}  // namespace
+
+class MainunitSourcetabTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ControlsHaveTheirCaptions() {
+    TSourceWindow window;
+    QVERIFY(window.Ready);
+    const std::vector<std::pair<const char*, const char*>> captions{{"SoPgAddDirBitBtn", "Add Directory"},
+                                                                    {"SoPgAddFileBitBtn", "Add File"},
+                                                                    {"SoPgMoveUpBitBtn", "Move Up"},
+                                                                    {"SoPgMoveDownBitBtn", "Move Down"},
+                                                                    {"SoPgRemoveBitBtn", "Remove"}};
+    for (const auto& [name, caption] : captions) {
+      QCOMPARE(window.Find<QPushButton>(name)->text(), QString(caption));
+      QVERIFY(window.Find<QPushButton>(name)->isEnabled());
+    }
+    QCOMPARE(window.Find<QPushButton>("SoPgMoveUpBitBtn")->accessibleName(), QString("Move source up"));
+    QCOMPARE(window.Sources()->size(), QSize(630, 208));
+    QCOMPARE(test::UnnamedControls(window.Find<QWidget>("SoPg")), QStringList());
+  }
+
+  void AddDirectoryStoresTheDirectoryWithItsOutputTargetFilterAndCoding() {
+    TSourceWindow window;
+    const std::string data = window.Dir / "data";
+    MakeFile(data + "/a.txt");
+    QString title;
+    bool filterShown = false;
+    window.Dialogs.push_back([&](QDialog& dialog) {
+      title = dialog.windowTitle();
+      filterShown = dynamic_cast<TOpenDirectoryForm&>(dialog).ShowFilterAndCoding;
+      return ChooseDirectory(data, "*.txt", 2)(dialog);
+    });
+    window.Click("SoPgAddDirBitBtn");
+    QCOMPARE(title, QString("Select Source directory"));
+    QVERIFY(filterShown);
+    QCOMPARE(window.StoredSources(), TLines{"<D><UTF-16 LE> " + data + "/*.txt"});
+    QCOMPARE(window.StoredTargets(), TLines{"<D><UTF-16 LE> " + data + "/output/"});
+    QCOMPARE(TSourceWindow::Shown(window.Sources()), window.StoredSources());
+    QCOMPARE(TSourceWindow::Shown(window.Targets()), window.StoredTargets());
+    QCOMPARE(window.Sources()->currentRow(), 0);
+
+    // The volume's root already ends in "/".
+    window.Dialogs.push_back(ChooseDirectory("/", "*", 1));
+    window.Click("SoPgAddDirBitBtn");
+    QCOMPARE(window.StoredTargets().front(), std::string("<D><UTF-8> /output/"));
+  }
+
+  void AddFileTargetsTheOutputDirectoryBesideItWithNoFilter() {
+    TSourceWindow window;
+    const std::string file = window.Dir / "data/a.txt";
+    MakeFile(file);
+    QString title;
+    QStringList codings;
+    int offered = -1;
+    bool mustExist = false;
+    window.Dialogs.push_back([&](QDialog& dialog) {
+      auto& files = dynamic_cast<TOpenFileDialog&>(dialog);
+      title = files.windowTitle();
+      for (int i = 0; i < files.CodingComboBox->count(); ++i) codings << files.CodingComboBox->itemText(i);
+      offered = files.CodingComboBox->currentIndex();
+      mustExist = files.fileMode() == QFileDialog::ExistingFile;
+      return ChooseFile(file, 0)(dialog);
+    });
+    window.Click("SoPgAddFileBitBtn");
+    QCOMPARE(title, QString("Select Source file"));
+    QCOMPARE(codings,
+             QStringList({"ANSI", "UTF-8", "UTF-16 LE (by BOM or Little Endian)", "UTF-16 BE (by BOM or Big Endian)"}));
+    QCOMPARE(offered, 1);
+    QVERIFY(mustExist);
+    QCOMPARE(window.StoredSources(), TLines{"<F><ANSI> " + file});
+    QCOMPARE(window.StoredTargets(), TLines{"<F><ANSI> " + window.Dir / "data/output/a.txt"});
+    int isDir = -1, coding = -1, same = -1, addPre = -1, addPost = -1, order = 0;
+    std::string source, filter = "unread", target, preName, postName;
+    QVERIFY(window.Store.ReadSource(window.Store.SQLQuery, window.Profile,
+                                    static_cast<int>(StrToInt(window.Form.SourceTargetIDs[0])), isDir, source, filter,
+                                    coding, same, target, addPre, preName, addPost, postName, order));
+    QCOMPARE(filter, std::string());
+    QCOMPARE(isDir + same + addPre + addPost, 0);
+  }
+
+  void ANewRowGoesBeforeTheSelectedOneWhichStaysSelected() {
+    TSourceWindow window({"/r1", "/r2", "/r3", "/r4"});
+    const std::string file = window.Dir / "new.txt";
+    MakeFile(file);
+    window.Sources()->setCurrentRow(2);
+    window.Dialogs.push_back(ChooseFile(file, 1));
+    window.Click("SoPgAddFileBitBtn");
+    QCOMPARE(window.StoredSources(),
+             (TLines{"<F><UTF-8> /r1", "<F><UTF-8> /r2", "<F><UTF-8> " + file, "<F><UTF-8> /r3", "<F><UTF-8> /r4"}));
+    QCOMPARE(window.Sources()->currentRow(), 3);
+    QCOMPARE(window.Targets()->currentRow(), 3);
+    QCOMPARE(window.Form.TargetRowLocation, std::string("/r3.out"));
+  }
+
+  void AListThatGetsTheFocusChoosesNoRowByItself() {
+    TSourceWindow window({"/a", "/b"});
+    window.Form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window.Form));
+    window.Form.MainPageControl->setCurrentIndex(0);
+    window.Find<QLineEdit>("BaPgBatchNameEdit")->setFocus();
+    // Leaving a page moves the focus into the next one, here onto the list.
+    window.Form.MainPageControl->setCurrentIndex(1);
+    QVERIFY(window.Sources()->hasFocus());
+    QCOMPARE(window.Sources()->currentRow(), -1);
+    window.Click("SoPgAddFileBitBtn");  // cancelled
+    QTest::keyClick(window.Sources(), Qt::Key_Down);
+    QCOMPARE(window.Sources()->currentRow(), 0);
+  }
+
+  void WithoutAProfileTheAddButtonsSayWhereToChooseOne() {
+    test::TFormFixture window;
+    window.Form.MainPageControl->setCurrentIndex(1);
+    bool shown = false;
+    for (const char* button : {"SoPgAddDirBitBtn", "SoPgAddFileBitBtn"}) {
+      window.Dialogs.push_back([&shown](QDialog&) {
+        shown = true;
+        return int(QDialog::Rejected);
+      });
+      QTest::mouseClick(window.Find<QPushButton>(button), Qt::LeftButton);
+      QCOMPARE(window.Messages.back().Icon, QMessageBox::Question);
+      QCOMPARE(window.Messages.back().Text, QString("Select Profile first in Batch tab."));
+      QVERIFY(!shown);
+      window.Dialogs.clear();
+    }
+  }
+
+  void ACancelledPickerAddsNothing() {
+    TSourceWindow window({"/r1"});
+    window.Click("SoPgAddDirBitBtn");
+    window.Click("SoPgAddFileBitBtn");
+    QCOMPARE(window.StoredSources(), TLines{"<F><UTF-8> /r1"});
+  }
+
+  void MoveAndRemoveActOnTheSelectedRow() {
+    TSourceWindow window({"/a", "/b", "/c"});
+    auto sources = [&window] {
+      TLines lines;
+      for (const std::string& line : window.StoredSources())
+        lines.push_back(line.substr(std::string("<F><UTF-8> ").size()));
+      return lines;
+    };
+    window.Sources()->setCurrentRow(0);
+    window.Click("SoPgMoveUpBitBtn");
+    window.Sources()->setCurrentRow(2);
+    window.Click("SoPgMoveDownBitBtn");
+    QCOMPARE(sources(), (TLines{"/a", "/b", "/c"}));
+
+    window.Sources()->setCurrentRow(1);
+    window.Click("SoPgMoveUpBitBtn");
+    QCOMPARE(sources(), (TLines{"/b", "/a", "/c"}));
+    QCOMPARE(window.Sources()->currentRow(), 0);
+    window.Click("SoPgMoveDownBitBtn");
+    window.Click("SoPgMoveDownBitBtn");
+    QCOMPARE(sources(), (TLines{"/a", "/c", "/b"}));
+    QCOMPARE(window.Sources()->currentRow(), 2);
+    QCOMPARE(TSourceWindow::Shown(window.Sources()), window.StoredSources());
+
+    // Removing the last row leaves none selected and the Target controls as they were.
+    window.Click("SoPgRemoveBitBtn");
+    QCOMPARE(sources(), (TLines{"/a", "/c"}));
+    QCOMPARE(window.Sources()->currentRow(), -1);
+    QVERIFY(window.Find<QPushButton>("TaPgLocationBitBtn")->isEnabled());
+    window.Click("SoPgRemoveBitBtn");
+    QCOMPARE(sources(), (TLines{"/a", "/c"}));
+
+    // Removing another selects the row that followed.
+    window.Sources()->setCurrentRow(0);
+    window.Click("SoPgRemoveBitBtn");
+    QCOMPARE(sources(), TLines{"/c"});
+    QCOMPARE(window.Sources()->currentRow(), 0);
+    QCOMPARE(window.Form.TargetRowLocation, std::string("/c.out"));
+  }
+
+  void ThePickerKeepsDirectoryFilterAndCodingBetweenShowings() {
+    TSourceWindow window;
+    const std::string data = window.Dir / "data";
+    MakeFile(data + "/a.txt");
+    window.Dialogs.push_back(ChooseDirectory(data, "*.log", 3));
+    window.Click("SoPgAddDirBitBtn");
+    QString directory, filter;
+    int coding = -1;
+    window.Dialogs.push_back([&](QDialog& dialog) {
+      auto& picker = dynamic_cast<TOpenDirectoryForm&>(dialog);
+      directory = picker.Directory();
+      filter = picker.FilterEdit->text();
+      coding = picker.CodingComboBox->currentIndex();
+      return int(QDialog::Accepted);
+    });
+    window.Click("SoPgAddDirBitBtn");
+    QCOMPARE(directory.toStdString(), data);
+    QCOMPARE(filter, QString("*.log"));
+    QCOMPARE(coding, 3);
+    QCOMPARE(window.StoredSources(),
+             (TLines{"<D><UTF-16 BE> " + data + "/*.log", "<D><UTF-16 BE> " + data + "/*.log"}));
+  }
+};
+
+QTEST_MAIN(MainunitSourcetabTest)
+#include "Mainunit_sourcetab_test.moc"

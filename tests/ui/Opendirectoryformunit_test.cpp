@@ -1,0 +1,100 @@
+// The directory picker: the filter's key filter, its volumes, codings and first values, and
+// the chosen directory.
+
+#include "ui/Opendirectoryformunit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QStorageInfo>
+#include <QTest>
+#include <filesystem>
+
+#include "support/Testsupport.h"
+#include "ui/Controlcheck.h"
+
+using namespace qln;
+
+class OpendirectoryformunitTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void StartsWithItsCaptionFilterAndCoding() {
+    TOpenDirectoryForm picker;
+    QCOMPARE(picker.windowTitle(), QString("Open Directory"));
+    QCOMPARE(picker.size(), QSize(544, 522));
+    QCOMPARE(picker.FilterEdit->text(), QString("*.html"));
+    QStringList codings;
+    for (int i = 0; i < picker.CodingComboBox->count(); ++i) codings << picker.CodingComboBox->itemText(i);
+    QCOMPARE(codings,
+             QStringList({"ANSI", "UTF-8", "UTF-16 LE (by BOM or Little Endian)", "UTF-16 BE (by BOM or Big Endian)"}));
+    QCOMPARE(picker.CodingComboBox->currentIndex(), 1);
+    QCOMPARE(picker.FilterStaticText->text(), QString("Filter"));
+    QCOMPARE(picker.CodingStaticText->text(), QString("Coding"));
+    QCOMPARE(picker.DirectoryOutline->size(), QSize(528, 381));
+    QCOMPARE(test::UnnamedControls(&picker), QStringList());
+  }
+
+  void FilterRefusesPathCharactersAndALeadingSpace() {
+    TOpenDirectoryForm picker;
+    struct TCase {
+      bool Paste;
+      QString Input;
+      const char* Result;
+    };
+    const TCase cases[] = {
+        {false, "a:b", "ab"},  // a colon anywhere
+        {false, ":", ""},     {false, "*.t?t", "*.t?t"}, {false, "\"'\\/<>:|x", "x"},
+        {false, " ", ""},     {false, "a b", "a b"},     {true, " c:\\dir/*.txt", "cdir*.txt"},
+    };
+    for (const TCase& c : cases) {
+      picker.FilterEdit->clear();
+      if (c.Paste) {
+        QApplication::clipboard()->setText(c.Input);
+        QTest::keySequence(picker.FilterEdit, QKeySequence::Paste);
+      } else {
+        QTest::keyClicks(picker.FilterEdit, c.Input);
+      }
+      QCOMPARE(picker.FilterEdit->text(), QString(c.Result));
+    }
+    picker.FilterEdit->setText("*.txt");
+    picker.FilterEdit->setCursorPosition(1);
+    QTest::keyClick(picker.FilterEdit, ':');
+    QCOMPARE(picker.FilterEdit->text(), QString("*.txt"));
+  }
+
+  void VolumesBeginWithTheRoot() {
+    TOpenDirectoryForm picker;
+    QVERIFY(picker.DriveComboBox->count() >= 1);
+    QCOMPARE(picker.DriveComboBox->itemText(0), QString("/"));
+    QCOMPARE(picker.Directory(), QString("/"));
+    if (picker.DriveComboBox->count() > 1) {
+      picker.DriveComboBox->setCurrentIndex(1);
+      QCOMPARE(picker.Directory(), picker.DriveComboBox->itemText(1));
+    }
+  }
+
+  void TheChosenDirectoryComesBackAndFilterAndCodingShowOnlyWhenAsked() {
+    test::TTempDir dir;
+    const std::string chosen = dir / "one/two";
+    std::filesystem::create_directories(chosen);
+    TOpenDirectoryForm picker;
+    picker.SetDirectory(QString::fromStdString(chosen));
+    QCOMPARE(picker.Directory().toStdString(), chosen);
+    QCOMPARE(picker.DriveComboBox->currentText(), QStorageInfo(QString::fromStdString(chosen)).rootPath());
+
+    picker.ShowFilterAndCoding = false;
+    picker.show();
+    for (QWidget* control :
+         {static_cast<QWidget*>(picker.FilterStaticText), static_cast<QWidget*>(picker.FilterEdit),
+          static_cast<QWidget*>(picker.CodingStaticText), static_cast<QWidget*>(picker.CodingComboBox)})
+      QVERIFY(!control->isVisible());
+    picker.hide();
+    picker.ShowFilterAndCoding = true;
+    picker.show();
+    QVERIFY(picker.FilterEdit->isVisible() && picker.CodingComboBox->isVisible());
+    QCOMPARE(picker.Directory().toStdString(), chosen);
+  }
+};
+
+QTEST_MAIN(OpendirectoryformunitTest)
+#include "Opendirectoryformunit_test.moc"
