@@ -124,6 +124,10 @@ void Offer(std::initializer_list<QAbstractButton*> boxes, bool offered) {
   }
 }
 
+void TabOrder(const std::vector<QWidget*>& controls) {
+  for (std::size_t i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1], controls[i]);
+}
+
 int RightOf(const QWidget* control, int gap) { return control->geometry().right() + 1 + gap; }
 
 QFrame* NewRule(QWidget* parent, const char* name, const QString& accessibleName, const QWidget* heading, int right) {
@@ -146,6 +150,7 @@ QButtonGroup* NewChoice(QGroupBox* frame, const std::vector<TChoiceItem>& items,
   }
   PlaceChoiceButtons(frame, buttons);
   Choose(group, checked);
+  TabToChecked(group);
   QObject::connect(group, &QButtonGroup::idToggled, frame, [onChoose = std::move(onChoose)](int id, bool on) {
     if (on) onChoose(id);
   });
@@ -169,6 +174,18 @@ QButtonGroup* NewPatternChoice(QGroupBox* frame, const QString& stem, const QStr
                     {stem + "ContainRadioButton", "contain", who + "contain"},
                     {stem + "EndRadioButton", "end", who + "end"}},
                    2, std::move(onChoose));
+}
+
+void TabToChecked(QButtonGroup* group) {
+  const auto follow = [group] {
+    for (QAbstractButton* button : group->buttons()) {
+      const int policy = button->focusPolicy();
+      button->setFocusPolicy(
+          static_cast<Qt::FocusPolicy>(button->isChecked() ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
+    }
+  };
+  follow();
+  QObject::connect(group, &QButtonGroup::idToggled, group, follow);
 }
 
 void Choose(QButtonGroup* group, int index) {

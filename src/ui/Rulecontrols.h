@@ -47,6 +47,9 @@ void Uncheck(QAbstractButton* button);
 // Offered: the boxes are enabled. Withdrawn: each is unchecked and disabled as above.
 void Offer(std::initializer_list<QAbstractButton*> boxes, bool offered);
 
+// The Tab key goes through the controls in this order.
+void TabOrder(const std::vector<QWidget*>& controls);
+
 // Where a control placed right of `control` begins.
 int RightOf(const QWidget* control, int gap = 6);
 
@@ -75,6 +78,9 @@ QButtonGroup* NewLengthChoice(QGroupBox* frame, const QString& stem, const QStri
 // "EndRadioButton".
 QButtonGroup* NewPatternChoice(QGroupBox* frame, const QString& stem, const QString& who,
                                std::function<void(int)> onChoose);
+// The Tab key stops at the group's checked button only, also after the program checked
+// another one; the arrow keys move within the group.
+void TabToChecked(QButtonGroup* group);
 // Checks item `index`; an index outside the items leaves the choice as it is.
 void Choose(QButtonGroup* group, int index);
 

@@ -83,6 +83,14 @@ class RangetabTest : public QObject {
     QCOMPARE(f.Find<QPushButton>("RaPgApplyBitBtn")->text(), QString("  Apply Range settings"));
     QCOMPARE(Box(f, "RaPgMultipleBlockCheckBox")->text(), QString("Multple block:   From Trigger - To Trigger"));
     QCOMPARE(UnnamedControls(f.Find<QWidget>("RaPg")), QStringList());
+    // Column by column, top to bottom; a choice is one stop.
+    QCOMPARE(TabStops(&f.Form, f.Find<QWidget>("RaPg")),
+             QStringList({"RaPgFullCheckBox", "RaPgLineCheckBox", "RaPgFromLineEdit", "RaPgToLineCheckBox",
+                          "RaPgToLineEdit", "RaPgFromTriggerCheckBox", "RaPgApplyFromLineCheckBox",
+                          "RaPgApplyFromLineEdit", "RaPgAddFromTriggerLineToRangeCheckBox", "RaPgUseBTriggerCheckBox",
+                          "RaPgBTriggerAfterRadioButton", "RaPgLineAfterTriggerCheckBox", "RaPgLineAfterTriggerEdit",
+                          "RaPgToTriggerCheckBox", "RaPgAddToTriggerLineToRangeCheckBox", "RaPgUseDTriggerCheckBox",
+                          "RaPgDTriggerAfterRadioButton", "RaPgMultipleBlockCheckBox", "RaPgApplyBitBtn"}));
 
     ShowTab(f, RangeTab);
     Click(Box(f, "RaPgFullCheckBox"));
@@ -343,9 +351,7 @@ class RangetabTest : public QObject {
 
   void FirstApplyOfANewProfileCreatesItsRows() {
     TFormFixture f;
-    const int profile = NewProfile(f);
-    f.Form.CurrentProfileID = profile;
-    ShowTab(f, RangeTab);
+    const int profile = ShowNewProfile(f, RangeTab);
     // Nothing stored yet: both tabs offer to store what they show.
     QVERIFY(f.Find<QPushButton>("RaPgApplyBitBtn")->isEnabled());
     QVERIFY(f.Find<QPushButton>("TrPgApplyBitBtn")->isEnabled());

@@ -60,6 +60,13 @@ class TriggerstabTest : public QObject {
     QCOMPARE(f.Find<QPushButton>("TrPgApplyBitBtn")->text(), QString(" Apply Triggers settings"));
     QVERIFY(!f.Find<QPushButton>("TrPgApplyBitBtn")->isEnabled());
     QCOMPARE(UnnamedControls(f.Find<QWidget>("TrPg")), QStringList());
+    // Panel by panel, each as it reads; a choice is one stop.
+    QStringList stops;
+    for (char letter : {'A', 'B', 'C', 'D'})
+      for (const char* rest : {"TriggerPatternEdit", "TriggerPatternCheckBox", "TPContainRadioButton",
+                               "TriggerLengthCheckBox", "TLLongerRadioButton", "TLengthEdit"})
+        stops << QString::fromStdString(Name(letter, rest));
+    QCOMPARE(TabStops(&f.Form, f.Find<QWidget>("TrPg")), stops << "TrPgApplyBitBtn");
     QCOMPARE(f.Form.TriggerPatternMode, (std::array<int, 4>{2, 2, 2, 2}));
   }
 
@@ -174,9 +181,7 @@ class TriggerstabTest : public QObject {
 
   void ANewProfileOffersBothApplyButtonsAndApplyCreatesItsRows() {
     TFormFixture f;
-    const int profile = NewProfile(f);
-    f.Form.CurrentProfileID = profile;
-    ShowTab(f, TriggersTab);
+    const int profile = ShowNewProfile(f, TriggersTab);
     QVERIFY(f.Find<QPushButton>("TrPgApplyBitBtn")->isEnabled());
     QVERIFY(f.Find<QPushButton>("RaPgApplyBitBtn")->isEnabled());
     Type(Control<QLineEdit>(f, 'C', "TriggerPatternEdit"), "end");

@@ -52,10 +52,14 @@ inline int ShowProfile(TFormFixture& fixture, TRuleTab tab, const std::string& n
   return profile;
 }
 
-// A profile without any settings rows, as a new one is.
-inline int NewProfile(TFormFixture& fixture) {
+// A profile without any settings rows, as a new one is, made current with the tab `tab`
+// shown.
+inline int ShowNewProfile(TFormFixture& fixture, TRuleTab tab) {
   ExecSql(fixture.DbPath, "INSERT INTO profiletypes (PTname) VALUES ('New')");
-  return std::stoi(QueryRow(fixture.DbPath, "SELECT MAX(PTID) FROM profiletypes"));
+  const int profile = std::stoi(QueryRow(fixture.DbPath, "SELECT MAX(PTID) FROM profiletypes"));
+  fixture.Form.CurrentProfileID = profile;
+  fixture.Find<QTabWidget>("MainPageControl")->setCurrentIndex(tab);
+  return profile;
 }
 
 inline void ShowTab(TFormFixture& fixture, int tab) {
@@ -91,6 +95,15 @@ inline void Click(QAbstractButton* button) {
     point.setX(textLeft ? button->width() - 6 : 6);
   }
   QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, point);
+}
+
+// The objectNames of the page's controls where the Tab key stops, in the order it visits
+// them (disabled ones included: they are passed over only while disabled).
+inline QStringList TabStops(QWidget* window, QWidget* page) {
+  QStringList stops;
+  for (QWidget* control = window->nextInFocusChain(); control != window; control = control->nextInFocusChain())
+    if (page->isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus)) stops << control->objectName();
+  return stops;
 }
 
 // The objectNames of the page's controls that have no accessible name.
