@@ -179,8 +179,7 @@ void TMainForm::RaPgLineCheckBoxClick(bool checked) {
       control->setEnabled(true);
     UncheckAndDisable(RaPgFullCheckBox);
     UncheckAndDisable(RaPgFromTriggerCheckBox);
-    if (MainPageControl->currentWidget()->isAncestorOf(RaPgFromLineEdit) && RaPgFromLineEdit->isVisible())
-      RaPgFromLineEdit->setFocus();
+    if (MainPageControl->currentWidget()->isAncestorOf(RaPgFromLineEdit)) FocusEdit(RaPgFromLineEdit);
   } else {
     RaPgFromLineStaticText->setEnabled(false);
     RaPgFromLineEdit->setEnabled(false);
@@ -229,7 +228,7 @@ void TMainForm::RaPgFromTriggerCheckBoxClick(bool checked) {
 void TMainForm::RaPgApplyFromLineCheckBoxClick(bool checked) {
   RaPgApplyBitBtn->setEnabled(true);
   RaPgApplyFromLineEdit->setEnabled(checked);
-  if (checked && RaPgApplyFromLineEdit->isVisible()) RaPgApplyFromLineEdit->setFocus();
+  if (checked) FocusEdit(RaPgApplyFromLineEdit);
 }
 
 void TMainForm::RaPgUseBTriggerCheckBoxClick(bool checked) {
@@ -242,7 +241,7 @@ void TMainForm::RaPgLineAfterTriggerCheckBoxClick(bool checked) {
   RaPgApplyBitBtn->setEnabled(true);
   RaPgLineAfterTriggerEdit->setEnabled(checked);
   if (checked) {
-    if (RaPgLineAfterTriggerEdit->isVisible()) RaPgLineAfterTriggerEdit->setFocus();
+    FocusEdit(RaPgLineAfterTriggerEdit);
     UncheckAndDisable(RaPgToTriggerCheckBox);
   } else {
     RaPgToTriggerCheckBox->setEnabled(true);

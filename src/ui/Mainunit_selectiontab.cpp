@@ -109,7 +109,7 @@ void TMainForm::SePgAllLineCheckBoxClick(bool checked) {
 void TMainForm::SePgLineStringCheckBoxClick(bool checked) {
   SePgApplyBitBtn->setEnabled(true);
   SePgLineStringEdit->setEnabled(checked);
-  if (checked && SePgLineStringEdit->isVisible()) SePgLineStringEdit->setFocus();
+  if (checked) FocusEdit(SePgLineStringEdit);
   Offer({SePgAllLineCheckBox, SePgLineStartCheckBox, SePgLineContainCheckBox, SePgLineEndCheckBox, SePgLengthCheckBox},
         !checked);
 }
@@ -118,7 +118,7 @@ void TMainForm::SePgLinePartCheckBoxClick(QLineEdit* edit, bool checked) {
   SePgApplyBitBtn->setEnabled(true);
   edit->setEnabled(checked);
   if (checked) {
-    if (edit->isVisible()) edit->setFocus();
+    FocusEdit(edit);
     UncheckAndDisable(SePgAllLineCheckBox);
     UncheckAndDisable(SePgLineStringCheckBox);
   } else if (!SePgLineStartCheckBox->isChecked() && !SePgLineContainCheckBox->isChecked() &&
@@ -135,8 +135,8 @@ void TMainForm::SePgLengthCheckBoxClick(bool checked) {
   SePgLengthEdit->setEnabled(checked);
   if (checked) {
     if (SePgLengthButtons->checkedId() < 0) Choose(SePgLengthButtons, 2);
-    if (SePgLengthEdit->isVisible()) SePgLengthEdit->setFocus();
     ReplaceEmpty(SePgLengthEdit, "0");
+    FocusEdit(SePgLengthEdit);
   }
 }
 

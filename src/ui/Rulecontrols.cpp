@@ -106,6 +106,12 @@ void ZeroToOne(QLineEdit* edit) {
   if (!edit->text().isEmpty() && EditNumber(edit) == 0) edit->setText("1");
 }
 
+void FocusEdit(QLineEdit* edit) {
+  if (!edit->isVisible()) return;
+  edit->setFocus();
+  edit->selectAll();
+}
+
 void Uncheck(QAbstractButton* button) {
   if (button->isChecked()) button->setChecked(false);
 }

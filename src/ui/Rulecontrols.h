@@ -41,6 +41,10 @@ bool ReportingNumberErrors(QWidget* parent, const std::function<void()>& work);
 void ReplaceEmpty(QLineEdit* edit, const QString& text);
 void ZeroToOne(QLineEdit* edit);
 
+// Gives the edit the focus with its text selected, so that typing replaces it; an edit
+// on a tab that is not shown is left alone.
+void FocusEdit(QLineEdit* edit);
+
 // Unchecks the box if it is checked (its toggled handler runs), then disables it.
 void UncheckAndDisable(QAbstractButton* button);
 void Uncheck(QAbstractButton* button);

@@ -262,10 +262,13 @@ class RangetabTest : public QObject {
 
   void ApplyWithLinesAndToTriggerStoresNoMultipleBlock() {
     TFormFixture f;
+    QVERIFY(Activate(f));
     const int profile = ShowProfile(f, RangeTab);
     Click(Box(f, "RaPgFullCheckBox"));
     Click(Box(f, "RaPgLineCheckBox"));
-    Type(Edit(f, "RaPgFromLineEdit"), "7");
+    // The From edit takes the focus, ready to be typed over.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit(f, "RaPgFromLineEdit")));
+    QTest::keyClicks(QApplication::focusWidget(), "7");
     Click(Box(f, "RaPgToTriggerCheckBox"));
     QVERIFY(!Box(f, "RaPgMultipleBlockCheckBox")->isEnabled());
     Click(Box(f, "RaPgUseDTriggerCheckBox"));
