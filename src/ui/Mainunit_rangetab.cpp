@@ -7,6 +7,7 @@
 // handlers keep that up; the loader sets the boxes in a fixed order and lets them.
 
 #include <QStyle>
+
 #include <functional>
 
 #include "ui/Controlnames.h"

@@ -4,6 +4,7 @@
 // only by its Apply button.
 
 #include <QStyle>
+
 #include <algorithm>
 
 #include "ui/Controlnames.h"

@@ -3,6 +3,7 @@
 // and "Length of line is [=/</>] than [number]". Stored only by its Apply button.
 
 #include <QStyle>
+
 #include <string>
 
 #include "ui/Controlnames.h"

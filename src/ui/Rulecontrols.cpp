@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QRegularExpressionValidator>
+
 #include <cstdint>
 #include <limits>
 #include <stdexcept>

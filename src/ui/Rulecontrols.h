@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QString>
+
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -68,8 +69,9 @@ struct TChoiceItem {
 };
 
 // Radio buttons side by side (or, for a captioned frame, one below the other) in `frame`,
-// exclusive, their ids their item indexes. A captionless frame takes the width they need. Item `checked` starts
-// checked. `onChoose` runs with the index whenever a button becomes checked, by a click or by the program.
+// exclusive, their ids their item indexes; a captionless frame takes the width they need.
+// Item `checked` starts checked. `onChoose` runs with the index whenever a button becomes
+// checked, by a click or by the program.
 QButtonGroup* NewChoice(QGroupBox* frame, const std::vector<TChoiceItem>& items, int checked,
                         std::function<void(int)> onChoose);
 // The length-mode choice "=" 0, "<" 1, ">" 2 in a captionless frame, ">" checked. Names

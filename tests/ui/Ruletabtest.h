@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+
 #include <string>
 
 #include "ui/Formfixture.h"
