@@ -23,6 +23,7 @@
 #include <string>
 
 #include "store/Maindatamoduleunit.h"
+#include "ui/Rulecontrols.h"
 
 namespace qln {
 
@@ -225,15 +226,136 @@ class TMainForm : public QWidget {
 
   void BuildRangeTab(QWidget* page);
   void BuildTriggersTab(QWidget* page);
+  // Show the current profile's stored range / triggers; nothing without a profile.
   void LoadRangeTab();
   void LoadTriggersTab();
+
+  // Click handlers of the Range tab's boxes; they run on every change of the state, also
+  // when the program sets it, and keep the tab's enabled states in line.
+  void RaPgFullCheckBoxClick(bool checked);
+  void RaPgLineCheckBoxClick(bool checked);
+  void RaPgToLineCheckBoxClick(bool checked);
+  void RaPgFromTriggerCheckBoxClick(bool checked);
+  void RaPgApplyFromLineCheckBoxClick(bool checked);
+  void RaPgUseBTriggerCheckBoxClick(bool checked);
+  void RaPgLineAfterTriggerCheckBoxClick(bool checked);
+  void RaPgToTriggerCheckBoxClick(bool checked);
+  void RaPgUseDTriggerCheckBoxClick(bool checked);
+  // Exit checks of the From and To edits.
+  void RaPgFromLineEditExit();
+  void RaPgToLineEditExit();
+  // Stores the range as the tab shows it.
+  void RaPgApplyBitBtnClick();
+
+  QCheckBox* RaPgFullCheckBox = nullptr;
+  QCheckBox* RaPgLineCheckBox = nullptr;
+  QLabel* RaPgFromLineStaticText = nullptr;
+  QLineEdit* RaPgFromLineEdit = nullptr;
+  QCheckBox* RaPgToLineCheckBox = nullptr;
+  QLineEdit* RaPgToLineEdit = nullptr;
+  QCheckBox* RaPgFromTriggerCheckBox = nullptr;
+  QFrame* RaPgFromTriggerHeadPanel = nullptr;
+  QCheckBox* RaPgApplyFromLineCheckBox = nullptr;
+  QLineEdit* RaPgApplyFromLineEdit = nullptr;
+  QCheckBox* RaPgAddFromTriggerLineToRangeCheckBox = nullptr;
+  QCheckBox* RaPgUseBTriggerCheckBox = nullptr;
+  QGroupBox* RaPgBTriggerRadioGroup = nullptr;
+  QButtonGroup* RaPgBTriggerItems = nullptr;  // ids are the item indexes
+  QCheckBox* RaPgLineAfterTriggerCheckBox = nullptr;
+  QLineEdit* RaPgLineAfterTriggerEdit = nullptr;
+  QCheckBox* RaPgToTriggerCheckBox = nullptr;
+  QFrame* RaPgToTriggerHeadPanel = nullptr;
+  QCheckBox* RaPgAddToTriggerLineToRangeCheckBox = nullptr;
+  QCheckBox* RaPgUseDTriggerCheckBox = nullptr;
+  QGroupBox* RaPgDTriggerRadioGroup = nullptr;
+  QButtonGroup* RaPgDTriggerItems = nullptr;
+  QCheckBox* RaPgMultipleBlockCheckBox = nullptr;
+  QPushButton* RaPgApplyBitBtn = nullptr;
+
+  // The controls of one trigger's panel on the Triggers tab (A, B, C, D: index 0 to 3).
+  // Named TrPg<letter>TriggerPatternEdit, TrPg<letter>TPSameRadioButton, ...
+  struct TTriggerControls {
+    QLabel* TriggerStaticText = nullptr;
+    QFrame* TriggerHeadPanel = nullptr;
+    QLineEdit* TriggerPatternEdit = nullptr;
+    QCheckBox* TriggerPatternCheckBox = nullptr;  // "Line is"
+    QGroupBox* PatternGroupBox = nullptr;
+    QButtonGroup* PatternButtons = nullptr;  // ids are the pattern modes
+    QLabel* PatternStaticText = nullptr;
+    QCheckBox* TriggerLengthCheckBox = nullptr;  // "Length of line is"
+    QGroupBox* LengthGroupBox = nullptr;
+    QButtonGroup* LengthButtons = nullptr;  // ids are the length modes
+    QLabel* AsStaticText = nullptr;
+    QLineEdit* LengthEdit = nullptr;
+  };
+  std::array<TTriggerControls, 4> TrPgTriggers;
+  QPushButton* TrPgApplyBitBtn = nullptr;
+
+  // Handlers of trigger `trigger`'s controls.
+  void TrPgTriggerPatternEditChange(int trigger);
+  void TrPgTriggerPatternCheckBoxClick(int trigger, bool checked);
+  void TrPgPatternRadioButtonClick(int trigger, int patternMode);
+  void TrPgTriggerLengthCheckBoxClick(int trigger, bool checked);
+  // Stores the four triggers as the tab shows them.
+  void TrPgApplyBitBtnClick();
 
   // ---- Selection and Action tabs (Mainunit_selectiontab.cpp, Mainunit_actiontab.cpp) ----
 
   void BuildSelectionTab(QWidget* page);
   void BuildActionTab(QWidget* page);
+  // Show the current profile's stored selection / action; nothing without a profile.
   void LoadSelectionTab();
   void LoadActionTab();
+
+  // Click handlers of the Selection tab's boxes, run on every change of the state.
+  void SePgAllLineCheckBoxClick(bool checked);
+  void SePgLineStringCheckBoxClick(bool checked);
+  // "Line start by", "Line contain" and "Line ending" with their edits.
+  void SePgLinePartCheckBoxClick(QLineEdit* edit, bool checked);
+  void SePgLengthCheckBoxClick(bool checked);
+  // Stores the selection as the tab shows it.
+  void SePgApplyBitBtnClick();
+
+  QCheckBox* SePgAllLineCheckBox = nullptr;
+  QCheckBox* SePgLineStringCheckBox = nullptr;
+  QLineEdit* SePgLineStringEdit = nullptr;
+  QCheckBox* SePgLineStartCheckBox = nullptr;
+  QLineEdit* SePgLineStartEdit = nullptr;
+  QCheckBox* SePgLineContainCheckBox = nullptr;
+  QLineEdit* SePgLineContainEdit = nullptr;
+  QCheckBox* SePgLineEndCheckBox = nullptr;
+  QLineEdit* SePgLineEndEdit = nullptr;
+  QCheckBox* SePgLengthCheckBox = nullptr;
+  QGroupBox* SePgLengthGroupBox = nullptr;
+  QButtonGroup* SePgLengthButtons = nullptr;  // ids are the length modes
+  QLabel* SePgLengthAsStaticText = nullptr;
+  QLineEdit* SePgLengthEdit = nullptr;
+  QPushButton* SePgApplyBitBtn = nullptr;
+
+  // After a change of one of the Action tab's four edits: the action radio buttons that
+  // need it follow its text.
+  void AcPgEditChange(QLineEdit* edit);
+  // Exit check of Position 1 (`first`) or Position 2.
+  void AcPgPositionEditExit(bool first);
+  // Stores the action as the tab shows it.
+  void AcPgApplyBitBtnClick();
+
+  QLabel* AcPgPatternStaticText = nullptr;
+  QLineEdit* AcPgPatternEdit = nullptr;
+  QLabel* AcPgReplaceStaticText = nullptr;
+  QLineEdit* AcPgReplaceEdit = nullptr;
+  QLabel* AcPgPosition1StaticText = nullptr;
+  QLineEdit* AcPgPosition1Edit = nullptr;
+  QLabel* AcPgPosition2StaticText = nullptr;
+  QLineEdit* AcPgPosition2Edit = nullptr;
+  QLabel* AcPgRemoveStaticText = nullptr;
+  QLabel* AcPgInsertStaticText = nullptr;
+  QLabel* AcPgRepStaticText = nullptr;
+  QFrame* AcPgRemoveHeadPanel = nullptr;
+  QFrame* AcPgInsertHeadPanel = nullptr;
+  QFrame* AcPgReplaceHeadPanel = nullptr;
+  QButtonGroup* AcPgActionButtons = nullptr;  // the nineteen, ids are the action indexes
+  QPushButton* AcPgApplyBitBtn = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

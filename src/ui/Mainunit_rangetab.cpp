@@ -1,12 +1,399 @@
-// The Range tab.
+// The Range tab: which lines of each file are in play: the whole file, a span of line
+// numbers, or blocks opened by trigger A (confirmed by B) and closed by a line count or by
+// trigger C (confirmed by D). Stored only by its Apply button.
+//
+// The three top-level choices exclude each other (Full range, Lines, From Trigger), and so
+// do the two ends of each (To or To Trigger; Lines after trigger or To Trigger). The click
+// handlers keep that up; the loader sets the boxes in a fixed order and lets them.
+
+#include <QStyle>
+
+#include <functional>
 
 #include "ui/Controlnames.h"
 #include "ui/Mainunit.h"
 
 namespace qln {
 
-void TMainForm::BuildRangeTab(QWidget*) {}
+namespace {
 
-void TMainForm::LoadRangeTab() {}
+const QString FirstLineHint = "First line = 1";
+
+// A check box whose caption stands left of the box.
+QCheckBox* TextLeft(QCheckBox* box) {
+  box->setLayoutDirection(Qt::RightToLeft);
+  return box;
+}
+
+// Column lefts and row tops of the tab.
+constexpr int LeftX = 8, MiddleX = 150, RightX = 466, ColumnWidth = 300;
+constexpr int Row1 = 8, Row2 = 34, Row3 = 58, Row4 = 82, Row5 = 158;
+constexpr int BoxHeight = 17, EditHeight = 20, EditWidth = 76;
+
+// The rows the block's start and its end share: "Add trigger off line to range", then
+// "Use B trigger" (D) beside its "Apply" group, whose items say where B is sought relative
+// to the line on which A (C) fired. `side` is "From" or "To".
+struct TSideRows {
+  QCheckBox* AddLine;
+  QCheckBox* UseConfirm;
+  QGroupBox* Group;
+  QButtonGroup* Items;
+};
+
+TSideRows NewSideRows(QWidget* page, int x, const QString& side, char confirm, char opener,
+                      const std::function<void()>& onChange) {
+  const QString sideTrigger = side + " Trigger", use = QString("Use %1 trigger").arg(confirm),
+                groupName = QString("RaPg%1TriggerRadioGroup").arg(confirm);
+  TSideRows rows{};
+  rows.AddLine = Named(new QCheckBox("Add trigger off line to range", page),
+                       QString("RaPgAdd%1TriggerLineToRangeCheckBox").arg(side).toLatin1().constData(),
+                       "Add trigger off line to range (" + sideTrigger + ")");
+  rows.AddLine->setGeometry(x, Row3 + 2, ColumnWidth, BoxHeight);
+  rows.UseConfirm =
+      Named(new QCheckBox(use, page), QString("RaPgUse%1TriggerCheckBox").arg(confirm).toLatin1().constData(), use);
+  rows.UseConfirm->setGeometry(x, Row4 + 8, 100, BoxHeight);
+  rows.Group =
+      Named(new QGroupBox("Apply", page), groupName.toLatin1().constData(), QString("Apply %1 trigger").arg(confirm));
+  rows.Group->setGeometry(x + 100, Row4, ColumnWidth - 100, 70);
+  const auto item = [&](const char* kind, const char* caption) {
+    const QString text = QString(caption).arg(opener);
+    return TChoiceItem{QString("RaPg%1Trigger%2RadioButton").arg(confirm).arg(kind), text, text};
+  };
+  rows.Items =
+      NewChoice(rows.Group,
+                {item("After", "after %1 trigger off line"), item("Including", "including %1 trigger off line"),
+                 item("Only", "only to %1 trigger off line")},
+                0, [onChange](int) { onChange(); });
+  return rows;
+}
+
+}  // namespace
+
+void TMainForm::BuildRangeTab(QWidget* page) {
+  // Left column: the whole file or a span of line numbers.
+  RaPgFullCheckBox = Named(new QCheckBox("Full range", page), "RaPgFullCheckBox", "Full range");
+  RaPgFullCheckBox->setGeometry(LeftX, Row1, 120, BoxHeight);
+  RaPgLineCheckBox = Named(new QCheckBox("Lines", page), "RaPgLineCheckBox", "Lines");
+  RaPgLineCheckBox->setGeometry(LeftX, Row2, 120, BoxHeight);
+  RaPgFromLineStaticText = Named(new QLabel("From", page), "RaPgFromLineStaticText", "From");
+  RaPgFromLineStaticText->setGeometry(LeftX + 18, Row3 + 2, 34, BoxHeight);
+  RaPgFromLineEdit = NewNumberEdit(page, "RaPgFromLineEdit", "From line", "1", FirstLineHint);
+  RaPgFromLineEdit->setGeometry(LeftX + 52, Row3, EditWidth, EditHeight);
+  RaPgFromLineStaticText->setBuddy(RaPgFromLineEdit);
+  RaPgToLineCheckBox = TextLeft(Named(new QCheckBox("To", page), "RaPgToLineCheckBox", "To"));
+  RaPgToLineCheckBox->setGeometry(LeftX + 12, Row4 + 2, 38, BoxHeight);
+  RaPgToLineEdit = NewNumberEdit(page, "RaPgToLineEdit", "To line", "1", FirstLineHint);
+  RaPgToLineEdit->setGeometry(LeftX + 52, Row4, EditWidth, EditHeight);
+
+  // Middle column: the block's start.
+  RaPgFromTriggerCheckBox = Named(new QCheckBox("From Trigger", page), "RaPgFromTriggerCheckBox", "From Trigger");
+  RaPgFromTriggerCheckBox->setGeometry(MiddleX, Row1, RaPgFromTriggerCheckBox->sizeHint().width(), BoxHeight);
+  RaPgFromTriggerHeadPanel =
+      NewRule(page, "RaPgFromTriggerHeadPanel", "From Trigger", RaPgFromTriggerCheckBox, MiddleX + ColumnWidth);
+  RaPgApplyFromLineCheckBox =
+      TextLeft(Named(new QCheckBox("Apply from line", page), "RaPgApplyFromLineCheckBox", "Apply from line"));
+  RaPgApplyFromLineCheckBox->setGeometry(MiddleX, Row2 + 2, 120, BoxHeight);
+  RaPgApplyFromLineEdit = NewNumberEdit(page, "RaPgApplyFromLineEdit", "Apply from line number", "1", FirstLineHint);
+  RaPgApplyFromLineEdit->setGeometry(MiddleX + 126, Row2, EditWidth, EditHeight);
+  const TSideRows fromSide =
+      NewSideRows(page, MiddleX, "From", 'B', 'A', [this] { RaPgApplyBitBtn->setEnabled(true); });
+  RaPgAddFromTriggerLineToRangeCheckBox = fromSide.AddLine;
+  RaPgUseBTriggerCheckBox = fromSide.UseConfirm;
+  RaPgBTriggerRadioGroup = fromSide.Group;
+  RaPgBTriggerItems = fromSide.Items;
+  RaPgLineAfterTriggerCheckBox = TextLeft(
+      Named(new QCheckBox("Lines after trigger", page), "RaPgLineAfterTriggerCheckBox", "Lines after trigger"));
+  RaPgLineAfterTriggerCheckBox->setGeometry(MiddleX, Row5 + 2, 120, BoxHeight);
+  RaPgLineAfterTriggerEdit = NewNumberEdit(page, "RaPgLineAfterTriggerEdit", "Lines after trigger count", "1");
+  RaPgLineAfterTriggerEdit->setGeometry(MiddleX + 126, Row5, EditWidth, EditHeight);
+
+  // Right column: the block's end.
+  RaPgToTriggerCheckBox = Named(new QCheckBox("To Trigger", page), "RaPgToTriggerCheckBox", "To Trigger");
+  RaPgToTriggerCheckBox->setGeometry(RightX, Row1, RaPgToTriggerCheckBox->sizeHint().width(), BoxHeight);
+  RaPgToTriggerHeadPanel =
+      NewRule(page, "RaPgToTriggerHeadPanel", "To Trigger", RaPgToTriggerCheckBox, RightX + ColumnWidth);
+  const TSideRows toSide = NewSideRows(page, RightX, "To", 'D', 'C', [this] { RaPgApplyBitBtn->setEnabled(true); });
+  RaPgAddToTriggerLineToRangeCheckBox = toSide.AddLine;
+  RaPgUseDTriggerCheckBox = toSide.UseConfirm;
+  RaPgDTriggerRadioGroup = toSide.Group;
+  RaPgDTriggerItems = toSide.Items;
+  RaPgMultipleBlockCheckBox = Named(new QCheckBox("Multple block:   From Trigger - To Trigger", page),
+                                    "RaPgMultipleBlockCheckBox", "Multple block:   From Trigger - To Trigger");
+  RaPgMultipleBlockCheckBox->setGeometry(RightX, Row5 + 2, ColumnWidth, BoxHeight);
+
+  RaPgApplyBitBtn =
+      Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), "  Apply Range settings", page),
+            "RaPgApplyBitBtn", "Apply Range settings");
+  RaPgApplyBitBtn->setAutoDefault(true);
+  RaPgApplyBitBtn->setGeometry(RightX + ColumnWidth - 170, Row5 + 28, 170, 25);
+
+  // At start only Full range, checked.
+  RaPgFullCheckBox->setChecked(true);
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           RaPgLineCheckBox, RaPgFromLineStaticText, RaPgFromLineEdit, RaPgToLineCheckBox, RaPgToLineEdit,
+           RaPgFromTriggerCheckBox, RaPgApplyFromLineCheckBox, RaPgApplyFromLineEdit,
+           RaPgAddFromTriggerLineToRangeCheckBox, RaPgUseBTriggerCheckBox, RaPgBTriggerRadioGroup,
+           RaPgLineAfterTriggerCheckBox, RaPgLineAfterTriggerEdit, RaPgToTriggerCheckBox,
+           RaPgAddToTriggerLineToRangeCheckBox, RaPgUseDTriggerCheckBox, RaPgDTriggerRadioGroup,
+           RaPgMultipleBlockCheckBox, RaPgApplyBitBtn})
+    control->setEnabled(false);
+
+  const std::pair<QCheckBox*, void (TMainForm::*)(bool)> handlers[] = {
+      {RaPgFullCheckBox, &TMainForm::RaPgFullCheckBoxClick},
+      {RaPgLineCheckBox, &TMainForm::RaPgLineCheckBoxClick},
+      {RaPgToLineCheckBox, &TMainForm::RaPgToLineCheckBoxClick},
+      {RaPgFromTriggerCheckBox, &TMainForm::RaPgFromTriggerCheckBoxClick},
+      {RaPgApplyFromLineCheckBox, &TMainForm::RaPgApplyFromLineCheckBoxClick},
+      {RaPgUseBTriggerCheckBox, &TMainForm::RaPgUseBTriggerCheckBoxClick},
+      {RaPgLineAfterTriggerCheckBox, &TMainForm::RaPgLineAfterTriggerCheckBoxClick},
+      {RaPgToTriggerCheckBox, &TMainForm::RaPgToTriggerCheckBoxClick},
+      {RaPgUseDTriggerCheckBox, &TMainForm::RaPgUseDTriggerCheckBoxClick}};
+  for (const auto& [box, handler] : handlers) connect(box, &QCheckBox::toggled, this, handler);
+  for (QCheckBox* box :
+       {RaPgAddFromTriggerLineToRangeCheckBox, RaPgAddToTriggerLineToRangeCheckBox, RaPgMultipleBlockCheckBox})
+    connect(box, &QCheckBox::toggled, RaPgApplyBitBtn, [this] { RaPgApplyBitBtn->setEnabled(true); });
+  for (QLineEdit* edit : {RaPgFromLineEdit, RaPgToLineEdit, RaPgApplyFromLineEdit, RaPgLineAfterTriggerEdit})
+    connect(edit, &QLineEdit::textChanged, RaPgApplyBitBtn, [this] { RaPgApplyBitBtn->setEnabled(true); });
+
+  OnExit(RaPgFromLineEdit, [this] { RaPgFromLineEditExit(); });
+  OnExit(RaPgToLineEdit, [this] { RaPgToLineEditExit(); });
+  OnExit(RaPgApplyFromLineEdit, [this] {
+    ReportingNumberErrors(this, [this] {
+      ReplaceEmpty(RaPgApplyFromLineEdit, "1");
+      ZeroToOne(RaPgApplyFromLineEdit);
+    });
+  });
+  OnExit(RaPgLineAfterTriggerEdit, [this] { ReplaceEmpty(RaPgLineAfterTriggerEdit, "0"); });
+  connect(RaPgApplyBitBtn, &QPushButton::clicked, this, &TMainForm::RaPgApplyBitBtnClick);
+}
+
+void TMainForm::RaPgFullCheckBoxClick(bool checked) {
+  RaPgApplyBitBtn->setEnabled(true);
+  Offer({RaPgLineCheckBox, RaPgFromTriggerCheckBox}, !checked);
+}
+
+void TMainForm::RaPgLineCheckBoxClick(bool checked) {
+  RaPgApplyBitBtn->setEnabled(true);
+  if (checked) {
+    for (QWidget* control : std::initializer_list<QWidget*>{RaPgFromLineStaticText, RaPgFromLineEdit,
+                                                            RaPgToLineCheckBox, RaPgToTriggerCheckBox})
+      control->setEnabled(true);
+    UncheckAndDisable(RaPgFullCheckBox);
+    UncheckAndDisable(RaPgFromTriggerCheckBox);
+    if (MainPageControl->currentWidget()->isAncestorOf(RaPgFromLineEdit)) FocusEdit(RaPgFromLineEdit);
+  } else {
+    RaPgFromLineStaticText->setEnabled(false);
+    RaPgFromLineEdit->setEnabled(false);
+    UncheckAndDisable(RaPgToLineCheckBox);
+    UncheckAndDisable(RaPgToTriggerCheckBox);
+    RaPgFullCheckBox->setEnabled(true);
+    RaPgFromTriggerCheckBox->setEnabled(true);
+  }
+}
+
+void TMainForm::RaPgToLineCheckBoxClick(bool checked) {
+  RaPgApplyBitBtn->setEnabled(true);
+  if (checked) {
+    RaPgToLineEdit->setEnabled(true);
+    UncheckAndDisable(RaPgToTriggerCheckBox);
+    ReportingNumberErrors(this, [this] {
+      if (RaPgToLineEdit->text().isEmpty() || NumberLess(RaPgToLineEdit, RaPgFromLineEdit))
+        RaPgToLineEdit->setText(RaPgFromLineEdit->text());
+    });
+  } else {
+    RaPgToLineEdit->setEnabled(false);
+    RaPgToTriggerCheckBox->setEnabled(true);
+  }
+}
+
+void TMainForm::RaPgFromTriggerCheckBoxClick(bool checked) {
+  RaPgApplyBitBtn->setEnabled(true);
+  if (checked) {
+    for (QWidget* control : std::initializer_list<QWidget*>{RaPgToTriggerCheckBox, RaPgApplyFromLineCheckBox,
+                                                            RaPgAddFromTriggerLineToRangeCheckBox,
+                                                            RaPgUseBTriggerCheckBox, RaPgLineAfterTriggerCheckBox})
+      control->setEnabled(true);
+    UncheckAndDisable(RaPgFullCheckBox);
+    UncheckAndDisable(RaPgLineCheckBox);
+  } else {
+    UncheckAndDisable(RaPgApplyFromLineCheckBox);
+    RaPgAddFromTriggerLineToRangeCheckBox->setEnabled(false);
+    UncheckAndDisable(RaPgUseBTriggerCheckBox);
+    UncheckAndDisable(RaPgLineAfterTriggerCheckBox);
+    UncheckAndDisable(RaPgToTriggerCheckBox);
+    RaPgFullCheckBox->setEnabled(true);
+    RaPgLineCheckBox->setEnabled(true);
+  }
+}
+
+void TMainForm::RaPgApplyFromLineCheckBoxClick(bool checked) {
+  RaPgApplyBitBtn->setEnabled(true);
+  RaPgApplyFromLineEdit->setEnabled(checked);
+  if (checked) FocusEdit(RaPgApplyFromLineEdit);
+}
+
+void TMainForm::RaPgUseBTriggerCheckBoxClick(bool checked) {
+  RaPgApplyBitBtn->setEnabled(true);
+  RaPgBTriggerRadioGroup->setEnabled(checked);
+  if (checked && RaPgBTriggerItems->checkedId() < 0) Choose(RaPgBTriggerItems, 0);
+}
+
+void TMainForm::RaPgLineAfterTriggerCheckBoxClick(bool checked) {
+  RaPgApplyBitBtn->setEnabled(true);
+  RaPgLineAfterTriggerEdit->setEnabled(checked);
+  if (checked) {
+    FocusEdit(RaPgLineAfterTriggerEdit);
+    UncheckAndDisable(RaPgToTriggerCheckBox);
+  } else {
+    RaPgToTriggerCheckBox->setEnabled(true);
+  }
+}
+
+void TMainForm::RaPgToTriggerCheckBoxClick(bool checked) {
+  RaPgApplyBitBtn->setEnabled(true);
+  if (checked) {
+    RaPgAddToTriggerLineToRangeCheckBox->setEnabled(true);
+    RaPgUseDTriggerCheckBox->setEnabled(true);
+    // Repeated blocks need a block start: only with From Trigger.
+    if (RaPgFromTriggerCheckBox->isEnabled() && RaPgFromTriggerCheckBox->isChecked())
+      RaPgMultipleBlockCheckBox->setEnabled(true);
+    if (RaPgFromTriggerCheckBox->isChecked()) UncheckAndDisable(RaPgLineAfterTriggerCheckBox);
+    if (RaPgLineCheckBox->isChecked()) UncheckAndDisable(RaPgToLineCheckBox);
+  } else {
+    RaPgAddToTriggerLineToRangeCheckBox->setEnabled(false);
+    UncheckAndDisable(RaPgUseDTriggerCheckBox);
+    UncheckAndDisable(RaPgMultipleBlockCheckBox);
+    if (RaPgFromTriggerCheckBox->isChecked()) RaPgLineAfterTriggerCheckBox->setEnabled(true);
+    if (RaPgLineCheckBox->isChecked()) RaPgToLineCheckBox->setEnabled(true);
+  }
+}
+
+void TMainForm::RaPgUseDTriggerCheckBoxClick(bool checked) {
+  RaPgApplyBitBtn->setEnabled(true);
+  RaPgDTriggerRadioGroup->setEnabled(checked);
+  if (checked && RaPgDTriggerItems->checkedId() < 0) Choose(RaPgDTriggerItems, 0);
+}
+
+void TMainForm::RaPgFromLineEditExit() {
+  ReportingNumberErrors(this, [this] {
+    ReplaceEmpty(RaPgFromLineEdit, "1");
+    ZeroToOne(RaPgFromLineEdit);
+    if (RaPgToLineCheckBox->isChecked() && NumberLess(RaPgToLineEdit, RaPgFromLineEdit))
+      RaPgFromLineEdit->setText(RaPgToLineEdit->text());
+  });
+}
+
+void TMainForm::RaPgToLineEditExit() {
+  ReportingNumberErrors(this, [this] {
+    ReplaceEmpty(RaPgToLineEdit, "1");
+    ZeroToOne(RaPgToLineEdit);
+    if (NumberLess(RaPgToLineEdit, RaPgFromLineEdit)) RaPgToLineEdit->setText(RaPgFromLineEdit->text());
+  });
+}
+
+void TMainForm::RaPgApplyBitBtnClick() {
+  if (CurrentProfileID == 0) return;
+  RaPgApplyBitBtn->setEnabled(false);
+  if (!Store_.CheckTriggersAndRange(Store_.SQLQuery, CurrentProfileID)) return;
+  ReportingNumberErrors(this, [this] {
+    int full = 0, lines = 0, useTo = 0, fromLine = 1, toLine = 1, useTa = 0, taFrom = 1, taInRange = 0, useTb = 0,
+        tbMode = 0, trgLines = 0, useTc = 0, tcInRange = 0, useTd = 0, tdMode = 0, multi = 0;
+    // The To Trigger side, shared by line numbers and triggers.
+    const auto toTrigger = [&] {
+      useTc = 1;
+      tcInRange = RaPgAddToTriggerLineToRangeCheckBox->isChecked() ? 1 : 0;
+      if (RaPgUseDTriggerCheckBox->isChecked()) {
+        useTd = 1;
+        tdMode = std::max(RaPgDTriggerItems->checkedId(), 0);
+      }
+    };
+    if (RaPgFullCheckBox->isChecked()) {
+      full = 1;
+    } else if (RaPgLineCheckBox->isChecked()) {
+      lines = 1;
+      fromLine = EditNumber(RaPgFromLineEdit);
+      if (RaPgToLineCheckBox->isChecked()) {
+        useTo = 1;
+        toLine = EditNumber(RaPgToLineEdit);
+      } else if (RaPgToTriggerCheckBox->isChecked()) {
+        toTrigger();
+      }
+    } else if (RaPgFromTriggerCheckBox->isChecked()) {
+      useTa = 1;
+      if (RaPgApplyFromLineCheckBox->isChecked()) taFrom = EditNumber(RaPgApplyFromLineEdit);
+      taInRange = RaPgAddFromTriggerLineToRangeCheckBox->isChecked() ? 1 : 0;
+      if (RaPgUseBTriggerCheckBox->isChecked()) {
+        useTb = 1;
+        tbMode = std::max(RaPgBTriggerItems->checkedId(), 0);
+      }
+      if (RaPgLineAfterTriggerCheckBox->isChecked()) {
+        trgLines = EditNumber(RaPgLineAfterTriggerEdit);
+      } else if (RaPgToTriggerCheckBox->isChecked()) {
+        toTrigger();
+        multi = RaPgMultipleBlockCheckBox->isChecked() ? 1 : 0;
+      }
+    }
+    Store_.ChangeRange(CurrentProfileID, full, lines, useTo, fromLine, toLine, useTa, taFrom, taInRange, useTb, tbMode,
+                       trgLines, useTc, tcInRange, useTd, tdMode, multi);
+  });
+}
+
+void TMainForm::LoadRangeTab() {
+  if (CurrentProfileID == 0) return;
+  int full = 0, lines = 0, useTo = 0, fromLine = 0, toLine = 0, useTa = 0, taFrom = 0, taInRange = 0, useTb = 0,
+      tbMode = 0, trgLines = 0, useTc = 0, tcInRange = 0, useTd = 0, tdMode = 0, multi = 0;
+  if (!Store_.ReadRange(Store_.SQLQuery, CurrentProfileID, full, lines, useTo, fromLine, toLine, useTa, taFrom,
+                        taInRange, useTb, tbMode, trgLines, useTc, tcInRange, useTd, tdMode, multi)) {
+    // A profile never applied: what is shown can be stored as it is.
+    RaPgApplyBitBtn->setEnabled(true);
+    TrPgApplyBitBtn->setEnabled(true);
+    return;
+  }
+  Uncheck(RaPgFullCheckBox);
+  Uncheck(RaPgLineCheckBox);
+  Uncheck(RaPgFromTriggerCheckBox);
+  if (full) RaPgFullCheckBox->setChecked(true);
+  if (lines) RaPgLineCheckBox->setChecked(true);
+  if (useTa) RaPgFromTriggerCheckBox->setChecked(true);
+  const auto loadToTrigger = [&] {
+    RaPgToTriggerCheckBox->setChecked(true);
+    RaPgAddToTriggerLineToRangeCheckBox->setChecked(tcInRange != 0);
+    if (useTd) {
+      RaPgUseDTriggerCheckBox->setChecked(true);
+      Choose(RaPgDTriggerItems, tdMode);
+    }
+  };
+  if (lines) {
+    RaPgFromLineEdit->setText(QString::number(fromLine));
+    Uncheck(RaPgToLineCheckBox);
+    RaPgToLineEdit->setText(QString::number(toLine));
+    if (useTo) {
+      RaPgToLineCheckBox->setChecked(true);
+    } else {
+      Uncheck(RaPgToTriggerCheckBox);
+      if (useTc) loadToTrigger();
+    }
+  }
+  if (useTa) {
+    if (taFrom > 1) RaPgApplyFromLineCheckBox->setChecked(true);
+    RaPgApplyFromLineEdit->setText(QString::number(taFrom));
+    RaPgAddFromTriggerLineToRangeCheckBox->setChecked(taInRange != 0);
+    if (useTb) {
+      RaPgUseBTriggerCheckBox->setChecked(true);
+      Choose(RaPgBTriggerItems, tbMode);
+    }
+    RaPgLineAfterTriggerEdit->setText(QString::number(trgLines));
+    if (trgLines != 0) {
+      RaPgLineAfterTriggerCheckBox->setChecked(true);
+    } else {
+      Uncheck(RaPgToTriggerCheckBox);
+      if (useTc) {
+        loadToTrigger();
+        if (multi) RaPgMultipleBlockCheckBox->setChecked(true);
+      }
+    }
+  }
+  RaPgApplyBitBtn->setEnabled(false);
+}
 
 }  // namespace qln

@@ -1,12 +1,214 @@
-// The Selection tab.
+// The Selection tab: which lines in range are selected: all, those equal to a text, or
+// those that start with, contain and/or end with texts and/or have a length compared with
+// a number. "All line" stands alone, so does "Line is same as"; the rest combine. Stored
+// only by its Apply button.
+
+#include <QStyle>
+
+#include <algorithm>
 
 #include "ui/Controlnames.h"
 #include "ui/Mainunit.h"
 
 namespace qln {
 
-void TMainForm::BuildSelectionTab(QWidget*) {}
+namespace {
 
-void TMainForm::LoadSelectionTab() {}
+constexpr int BoxX = 8, PageRight = 766, RowHeight = 24;
+
+}  // namespace
+
+void TMainForm::BuildSelectionTab(QWidget* page) {
+  SePgAllLineCheckBox = Named(new QCheckBox("All line", page), "SePgAllLineCheckBox", "All line");
+  SePgAllLineCheckBox->setGeometry(BoxX, 8, 100, 17);
+
+  // One row per text test: its box, its edit to the right.
+  struct TTextRow {
+    QCheckBox*& Box;
+    QLineEdit*& Edit;
+    const char* BoxName;
+    const char* EditName;
+    const char* Caption;
+  };
+  const TTextRow rows[] = {
+      {SePgLineStringCheckBox, SePgLineStringEdit, "SePgLineStringCheckBox", "SePgLineStringEdit", "Line is same as"},
+      {SePgLineStartCheckBox, SePgLineStartEdit, "SePgLineStartCheckBox", "SePgLineStartEdit", "Line start by"},
+      {SePgLineContainCheckBox, SePgLineContainEdit, "SePgLineContainCheckBox", "SePgLineContainEdit", "Line contain"},
+      {SePgLineEndCheckBox, SePgLineEndEdit, "SePgLineEndCheckBox", "SePgLineEndEdit", "Line ending"}};
+  int boxWidth = 0;
+  for (const TTextRow& row : rows) {
+    row.Box = Named(new QCheckBox(row.Caption, page), row.BoxName, row.Caption);
+    boxWidth = std::max(boxWidth, row.Box->sizeHint().width());
+  }
+  // The edits are 660 wide where the captions leave the room.
+  const int editX = BoxX + boxWidth + 2, editWidth = std::min(660, PageRight - editX);
+  int y = 30;
+  for (const TTextRow& row : rows) {
+    row.Box->setGeometry(BoxX, y + 2, boxWidth, 17);
+    row.Edit = Named(new QLineEdit(page), row.EditName, QString(row.Caption) + " text");
+    row.Edit->setGeometry(editX, y, editWidth, 20);
+    row.Box->setEnabled(false);
+    row.Edit->setEnabled(false);
+    connect(row.Edit, &QLineEdit::textChanged, this, [this] { SePgApplyBitBtn->setEnabled(true); });
+    y += RowHeight;
+  }
+
+  // "Length of line is [= / < / >] than [number]"
+  QFont bold = font();
+  bold.setBold(true);
+  y += 6;
+  SePgLengthCheckBox = Named(new QCheckBox("Length of line is", page), "SePgLengthCheckBox", "Length of line is");
+  SePgLengthCheckBox->setFont(bold);
+  SePgLengthCheckBox->setGeometry(BoxX, y + 4, SePgLengthCheckBox->sizeHint().width(), 17);
+  SePgLengthGroupBox = Named(new QGroupBox(page), "SePgLengthGroupBox", "Length mode");
+  SePgLengthGroupBox->setGeometry(RightOf(SePgLengthCheckBox), y, 0, 24);
+  SePgLengthButtons = NewLengthChoice(SePgLengthGroupBox, "SePgLength", "", [this](int mode) {
+    SePgApplyBitBtn->setEnabled(true);
+    SelectionLengthMode = mode;
+  });
+  SePgLengthAsStaticText = Named(new QLabel("than", page), "SePgLengthAsStaticText", "than");
+  SePgLengthAsStaticText->setFont(bold);
+  SePgLengthAsStaticText->setGeometry(RightOf(SePgLengthGroupBox), y + 4, SePgLengthAsStaticText->sizeHint().width(),
+                                      17);
+  SePgLengthEdit = NewNumberEdit(page, "SePgLengthEdit", "Length of line", "0");
+  SePgLengthEdit->setGeometry(RightOf(SePgLengthAsStaticText), y + 2, 80, 20);
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{SePgLengthCheckBox, SePgLengthGroupBox, SePgLengthAsStaticText, SePgLengthEdit})
+    control->setEnabled(false);
+
+  SePgApplyBitBtn =
+      Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), " Apply Selection settings", page),
+            "SePgApplyBitBtn", "Apply Selection settings");
+  SePgApplyBitBtn->setAutoDefault(true);
+  SePgApplyBitBtn->setGeometry(PageRight - 170, 186, 170, 25);
+  SePgApplyBitBtn->setEnabled(false);
+
+  // Each box followed by its edit.
+  TabOrder({SePgAllLineCheckBox, SePgLineStringCheckBox, SePgLineStringEdit, SePgLineStartCheckBox, SePgLineStartEdit,
+            SePgLineContainCheckBox, SePgLineContainEdit, SePgLineEndCheckBox, SePgLineEndEdit, SePgLengthCheckBox});
+
+  SePgAllLineCheckBox->setChecked(true);
+  connect(SePgAllLineCheckBox, &QCheckBox::toggled, this, &TMainForm::SePgAllLineCheckBoxClick);
+  connect(SePgLineStringCheckBox, &QCheckBox::toggled, this, &TMainForm::SePgLineStringCheckBoxClick);
+  for (const auto& [box, edit] :
+       {std::pair{SePgLineStartCheckBox, SePgLineStartEdit}, std::pair{SePgLineContainCheckBox, SePgLineContainEdit},
+        std::pair{SePgLineEndCheckBox, SePgLineEndEdit}})
+    connect(box, &QCheckBox::toggled, this, [this, edit](bool checked) { SePgLinePartCheckBoxClick(edit, checked); });
+  connect(SePgLengthCheckBox, &QCheckBox::toggled, this, &TMainForm::SePgLengthCheckBoxClick);
+  connect(SePgLengthEdit, &QLineEdit::textChanged, this, [this] { SePgApplyBitBtn->setEnabled(true); });
+  OnExit(SePgLengthEdit, [this] { ReplaceEmpty(SePgLengthEdit, "0"); });
+  connect(SePgApplyBitBtn, &QPushButton::clicked, this, &TMainForm::SePgApplyBitBtnClick);
+}
+
+void TMainForm::SePgAllLineCheckBoxClick(bool checked) {
+  SePgApplyBitBtn->setEnabled(true);
+  Offer(
+      {SePgLineStringCheckBox, SePgLineStartCheckBox, SePgLineContainCheckBox, SePgLineEndCheckBox, SePgLengthCheckBox},
+      !checked);
+}
+
+void TMainForm::SePgLineStringCheckBoxClick(bool checked) {
+  SePgApplyBitBtn->setEnabled(true);
+  SePgLineStringEdit->setEnabled(checked);
+  if (checked) FocusEdit(SePgLineStringEdit);
+  Offer({SePgAllLineCheckBox, SePgLineStartCheckBox, SePgLineContainCheckBox, SePgLineEndCheckBox, SePgLengthCheckBox},
+        !checked);
+}
+
+void TMainForm::SePgLinePartCheckBoxClick(QLineEdit* edit, bool checked) {
+  SePgApplyBitBtn->setEnabled(true);
+  edit->setEnabled(checked);
+  if (checked) {
+    FocusEdit(edit);
+    UncheckAndDisable(SePgAllLineCheckBox);
+    UncheckAndDisable(SePgLineStringCheckBox);
+  } else if (!SePgLineStartCheckBox->isChecked() && !SePgLineContainCheckBox->isChecked() &&
+             !SePgLineEndCheckBox->isChecked()) {
+    SePgAllLineCheckBox->setEnabled(true);
+    SePgLineStringCheckBox->setEnabled(true);
+  }
+}
+
+void TMainForm::SePgLengthCheckBoxClick(bool checked) {
+  SePgApplyBitBtn->setEnabled(true);
+  SePgLengthGroupBox->setEnabled(checked);
+  SePgLengthAsStaticText->setEnabled(checked);
+  SePgLengthEdit->setEnabled(checked);
+  if (checked) {
+    if (SePgLengthButtons->checkedId() < 0) Choose(SePgLengthButtons, 2);
+    ReplaceEmpty(SePgLengthEdit, "0");
+    FocusEdit(SePgLengthEdit);
+  }
+}
+
+void TMainForm::SePgApplyBitBtnClick() {
+  if (CurrentProfileID == 0) return;
+  SePgApplyBitBtn->setEnabled(false);
+  if (!Store_.CheckSelection(Store_.SQLQuery, CurrentProfileID)) return;
+  ReportingNumberErrors(this, [this] {
+    const int length = EditNumber(SePgLengthEdit);
+    const auto on = [](const QCheckBox* box) { return box->isChecked() ? 1 : 0; };
+    int allLines = 0, useSame = 0, useStart = 0, useContain = 0, useEnd = 0, useLength = 0;
+    if (SePgAllLineCheckBox->isChecked()) {
+      allLines = 1;
+    } else if (SePgLineStringCheckBox->isChecked()) {
+      useSame = 1;
+    } else {
+      useStart = on(SePgLineStartCheckBox);
+      useContain = on(SePgLineContainCheckBox);
+      useEnd = on(SePgLineEndCheckBox);
+      useLength = on(SePgLengthCheckBox);
+    }
+    // The texts are kept whether their test is on or not.
+    Store_.ChangeSelection(CurrentProfileID, allLines, useSame, SePgLineStringEdit->text().toStdString(), useStart,
+                           SePgLineStartEdit->text().toStdString(), useContain,
+                           SePgLineContainEdit->text().toStdString(), useEnd, SePgLineEndEdit->text().toStdString(),
+                           useLength, length, SelectionLengthMode);
+  });
+}
+
+void TMainForm::LoadSelectionTab() {
+  if (CurrentProfileID == 0) return;
+  int allLines = 0, useSame = 0, useStart = 0, useContain = 0, useEnd = 0, useLength = 0, length = 0, lengthMode = 0;
+  std::string samePtrn, startPtrn, containPtrn, endPtrn;
+  if (!Store_.ReadSelection(Store_.SQLQuery, CurrentProfileID, allLines, useSame, samePtrn, useStart, startPtrn,
+                            useContain, containPtrn, useEnd, endPtrn, useLength, length, lengthMode)) {
+    // A profile never applied: what is shown can be stored as it is.
+    SePgApplyBitBtn->setEnabled(true);
+    return;
+  }
+  SePgLineStringEdit->setText(QString::fromStdString(samePtrn));
+  SePgLineStartEdit->setText(QString::fromStdString(startPtrn));
+  SePgLineContainEdit->setText(QString::fromStdString(containPtrn));
+  SePgLineEndEdit->setText(QString::fromStdString(endPtrn));
+  SePgLengthEdit->setText(QString::number(length));
+  if (allLines) {
+    if (!SePgAllLineCheckBox->isChecked()) {
+      SePgAllLineCheckBox->setEnabled(true);
+      SePgAllLineCheckBox->setChecked(true);
+    }
+    SePgLineStringCheckBox->setEnabled(false);
+  } else if (useSame) {
+    if (!SePgLineStringCheckBox->isEnabled()) {
+      for (QCheckBox* box : {SePgAllLineCheckBox, SePgLineStartCheckBox, SePgLineContainCheckBox, SePgLineEndCheckBox,
+                             SePgLengthCheckBox})
+        Uncheck(box);
+    }
+    SePgLineStringCheckBox->setChecked(true);
+  } else {
+    Uncheck(SePgAllLineCheckBox);
+    Uncheck(SePgLineStringCheckBox);
+    SePgLineStartCheckBox->setChecked(useStart != 0);
+    SePgLineContainCheckBox->setChecked(useContain != 0);
+    SePgLineEndCheckBox->setChecked(useEnd != 0);
+    if (useLength) {
+      SePgLengthCheckBox->setChecked(true);
+      Choose(SePgLengthButtons, lengthMode);
+    } else {
+      Uncheck(SePgLengthCheckBox);
+    }
+  }
+  SePgApplyBitBtn->setEnabled(false);
+}
 
 }  // namespace qln

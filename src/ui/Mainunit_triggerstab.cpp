@@ -1,12 +1,225 @@
-// The Triggers tab.
+// The Triggers tab: the four line conditions A, B, C, D that open and close blocks on the
+// Range tab. Each panel reads as two sentences: "Line is [same/start/contain/end] pattern"
+// and "Length of line is [=/</>] than [number]". Stored only by its Apply button.
+
+#include <QStyle>
+
+#include <string>
 
 #include "ui/Controlnames.h"
 #include "ui/Mainunit.h"
 
 namespace qln {
 
-void TMainForm::BuildTriggersTab(QWidget*) {}
+namespace {
 
-void TMainForm::LoadTriggersTab() {}
+// The range columns that name the triggers A, B, C, D.
+constexpr const char* TriggerColumns[] = {"RNGtaID", "RNGtbID", "RNGtcID", "RNGtdID"};
+constexpr char TriggerLetters[] = {'A', 'B', 'C', 'D'};
+
+constexpr int PanelWidth = 374, PanelHeight = 90, PanelGap = 14;
+
+// "TrPgA" + rest: the name of trigger A's control.
+std::string ControlName(int trigger, const char* rest) { return std::string("TrPg") + TriggerLetters[trigger] + rest; }
+
+// The six values of one trigger as the tab shows them.
+struct TTriggerValues {
+  int UsePattern = 0;
+  std::string Pattern;
+  int PatternMode = 2;
+  int UseLength = 0;
+  int Length = 0;
+  int LengthMode = 2;
+};
+
+}  // namespace
+
+void TMainForm::BuildTriggersTab(QWidget* page) {
+  QFont bold = font();
+  bold.setBold(true);
+  // A at the top left, B below it, C at the top right, D below it.
+  for (int trigger = 0; trigger < 4; ++trigger) {
+    TTriggerControls& c = TrPgTriggers[static_cast<std::size_t>(trigger)];
+    const QString who = QString("%1 trigger: ").arg(TriggerLetters[trigger]);
+    const int x = 8 + (trigger / 2) * (PanelWidth + PanelGap), y = 4 + (trigger % 2) * PanelHeight;
+    const auto named = [&](auto* control, const char* rest, const QString& accessibleName,
+                           const QString& hint = QString()) {
+      return Named(control, ControlName(trigger, rest).c_str(), accessibleName, hint);
+    };
+
+    c.TriggerStaticText = named(new QLabel(QString("%1 trigger").arg(TriggerLetters[trigger]), page),
+                                "TriggerStaticText", QString("%1 trigger").arg(TriggerLetters[trigger]));
+    c.TriggerStaticText->setFont(bold);
+    c.TriggerStaticText->setGeometry(x, y, c.TriggerStaticText->sizeHint().width(), 14);
+    c.TriggerHeadPanel =
+        NewRule(page, ControlName(trigger, "TriggerHeadPanel").c_str(),
+                QString("%1 trigger").arg(TriggerLetters[trigger]), c.TriggerStaticText, x + PanelWidth);
+    c.TriggerPatternEdit = named(new QLineEdit(page), "TriggerPatternEdit", who + "pattern", "Pattern");
+    c.TriggerPatternEdit->setGeometry(x, y + 16, PanelWidth, 20);
+
+    // "Line is [same / start / contain / end] pattern"
+    c.TriggerPatternCheckBox = named(new QCheckBox("Line is", page), "TriggerPatternCheckBox", who + "Line is");
+    c.TriggerPatternCheckBox->setFont(bold);
+    c.TriggerPatternCheckBox->setGeometry(x, y + 43, c.TriggerPatternCheckBox->sizeHint().width(), 17);
+    c.PatternGroupBox = named(new QGroupBox(page), "TPatternGroupBox", who + "pattern mode");
+    c.PatternGroupBox->setGeometry(RightOf(c.TriggerPatternCheckBox), y + 39, 0, 24);
+    c.PatternButtons = NewPatternChoice(c.PatternGroupBox, QString::fromStdString(ControlName(trigger, "TP")), who,
+                                        [this, trigger](int mode) { TrPgPatternRadioButtonClick(trigger, mode); });
+    c.PatternStaticText = named(new QLabel("pattern", page), "TPPatternStaticText", who + "pattern");
+    c.PatternStaticText->setFont(bold);
+    c.PatternStaticText->setGeometry(RightOf(c.PatternGroupBox), y + 43, c.PatternStaticText->sizeHint().width(), 17);
+
+    // "Length of line is [= / < / >] than [number]"
+    c.TriggerLengthCheckBox =
+        named(new QCheckBox("Length of line is", page), "TriggerLengthCheckBox", who + "Length of line is");
+    c.TriggerLengthCheckBox->setFont(bold);
+    c.TriggerLengthCheckBox->setGeometry(x, y + 69, c.TriggerLengthCheckBox->sizeHint().width(), 17);
+    c.LengthGroupBox = named(new QGroupBox(page), "TLengthGroupBox", who + "length mode");
+    c.LengthGroupBox->setGeometry(RightOf(c.TriggerLengthCheckBox), y + 65, 0, 24);
+    c.LengthButtons = NewLengthChoice(c.LengthGroupBox, QString::fromStdString(ControlName(trigger, "TL")), who,
+                                      [this, trigger](int mode) {
+                                        TrPgApplyBitBtn->setEnabled(true);
+                                        TriggerLengthMode[static_cast<std::size_t>(trigger)] = mode;
+                                      });
+    c.AsStaticText = named(new QLabel("than", page), "TLAsStaticText", who + "than");
+    c.AsStaticText->setFont(bold);
+    c.AsStaticText->setGeometry(RightOf(c.LengthGroupBox), y + 69, c.AsStaticText->sizeHint().width(), 17);
+    c.LengthEdit = NewNumberEdit(page, ControlName(trigger, "TLengthEdit").c_str(), who + "length of line", "0");
+    c.LengthEdit->setGeometry(RightOf(c.AsStaticText), y + 67, x + PanelWidth - RightOf(c.AsStaticText), 20);
+
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{c.TriggerPatternCheckBox, c.PatternGroupBox, c.PatternStaticText,
+                                         c.LengthGroupBox, c.AsStaticText, c.LengthEdit})
+      control->setEnabled(false);
+
+    connect(c.TriggerPatternEdit, &QLineEdit::textChanged, this,
+            [this, trigger] { TrPgTriggerPatternEditChange(trigger); });
+    connect(c.TriggerPatternCheckBox, &QCheckBox::toggled, this,
+            [this, trigger](bool checked) { TrPgTriggerPatternCheckBoxClick(trigger, checked); });
+    connect(c.TriggerLengthCheckBox, &QCheckBox::toggled, this,
+            [this, trigger](bool checked) { TrPgTriggerLengthCheckBoxClick(trigger, checked); });
+    connect(c.LengthEdit, &QLineEdit::textChanged, this, [this] { TrPgApplyBitBtn->setEnabled(true); });
+    OnExit(c.LengthEdit, [edit = c.LengthEdit] { ReplaceEmpty(edit, "0"); });
+  }
+  // The four panels first and Apply last, so that the tab order goes A, B, C, D, Apply.
+  TrPgApplyBitBtn =
+      Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), " Apply Triggers settings", page),
+            "TrPgApplyBitBtn", "Apply Triggers settings");
+  TrPgApplyBitBtn->setAutoDefault(true);
+  TrPgApplyBitBtn->setGeometry(8 + 2 * PanelWidth + PanelGap - 170, 4 + 2 * PanelHeight + 4, 170, 25);
+  TrPgApplyBitBtn->setEnabled(false);
+  connect(TrPgApplyBitBtn, &QPushButton::clicked, this, &TMainForm::TrPgApplyBitBtnClick);
+}
+
+void TMainForm::TrPgTriggerPatternEditChange(int trigger) {
+  TTriggerControls& c = TrPgTriggers[static_cast<std::size_t>(trigger)];
+  TrPgApplyBitBtn->setEnabled(true);
+  if (!c.TriggerPatternEdit->text().isEmpty())
+    c.TriggerPatternCheckBox->setEnabled(true);
+  else
+    UncheckAndDisable(c.TriggerPatternCheckBox);
+}
+
+void TMainForm::TrPgTriggerPatternCheckBoxClick(int trigger, bool checked) {
+  TTriggerControls& c = TrPgTriggers[static_cast<std::size_t>(trigger)];
+  TrPgApplyBitBtn->setEnabled(true);
+  c.PatternGroupBox->setEnabled(checked);
+  c.PatternStaticText->setEnabled(checked);
+  if (checked) {
+    if (c.PatternButtons->checkedId() < 0) Choose(c.PatternButtons, 2);
+    // An exact text fixes the length already.
+    if (c.PatternButtons->checkedId() == 0) UncheckAndDisable(c.TriggerLengthCheckBox);
+  } else {
+    c.TriggerLengthCheckBox->setEnabled(true);
+  }
+}
+
+void TMainForm::TrPgPatternRadioButtonClick(int trigger, int patternMode) {
+  TTriggerControls& c = TrPgTriggers[static_cast<std::size_t>(trigger)];
+  TrPgApplyBitBtn->setEnabled(true);
+  TriggerPatternMode[static_cast<std::size_t>(trigger)] = patternMode;
+  if (patternMode == 0)
+    UncheckAndDisable(c.TriggerLengthCheckBox);
+  else
+    c.TriggerLengthCheckBox->setEnabled(true);
+}
+
+void TMainForm::TrPgTriggerLengthCheckBoxClick(int trigger, bool checked) {
+  TTriggerControls& c = TrPgTriggers[static_cast<std::size_t>(trigger)];
+  TrPgApplyBitBtn->setEnabled(true);
+  c.LengthGroupBox->setEnabled(checked);
+  c.AsStaticText->setEnabled(checked);
+  c.LengthEdit->setEnabled(checked);
+  if (checked) {
+    if (c.LengthButtons->checkedId() < 0) Choose(c.LengthButtons, 2);
+    ReplaceEmpty(c.LengthEdit, "0");
+  }
+}
+
+void TMainForm::TrPgApplyBitBtnClick() {
+  if (CurrentProfileID == 0) return;
+  TrPgApplyBitBtn->setEnabled(false);
+  if (!Store_.CheckTriggersAndRange(Store_.SQLQuery, CurrentProfileID)) return;
+  // All four are read before any is stored, so a number that does not convert stores none.
+  std::array<TTriggerValues, 4> values;
+  if (!ReportingNumberErrors(this, [&] {
+        for (std::size_t t = 0; t < values.size(); ++t) {
+          const TTriggerControls& c = TrPgTriggers[t];
+          const bool usePattern = c.TriggerPatternCheckBox->isChecked();
+          values[t] = {usePattern ? 1 : 0,
+                       c.TriggerPatternEdit->text().toStdString(),
+                       TriggerPatternMode[t],
+                       c.TriggerLengthCheckBox->isChecked() && (TriggerPatternMode[t] != 0 || !usePattern) ? 1 : 0,
+                       EditNumber(c.LengthEdit),
+                       TriggerLengthMode[t]};
+        }
+      }))
+    return;
+  for (std::size_t t = 0; t < values.size(); ++t) {
+    const TTriggerValues& v = values[t];
+    Store_.ChangeTrigger(Store_.SQLQuery, CurrentProfileID, TriggerColumns[t], v.UsePattern, v.Pattern, v.PatternMode,
+                         v.UseLength, v.Length, v.LengthMode);
+  }
+}
+
+void TMainForm::LoadTriggersTab() {
+  if (CurrentProfileID == 0) return;
+  for (std::size_t t = 0; t < TrPgTriggers.size(); ++t) {
+    TTriggerValues v;
+    if (!Store_.ReadTrigger(Store_.SQLQuery, CurrentProfileID, TriggerColumns[t], v.UsePattern, v.Pattern,
+                            v.PatternMode, v.UseLength, v.Length, v.LengthMode)) {
+      if (t == 0) {
+        // A profile never applied: what is shown can be stored as it is.
+        RaPgApplyBitBtn->setEnabled(true);
+        TrPgApplyBitBtn->setEnabled(true);
+        return;
+      }
+      break;
+    }
+    TTriggerControls& c = TrPgTriggers[t];
+    c.TriggerPatternEdit->setText(QString::fromStdString(v.Pattern));
+    if (!v.Pattern.empty()) {
+      c.TriggerPatternCheckBox->setEnabled(true);
+      if (v.UsePattern) {
+        c.TriggerPatternCheckBox->setChecked(true);
+        Choose(c.PatternButtons, v.PatternMode);
+      } else {
+        Uncheck(c.TriggerPatternCheckBox);
+      }
+    } else {
+      UncheckAndDisable(c.TriggerPatternCheckBox);
+    }
+    c.LengthEdit->setText(QString::number(v.Length));
+    if (c.TriggerLengthCheckBox->isEnabled()) {
+      if (v.UseLength) {
+        c.TriggerLengthCheckBox->setChecked(true);
+        Choose(c.LengthButtons, v.LengthMode);
+      } else {
+        Uncheck(c.TriggerLengthCheckBox);
+      }
+    }
+  }
+  TrPgApplyBitBtn->setEnabled(false);
+}
 
 }  // namespace qln

@@ -1,0 +1,118 @@
+#pragma once
+// What the Range, Triggers, Selection and Action tab tests share: a current profile, the
+// tab shown, an edit left as a user leaves it, the rows the store wrote, and the controls
+// a screen reader could not name.
+
+#include <sqlite3.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+#include <string>
+
+#include "ui/Formfixture.h"
+
+namespace qln::test {
+
+enum TRuleTab { RangeTab = 2, TriggersTab = 3, SelectionTab = 4, ActionTab = 5 };
+
+// The first row of `sql` on its own connection, its columns joined by "|"; "" for none.
+inline std::string QueryRow(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  std::string row;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      const unsigned char* text = sqlite3_column_text(statement, i);
+      if (i) row += '|';
+      row += text ? reinterpret_cast<const char*>(text) : "NULL";
+    }
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return row;
+}
+
+// The window shown and active, so that focus moves as for a user.
+inline bool Activate(TFormFixture& fixture) {
+  fixture.Form.activateWindow();
+  return fixture.Ready && QTest::qWaitForWindowActive(&fixture.Form);
+}
+
+// A profile with every settings row (whole file, all lines, no action) made current, and
+// the tab `tab` shown, which loads it.
+inline int ShowProfile(TFormFixture& fixture, TRuleTab tab, const std::string& name = "Pages") {
+  const int profile = AddCopyProfile(fixture.DbPath, name);
+  fixture.Form.CurrentProfileID = profile;
+  fixture.Find<QTabWidget>("MainPageControl")->setCurrentIndex(tab);
+  return profile;
+}
+
+// A profile without any settings rows, as a new one is, made current with the tab `tab`
+// shown.
+inline int ShowNewProfile(TFormFixture& fixture, TRuleTab tab) {
+  ExecSql(fixture.DbPath, "INSERT INTO profiletypes (PTname) VALUES ('New')");
+  const int profile = std::stoi(QueryRow(fixture.DbPath, "SELECT MAX(PTID) FROM profiletypes"));
+  fixture.Form.CurrentProfileID = profile;
+  fixture.Find<QTabWidget>("MainPageControl")->setCurrentIndex(tab);
+  return profile;
+}
+
+inline void ShowTab(TFormFixture& fixture, int tab) {
+  fixture.Find<QTabWidget>("MainPageControl")->setCurrentIndex(tab);
+}
+
+// Types `text` over the edit's text and leaves it with Tab, as a user does.
+inline void TypeAndLeave(QLineEdit* edit, const QString& text) {
+  edit->setFocus(Qt::MouseFocusReason);
+  edit->selectAll();
+  if (text.isEmpty())
+    QTest::keyClick(edit, Qt::Key_Delete);
+  else
+    QTest::keyClicks(edit, text);
+  QTest::keyClick(edit, Qt::Key_Tab);
+}
+
+// Types `text` over the edit's text and stays in it.
+inline void Type(QLineEdit* edit, const QString& text) {
+  edit->selectAll();
+  if (text.isEmpty())
+    QTest::keyClick(edit, Qt::Key_Delete);
+  else
+    QTest::keyClicks(edit, text);
+}
+
+// A click on the button's box (a check box or radio button reacts only on its box and
+// caption), or on the middle of a push button.
+inline void Click(QAbstractButton* button) {
+  QPoint point = button->rect().center();
+  if (button->isCheckable()) {
+    const bool textLeft = button->layoutDirection() == Qt::RightToLeft;
+    point.setX(textLeft ? button->width() - 6 : 6);
+  }
+  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, point);
+}
+
+// The objectNames of the page's controls where the Tab key stops, in the order it visits
+// them (disabled ones included: they are passed over only while disabled).
+inline QStringList TabStops(QWidget* window, QWidget* page) {
+  QStringList stops;
+  for (QWidget* control = window->nextInFocusChain(); control != window; control = control->nextInFocusChain())
+    if (page->isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus)) stops << control->objectName();
+  return stops;
+}
+
+// The objectNames of the page's controls that have no accessible name.
+inline QStringList UnnamedControls(QWidget* page) {
+  QStringList unnamed;
+  for (QWidget* control : page->findChildren<QWidget*>())
+    if (control->accessibleName().isEmpty()) unnamed << control->objectName();
+  return unnamed;
+}
+
+}  // namespace qln::test
