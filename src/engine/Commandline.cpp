@@ -40,6 +40,8 @@ int ListSettings(TSqlQuery& query, std::ostream& out, std::ostream& err) {
     }
   } catch (const std::exception& error) {
     message = error.what();
+  } catch (...) {
+    message = CaughtErrorText();
   }
   query.Close();
   err << "qln: settings database " << SettingsDatabasePath() << ": " << message << '\n';
