@@ -4,7 +4,6 @@
 // the name exists by then: an interrupted build leaves no half-made qln.dat behind, and
 // a file that appears meanwhile is not overwritten.
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,25 +13,23 @@
 #include <cstring>
 #include <string>
 
+#include "platform/Files.h"
+#include "store/Schema.h"
+
 namespace {
+
+const std::string Pragmas = "PRAGMA application_id = " + std::to_string(qln::DatabaseApplicationId) +
+                            "; PRAGMA user_version = " + std::to_string(qln::DatabaseUserVersion) + ";";
 
 bool MakeDatabase(const std::string& path) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   char* error = nullptr;
-  if (rc == SQLITE_OK)
-    rc = sqlite3_exec(db, "PRAGMA application_id = 1515607088; PRAGMA user_version = 1;", nullptr, nullptr, &error);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, Pragmas.c_str(), nullptr, nullptr, &error);
   if (rc != SQLITE_OK) std::fprintf(stderr, "qln_makedb: %s\n", error ? error : sqlite3_errmsg(db));
   sqlite3_free(error);
   if (sqlite3_close(db) != SQLITE_OK) rc = SQLITE_ERROR;
   return rc == SQLITE_OK;
-}
-
-// Gives the made file its name unless the name exists by now (then that file stays).
-bool PlaceWithoutReplacing(const std::string& temporary, const std::string& target) {
-  if (link(temporary.c_str(), target.c_str()) == 0 || errno == EEXIST) return true;
-  // A file system without hard links can still rename without replacing.
-  return renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0 || errno == EEXIST;
 }
 
 }  // namespace
@@ -58,7 +55,7 @@ int main(int argc, char** argv) {
   bool made = fchmod(fd, 0666 & ~mask) == 0;
   close(fd);
   made = made && MakeDatabase(temporary);
-  if (made && !PlaceWithoutReplacing(temporary, target)) {
+  if (made && !qln::LinkWithoutReplacing(temporary, target)) {
     std::fprintf(stderr, "qln_makedb: cannot create %s: %s\n", target.c_str(), std::strerror(errno));
     made = false;
   }

@@ -1,19 +1,51 @@
 #include "engine/Commandline.h"
 
+#include <algorithm>
+#include <exception>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "engine/Bpprocessunit.h"
+#include "engine/Cataloguelist.h"
 #include "engine/Paramparseunit.h"
+#include "platform/Settingsfile.h"
 
 namespace qln {
 
 namespace {
 
-bool AsksForHelp(int argc, const char* const* argv) {
-  if (argc != 2) return false;
-  std::string_view argument(argv[1]);
-  return argument == "--help" || argument == "-h";
+// The arguments are exactly one of `options`.
+bool AsksFor(int argc, const char* const* argv, std::initializer_list<std::string_view> options) {
+  return argc == 2 && std::find(options.begin(), options.end(), std::string_view(argv[1])) != options.end();
+}
+
+// The settings database is made ready before anything reads it (a first start makes the
+// user's own); a failure names the path and ends like a failed run.
+bool SettingsReady(std::ostream& err) {
+  std::string message;
+  if (PrepareSettingsDatabase(message)) return true;
+  err << "qln: " << message << '\n';
+  return false;
+}
+
+int ListSettings(TSqlQuery& query, std::ostream& out, std::ostream& err) {
+  if (!SettingsReady(err)) return ExitRunFailed;
+  std::string message;
+  try {
+    if (ListCatalogue(query, out, message)) {
+      if (out.flush()) return ExitOk;
+      err << "qln: cannot write the list\n";
+      return ExitRunFailed;
+    }
+  } catch (const std::exception& error) {
+    message = error.what();
+  } catch (...) {
+    message = CaughtErrorText();
+  }
+  query.Close();
+  err << "qln: settings database " << SettingsDatabasePath() << ": " << message << '\n';
+  return ExitRunFailed;
 }
 
 // Runs the named batch or profile; an empty name runs nothing and does not fail.
@@ -27,10 +59,11 @@ bool RunNamed(bool isBatch, const std::string& name, TSqlQuery& query, const std
 std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::ostream& out,
                                   std::ostream& err) {
   if (argc <= 1) return std::nullopt;
-  if (AsksForHelp(argc, argv)) {
+  if (AsksFor(argc, argv, {"--help", "-h"})) {
     out << ParamsSyntaxText << '\n';
     return ExitOk;
   }
+  if (AsksFor(argc, argv, {"--list"})) return ListSettings(query, out, err);
   std::string batchName, profileName, logFileName;
   switch (ParseParams(CommandTextFromArguments(argc, argv), batchName, profileName, logFileName)) {
     case TParamsResult::Window:
@@ -44,6 +77,7 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
     case TParamsResult::Run:
       break;
   }
+  if ((!batchName.empty() || !profileName.empty()) && !SettingsReady(err)) return ExitRunFailed;
   // The parser lets through at most one of the two names.
   bool ok = RunNamed(true, batchName, query, logFileName);
   ok = RunNamed(false, profileName, query, logFileName) && ok;

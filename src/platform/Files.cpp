@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -297,6 +298,12 @@ std::vector<std::string> FindFiles(const std::string& directory, const std::stri
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool LinkWithoutReplacing(const std::string& from, const std::string& to) {
+  if (link(from.c_str(), to.c_str()) == 0 || errno == EEXIST) return true;
+  // A file system without hard links can still rename without replacing.
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 || errno == EEXIST;
 }
 
 std::string ExecutableDirectory() {

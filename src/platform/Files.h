@@ -104,6 +104,12 @@ bool ReplaceFileContent(const std::string& working, const std::string& source);
 // `filter` with the shell's wildcards, hidden files left out, in byte order of name.
 std::vector<std::string> FindFiles(const std::string& directory, const std::string& filter);
 
+// Puts the file `from` in place as `to` unless that name is taken (by anything, even a
+// link to nothing): a file that took it meanwhile is never replaced. True when `to`
+// exists afterwards, whichever file it is. `from` may still exist afterwards (it was
+// linked, not moved); the caller removes it.
+bool LinkWithoutReplacing(const std::string& from, const std::string& to);
+
 // The directory of the running executable, with a trailing "/".
 std::string ExecutableDirectory();
 

@@ -5,15 +5,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/Files.h"
+#include "platform/Settingsfile.h"
 #include "store/Schema.h"
 
 namespace qln {
-
-namespace {
-constexpr std::int64_t ApplicationId = 0x5A565430;  // "ZVT0"
-constexpr std::int64_t UserVersion = 1;
-}  // namespace
 
 TMainDataModule::TMainDataModule(std::string databasePath)
     : SQLQuery(SQLiteConnect), DelSQLQuery(SQLiteConnect), DatabasePath_(std::move(databasePath)) {
@@ -21,7 +16,7 @@ TMainDataModule::TMainDataModule(std::string databasePath)
 }
 
 void TMainDataModule::SQLiteConnectBeforeConnect(TSqlConnection& sender) {
-  sender.DatabasePath = DatabasePath_.empty() ? ExecutableDirectory() + "qln.dat" : DatabasePath_;
+  sender.DatabasePath = DatabasePath_.empty() ? SettingsDatabasePath() : DatabasePath_;
 }
 
 void TMainDataModule::Compose(TSqlQuery& query, const std::string& sql, const TSqlParams& params) {
@@ -160,14 +155,14 @@ bool TMainDataModule::CheckDatabase() {
   return RunFrame(" Check tables ...", true, [this] {
     Compose(SQLQuery, "PRAGMA application_id");
     SQLQuery.Open();
-    if (!SQLQuery.Eof() && SQLQuery.FieldAsInteger(0) != ApplicationId) {
-      Callbacks.Error("Incorrect database identification.");
+    if (!SQLQuery.Eof() && SQLQuery.FieldAsInteger(0) != DatabaseApplicationId) {
+      Callbacks.Error(IncorrectIdentificationText);
       return false;
     }
     Compose(SQLQuery, "PRAGMA user_version");
     SQLQuery.Open();
-    if (!SQLQuery.Eof() && SQLQuery.FieldAsInteger(0) != UserVersion) {
-      Callbacks.Error("Incorrect database version.");
+    if (!SQLQuery.Eof() && SQLQuery.FieldAsInteger(0) != DatabaseUserVersion) {
+      Callbacks.Error(IncorrectVersionText);
       return false;
     }
     return true;

@@ -1,5 +1,5 @@
 #pragma once
-// The settings store: the one connection to qln.dat, its two queries, the schema, and
+// The settings store: the one connection to the settings database, its two queries, the schema, and
 // every operation the windows use to read and change settings. Each operation runs in
 // the operation frame: wait cursor, status text, an error box naming the statement that
 // failed, the queries closed and " Ready" on every way out. Confirmations and refusals
@@ -31,7 +31,8 @@ struct TNamedKind;
 
 class TMainDataModule {
  public:
-  // `databasePath` empty: qln.dat beside the running executable (tests name a copy).
+  // `databasePath` empty: the settings database in use (SettingsDatabasePath); tests name
+  // a copy.
   explicit TMainDataModule(std::string databasePath = std::string());
   TMainDataModule(const TMainDataModule&) = delete;
   TMainDataModule& operator=(const TMainDataModule&) = delete;

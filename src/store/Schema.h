@@ -1,8 +1,16 @@
 #pragma once
-// The nine tables of qln.dat, in the order they are created (a table before the tables
-// that refer to it).
+// What makes a file qln.dat: its two header values, which the delivered file carries and
+// the program only checks, and the nine tables, in the order they are created (a table
+// before the tables that refer to it).
+
+#include <cstdint>
 
 namespace qln {
+
+inline constexpr std::int64_t DatabaseApplicationId = 0x5A565430;  // "ZVT0"
+inline constexpr std::int64_t DatabaseUserVersion = 1;
+inline constexpr const char* IncorrectIdentificationText = "Incorrect database identification.";
+inline constexpr const char* IncorrectVersionText = "Incorrect database version.";
 
 inline constexpr const char* CreateTableStatements[] = {
     "CREATE TABLE IF NOT EXISTS `batchtypes` ("

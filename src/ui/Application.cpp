@@ -1,10 +1,14 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
+#include "platform/Settingsfile.h"
+#include "ui/Dialogseam.h"
 #include "ui/Formlook.h"
 #include "ui/Mainunit.h"
 
@@ -31,6 +35,20 @@ int RunWindow(int argc, char** argv, TMainDataModule& store) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Quillon");
   QApplication::setApplicationDisplayName("Quillon");
+  // The desktop matches the window to its menu entry and icon by this name.
+  QGuiApplication::setDesktopFileName(QLN_APP_ID);
+  QApplication::setWindowIcon(QIcon::fromTheme(QLN_APP_ID));
+  // Before anything connects: a connection would leave an empty file where the user's
+  // own settings database belongs, and it would be used as found from then on. The
+  // program ends as after a failed database check.
+  std::string message;
+  if (!PrepareSettingsDatabase(message)) {
+    std::cerr << "qln: " << message << '\n';
+    QString text = QString::fromStdString(message);
+    text[0] = text[0].toUpper();
+    TDialogSeam::Message(nullptr, QMessageBox::Critical, text);
+    return 0;
+  }
   TMainForm form(store);
   CentreOnScreen(form);
   form.show();

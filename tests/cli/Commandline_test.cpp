@@ -154,6 +154,23 @@ TEST(Commandline, HelpPrintsTheUsageToStandardOutput) {
   }
 }
 
+TEST(Commandline, ListPrintsTheBatchesAndProfilesOfTheDatabase) {
+  TInstalledQln qln;
+  test::TRunResult result = test::RunProgram(qln.Qln, {"--list"});
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(result.Stdout,
+            "batch\tBroken\nbatch\tDaily\nbatch\tEmpty\nbatch\tMy batch\nbatch\tO'Neil\n"
+            "profile\tBad\nprofile\tDaily one\nprofile\tThree\nprofile\tTwo\n");
+  EXPECT_EQ(result.Stderr, "");
+
+  test::ExecSql(qln.Dir / "qln.dat", "PRAGMA user_version = 2");
+  result = test::RunProgram(qln.Qln, {"--list"});
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_EQ(result.Stdout, "");
+  EXPECT_EQ(result.Stderr,
+            "qln: settings database " + fs::canonical(qln.Dir.Path()).string() + "/qln.dat: Incorrect database version.\n");
+}
+
 TEST(Commandline, UsesTheDatabaseBesideTheExecutable) {
   TInstalledQln qln;
   test::TTempDir elsewhere;

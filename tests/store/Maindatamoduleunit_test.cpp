@@ -3,18 +3,18 @@
 
 #include <functional>
 
-#include "platform/Files.h"
+#include "platform/Settingsfile.h"
 #include "store/Schema.h"
 #include "store/Storetest.h"
 
 namespace qln::test {
 namespace {
 
-TEST(MaindatamoduleDatabase, LivesBesideTheExecutable) {
+TEST(MaindatamoduleDatabase, OpensTheSettingsDatabaseInUse) {
   TMainDataModule store;
   TSqlConnection connection;
   store.SQLiteConnectBeforeConnect(connection);
-  EXPECT_EQ(connection.DatabasePath, ExecutableDirectory() + "qln.dat");
+  EXPECT_EQ(connection.DatabasePath, SettingsDatabasePath());
   EXPECT_TRUE(connection.DatabasePath.starts_with("/"));
 }
 

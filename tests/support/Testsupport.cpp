@@ -148,7 +148,8 @@ std::string Drain(int fd) {
 
 }  // namespace
 
-TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                      const std::vector<std::string>& environment) {
   // Output goes to files, so a chatty child never blocks on a full pipe.
   char outName[] = "/tmp/qln-out-XXXXXX";
   char errName[] = "/tmp/qln-err-XXXXXX";
@@ -163,6 +164,13 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    for (const std::string& change : environment) {
+      const std::size_t equals = change.find('=');
+      if (equals == std::string::npos)
+        unsetenv(change.c_str());
+      else
+        setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -85,7 +85,9 @@ struct TRunResult {
 // and returns the copy's path.
 std::string InstallQln(const std::string& dir);
 // Runs `program` with `args` from the working directory `cwd` (empty: the current one),
-// with no display, and waits for it.
-TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "");
+// with no display, and waits for it. `environment` changes the program's environment:
+// "NAME=value" sets a variable, "NAME" alone removes it.
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "",
+                      const std::vector<std::string>& environment = {});
 
 }  // namespace qln::test

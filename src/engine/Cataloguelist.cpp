@@ -1,0 +1,63 @@
+#include "engine/Cataloguelist.h"
+
+#include <algorithm>
+
+#include "store/Schema.h"
+
+namespace qln {
+
+namespace {
+
+struct TKind {
+  const char* Name;
+  const char* Table;
+  const char* Select;
+};
+
+constexpr TKind Kinds[] = {
+    {"batch", "batchtypes", "SELECT BTname FROM batchtypes ORDER BY BTname COLLATE NOCASE, BTID"},
+    {"profile", "profiletypes", "SELECT PTname FROM profiletypes ORDER BY PTname COLLATE NOCASE, PTID"},
+};
+
+// The first column of the statement's first row (0 when there is none); the query is closed.
+std::int64_t ReadNumber(TSqlQuery& query, const std::string& sql, const TSqlParams& params = {}) {
+  query.SetSQL(sql);
+  query.Bind(params);
+  query.Open();
+  const std::int64_t value = query.Eof() ? 0 : query.FieldAsInteger(0);
+  query.Close();
+  return value;
+}
+
+bool HasTable(TSqlQuery& query, const std::string& table) {
+  return ReadNumber(query, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = :name",
+                    {{"name", table}}) > 0;
+}
+
+}  // namespace
+
+bool ListCatalogue(TSqlQuery& query, std::ostream& out, std::string& message) {
+  if (ReadNumber(query, "PRAGMA application_id") != DatabaseApplicationId) {
+    message = IncorrectIdentificationText;
+    return false;
+  }
+  if (ReadNumber(query, "PRAGMA user_version") != DatabaseUserVersion) {
+    message = IncorrectVersionText;
+    return false;
+  }
+  std::string lines;
+  for (const TKind& kind : Kinds) {
+    if (!HasTable(query, kind.Table)) continue;
+    query.SetSQL(kind.Select);
+    for (query.Open(); !query.Eof(); query.Next()) {
+      std::string name = query.FieldAsString(0);
+      std::replace_if(name.begin(), name.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+      lines.append(kind.Name).append(1, '\t').append(name).append(1, '\n');
+    }
+    query.Close();
+  }
+  out << lines;
+  return true;
+}
+
+}  // namespace qln

@@ -1,0 +1,20 @@
+#pragma once
+// The catalogue for scripts and the shell's completion: the batches and profiles of the
+// settings database, read without any window.
+
+#include <ostream>
+#include <string>
+
+#include "platform/Sqldatabase.h"
+
+namespace qln {
+
+// Writes one line per batch, then one per profile: "batch" or "profile", a tab, the name.
+// Each kind comes in the window's order (by name, letter case aside), equal names by age.
+// A tab, CR or LF in a name is written as a blank, so that every line keeps its two
+// fields. A database whose tables were not made yet holds nothing and lists nothing.
+// False, with `message` and nothing written, for a file that is not a settings database;
+// a database error is thrown, also with nothing written.
+bool ListCatalogue(TSqlQuery& query, std::ostream& out, std::string& message);
+
+}  // namespace qln

@@ -1,0 +1,69 @@
+// The bash completion of qln, run by a real bash against the real program and its
+// settings database.
+
+#include <filesystem>
+
+#include "gtest/gtest.h"
+#include "support/Testsupport.h"
+
+namespace qln {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TCompletion {
+ public:
+  TCompletion() {
+    const std::string database = Dir / "qln.dat";
+    test::MakeDatabaseWithTables(database);
+    for (const char* name : {"My batch", "Daily", "Monthly"}) test::AddBatch(database, name, {});
+    for (const char* name : {"Wiki", "Web pages"}) test::AddCopyProfile(database, name);
+    Qln = test::InstallQln(Dir.Path());
+    fs::create_directory(Dir / "logs");
+    test::WriteFile(Dir / "logs/night.log", "");
+  }
+
+  // What completing at the end of `line` offers, one candidate a line. `wordBreaks`:
+  // bash's COMP_WORDBREAKS (empty: its default).
+  std::string Complete(const std::string& line, const std::string& wordBreaks = "") const {
+    const std::string script =
+        std::string("source '") + QLN_COMPLETION + "'\n" +
+        (wordBreaks.empty() ? "" : "COMP_WORDBREAKS=$3\n") +
+        "COMP_LINE=$1; COMP_POINT=${#COMP_LINE}\n"
+        "_qln \"$2\" '' ''\n"
+        "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+    const test::TRunResult result = test::RunProgram("/bin/bash", {"-c", script, "bash", line, Qln, wordBreaks});
+    EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
+    return result.Stdout == "\n" ? "" : result.Stdout;
+  }
+
+  test::TTempDir Dir;
+  std::string Qln;
+};
+
+TEST(Completion, OffersSwitchesAndTheNamesInTheDatabase) {
+  TCompletion completion;
+  const std::string logs = completion.Dir / "logs/";
+  const struct {
+    std::string Line;
+    std::string Offered;
+  } cases[] = {
+      {"qln ", "/b:\n/p:\n/l:\n"},
+      {"qln /b", "/b:\n"},
+      {"qln --l", "--list\n"},
+      {"qln /b:", "Daily\nMonthly\nMy\\ batch\n"},
+      {"qln /b:M", "Monthly\nMy\\ batch\n"},
+      {"qln /b:My\\ b", "My\\ batch\n"},
+      {"qln /B:d", ""},
+      {"qln /B:D", "Daily\n"},
+      {"qln /p:W", "Web\\ pages\nWiki\n"},
+      {"qln /l:" + logs + "ni /p:", "Web\\ pages\nWiki\n"},
+      {"qln /p:Wiki /l:" + logs + "ni", logs + "night.log\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(completion.Complete(c.Line), c.Offered) << c.Line;
+  // Where ":" does not break words, the whole switch is replaced.
+  EXPECT_EQ(completion.Complete("qln /b:Da", " \t\n"), "/b:Daily\n");
+}
+
+}  // namespace
+}  // namespace qln
