@@ -47,7 +47,7 @@ class TActionProc {
   // Applies the action and writes the result (after StartFile); always true.
   bool Apply(const TLine& line);
 
-  std::int32_t ModifiedCount = 0;
+  std::int64_t ModifiedCount = 0;  // 64 bits, as the line count
 
   std::u16string ACTpattern;
   std::u16string ACTreplace;

@@ -23,17 +23,21 @@ int FindBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, T
   if (query.Eof())
     log.WriteLogLine(std::string(kind) + (ByID ? " ID no exist." : " name no exist."));
   else
-    found = ByID ? id : static_cast<int>(query.FieldAsInteger(0));
+    found = ByID ? id : ToInt32(query.FieldAsInteger(0));
   query.Close();
   return found;
 }
 
-// The batch's profiles in their order, as decimal texts.
+// The batch's profiles in their order, as decimal texts. Every one is checked to be a
+// number of 32 bits before any profile runs, so a bad row runs nothing.
 std::vector<std::string> ReadBatchMembers(int batchId, TSqlQuery& query) {
   std::vector<std::string> profileIDs;
   query.SetSQL("SELECT BATprofileID, BATorder FROM batches WHERE (BATbatchID = " + std::to_string(batchId) +
                ") ORDER BY BATorder");
-  for (query.Open(); !query.Eof(); query.Next()) profileIDs.push_back(query.FieldAsString(0));
+  for (query.Open(); !query.Eof(); query.Next()) {
+    profileIDs.push_back(query.FieldAsString(0));
+    StrToInt32(profileIDs.back());
+  }
   query.Close();
   return profileIDs;
 }
@@ -92,7 +96,7 @@ bool RunProfileList(const std::vector<std::string>& profileIDs, TSqlQuery& query
   try {
     for (std::size_t i = 0; result && i < profileIDs.size(); ++i) {
       TProfileProc profile;
-      result = profile.Load(query, static_cast<int>(StrToInt(profileIDs[i])), log, progressBar, share) &&
+      result = profile.Load(query, StrToInt32(profileIDs[i]), log, progressBar, share) &&
                profile.Run();
     }
   } catch (...) {

@@ -30,7 +30,7 @@ constexpr std::string_view Utf16BEMark = "\xFE\xFF";
 
 bool IsUtf16(int coding) { return coding == CodingUtf16LE || coding == CodingUtf16BE; }
 
-bool IsOn(const std::string& flag) { return StrToInt(flag) != 0; }
+bool IsOn(const std::string& flag) { return StrToInt32(flag) != 0; }
 
 #if defined(__SSE2__)
 // The LF bytes among the 64 bytes at `bytes`: bit k is set when bytes[k] is one.
@@ -109,6 +109,7 @@ bool TProfileProc::Load(TSqlQuery& query, int profileId, TRunLog& log, TProgress
 
 bool TProfileProc::Run() {
   WriteLogLine("Open profile: " + ProfileName);
+  CheckRowNumbers();
   for (std::size_t row = 0; row < SATsource.size(); ++row) {
     if (!RunRow(row)) return false;
     if (ProgressBar_) ProgressBar_->SetPosition(ProgressBar_->Position() + ProgressStep);
@@ -117,8 +118,13 @@ bool TProfileProc::Run() {
   return true;
 }
 
+void TProfileProc::CheckRowNumbers() const {
+  for (const auto* list : {&SATisDir, &SATcoding, &SATsame, &SATaddPre, &SATaddPost})
+    for (const std::string& number : *list) StrToInt32(number);
+}
+
 bool TProfileProc::RunRow(std::size_t row) {
-  const int coding = static_cast<int>(StrToInt(SATcoding[row]));
+  const int coding = StrToInt32(SATcoding[row]);
   const bool sameFile = IsOn(SATsame[row]);
   const bool addPre = IsOn(SATaddPre[row]);
   const bool addPost = IsOn(SATaddPost[row]);

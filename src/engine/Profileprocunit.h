@@ -48,6 +48,9 @@ class TProfileProc {
   bool FirstLine = true;
 
  private:
+  // Every row's numbers are read before any row runs: one that is not a number of 32 bits
+  // throws, and no row has run.
+  void CheckRowNumbers() const;
   bool RunRow(std::size_t row);
   void StartFile(TFileWriter& target, int coding);
   // Copies the source to the target through the rule objects; false (logged) on a read
@@ -95,7 +98,7 @@ class TProfileProc {
     TLineOrigin Origin;
     bool Runs = false;
     std::size_t RunStart = 0, RunEnd = 0;
-    std::int32_t RunLines = 0;
+    std::int64_t RunLines = 0;
   } Cut_;
   std::u16string Decoded_;  // the decoded line, when a rule needs it
   std::int64_t LinesHandedOn_ = 0;
