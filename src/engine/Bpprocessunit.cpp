@@ -1,5 +1,8 @@
 #include "engine/Bpprocessunit.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "engine/Profileprocunit.h"
 #include "engine/Profilequery.h"
 
@@ -45,10 +48,16 @@ std::vector<std::string> ReadBatchMembers(int batchId, TSqlQuery& query) {
 }  // namespace
 
 bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
-                     TLogMemo* logMemo, const std::string& logFileName, TProgressBar* progressBar) {
+                     TLogMemo* logMemo, const std::string& logFileName, TProgressBar* progressBar,
+                     std::string* logFileError) {
   TFileWriter logFile;
   // A log file that cannot be made fails the run before anything runs or is logged.
-  if (!logFileName.empty() && !logFile.Create(logFileName)) return false;
+  if (!logFileName.empty() && !logFile.Create(logFileName)) {
+    if (logFileError)
+      *logFileError = "Cannot create the log file " + logFileName + ": " +
+                      (IsAbsolutePath(logFileName) ? std::strerror(errno) : "the path is not absolute");
+    return false;
+  }
   TRunLog log(logMemo, logFileName.empty() ? nullptr : &logFile);
   bool result = false;
   try {

@@ -12,10 +12,12 @@ namespace qln {
 // Exit statuses of an unattended run.
 inline constexpr int ExitOk = 0;       // everything named ran (or nothing was named)
 inline constexpr int ExitRunFailed = 1;  // a run failed; the run log says why
-inline constexpr int ExitUsage = 2;    // malformed command line, or a batch and a profile
+inline constexpr int ExitUsage = 2;    // malformed command line, a batch and a profile, or a
+                                       // log file that is qln.dat or the program
 
 // The exit status, or nothing when the arguments ask for the window (no arguments).
-// The usage text and the warning go to `err`; "--help" and "-h" print the usage to `out`.
+// The usage text, the warning and the reason a log file is refused or cannot be created
+// go to `err`; "--help" and "-h" print the usage to `out`.
 std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::ostream& out,
                                   std::ostream& err);
 

@@ -147,31 +147,36 @@ bool TProfileProc::RunRow(std::size_t row) {
 bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string& targetPath, bool sameFile,
                                bool addPre, const std::string& preName, bool addPost, const std::string& postName,
                                int coding) {
-  const std::string target =
-      sameFile ? sourcePath + "~" : TargetFileName(targetPath, addPre, preName, addPost, postName);
+  const std::string target = sameFile ? std::string() : TargetFileName(targetPath, addPre, preName, addPost, postName);
   WriteLogLine("SOURCE: " + sourcePath + "\r\nTARGET: " + (sameFile ? std::string("<same as source>") : target));
   if (!RegularFileExists(sourcePath)) {
     WriteLogLine(SourceMissingText);
     return false;
   }
+  // The run log, read as a source or written as a target, would mix with its lines.
+  const std::optional<TFileId> logId = Log_ ? Log_->FileId() : std::nullopt;
   TFileReader source;
-  if (!source.Open(sourcePath)) {
+  if (!source.Open(sourcePath) || source.Id() == logId) {
     WriteLogLine(SourceErrorText);
     return false;
   }
   // A target that is the source itself (by any name) is refused before anything of it is lost.
-  const TFileId sourceId = source.Id();
-  if (!Target_.Create(target, &sourceId)) {
+  const TFileId refused[] = {source.Id(), logId.value_or(source.Id())};
+  TWorkingFile working;
+  if (!(sameFile ? working.Create(sourcePath, source, Target_) : Target_.Create(target, refused))) {
     WriteLogLine(TargetErrorText);
     return false;
   }
   bool done = false;
   try {
     StartFile(Target_, coding);
-    done = PassLines(source) && FinishFile(source, sourcePath, target, sameFile);
+    done = PassLines(source) && FinishFile(source, sameFile ? &working : nullptr);
   } catch (...) {
     WriteLogLine(TargetErrorText);
   }
+  // A working file that did not take the source's place goes before anything more is
+  // written to it.
+  working.Remove();
   Target_.Close();
   Writer_.reset();
   return done;
@@ -346,10 +351,9 @@ void TProfileProc::HandOn(const TLine& line) {
   if (RangeProc_.InRange(line) && SelectionProc_.IsSelected(line)) ActionProc_.Apply(line);
 }
 
-bool TProfileProc::FinishFile(TFileReader& source, const std::string& sourcePath, const std::string& workingPath,
-                              bool sameFile) {
-  source.Close();
-  if (!Target_.Close()) {
+bool TProfileProc::FinishFile(TFileReader& source, TWorkingFile* working) {
+  // A working file stays open until it has the source's attributes.
+  if (!(working ? Target_.Flush() : Target_.Close())) {
     WriteLogLine(TargetErrorText);
     return false;
   }
@@ -357,9 +361,8 @@ bool TProfileProc::FinishFile(TFileReader& source, const std::string& sourcePath
                ",  Lines in range: " + std::to_string(RangeProc_.InRangeCount) +
                ",  Selected: " + std::to_string(SelectionProc_.SelectedCount) +
                ",  Modified: " + std::to_string(ActionProc_.ModifiedCount));
-  if (sameFile && !ReplaceFileContent(workingPath, sourcePath)) {
+  if (working && !working->Replace(source)) {
     WriteLogLine(CopyBackErrorText);
-    DeleteFile(workingPath);
     return false;
   }
   return true;

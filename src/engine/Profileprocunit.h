@@ -75,8 +75,9 @@ class TProfileProc {
   void HandOn(const TLine& line);
   // Whether every complete line in `lines` is known to be lossless, found for all at once.
   bool AllLossless(std::string_view lines) const;
-  bool FinishFile(TFileReader& source, const std::string& sourcePath, const std::string& workingPath,
-                  bool sameFile);
+  // Closes the target, logs the counts and, in same-file mode, puts the working file's
+  // content in the source's place; false (logged) when that fails.
+  bool FinishFile(TFileReader& source, TWorkingFile* working);
 
   TActionProc ActionProc_;
   TSelectionProc SelectionProc_;

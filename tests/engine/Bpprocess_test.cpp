@@ -158,8 +158,15 @@ TEST_F(BpprocessTest, LogFileIsReplacedOnEveryRun) {
 }
 
 TEST_F(BpprocessTest, LogFileThatCannotBeWrittenFailsTheRun) {
-  // A relative name cannot be made: nothing runs and nothing is logged.
-  EXPECT_FALSE(RunBatchProfile(true, false, Ids[0], "", &Store.SQLQuery, &Memo, "run.log", &Bar));
+  // A log file that cannot be made: nothing runs and nothing is logged, and the caller
+  // learns why.
+  for (const auto& [path, reason] : {std::pair<std::string, std::string>{"run.log", "the path is not absolute"},
+                                     {Dir.Path(), "Is a directory"},
+                                     {Dir / "none/run.log", "No such file or directory"}}) {
+    std::string error;
+    EXPECT_FALSE(RunBatchProfile(true, false, Ids[0], "", &Store.SQLQuery, &Memo, path, &Bar, &error));
+    EXPECT_EQ(error, "Cannot create the log file " + path + ": " + reason);
+  }
   EXPECT_TRUE(Memo.Lines.empty());
   EXPECT_TRUE(Bar.Positions.empty());
   EXPECT_FALSE(test::Exists(Dir / "One.out"));
