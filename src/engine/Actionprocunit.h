@@ -74,7 +74,6 @@ class TActionProc {
   int ProfileId_ = 0;
   std::string ProfileName_;
   TargetWriter* Writer_ = nullptr;
-  std::u16string Work_;  // reused for the changed line, so no line allocates
   mutable TCodedPattern PatternCoded_;  // ACTpattern in the file's bytes
   std::string ReplaceBytes_;            // ACTreplace in the file's coding, once ReplaceReady_
   int ReplaceCoding_ = 0;

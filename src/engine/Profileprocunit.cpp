@@ -193,7 +193,7 @@ void TProfileProc::StartFile(TFileWriter& target, int coding) {
 
 bool TProfileProc::PassLines(TFileReader& source) {
   if (!Block_) Block_ = std::make_unique<char[]>(BlockSize);
-  Pending_.clear();
+  Pending_.Clear();
   LinesHandedOn_ = 0;
   for (;;) {
     const std::ptrdiff_t got = ReadBlock(source);
@@ -217,8 +217,8 @@ bool TProfileProc::PassLines(TFileReader& source) {
     if (atEnd) break;
   }
   // A file that holds only a byte order mark still has one (empty) line.
-  if (!Pending_.empty() || (!BomText.empty() && LinesHandedOn_ == 0)) HandOn(DecodeLine(Pending_));
-  Pending_.clear();
+  if (!Pending_.Empty() || (!BomText.empty() && LinesHandedOn_ == 0)) HandOn(DecodeLine(Pending_.View()));
+  Pending_.Clear();
   return true;
 }
 
@@ -251,7 +251,7 @@ std::size_t TProfileProc::TakeByteOrderMark(std::string_view block) {
 
 void TProfileProc::CutLines(std::string_view block) {
   // The lines that lie wholly in the block are checked all at once.
-  const std::size_t whole = Pending_.empty() ? 0 : NextLineEnd(block, 0);
+  const std::size_t whole = Pending_.Empty() ? 0 : NextLineEnd(block, 0);
   Cut_ = TCutting{.Block = block,
                   .Origin = {.Lossless = whole != std::string_view::npos && AllLossless(block.substr(whole)),
                              .Block = ++BlocksCut_,
@@ -275,16 +275,16 @@ void TProfileProc::CutLines(std::string_view block) {
 #endif
   for (std::size_t end; (end = NextLineEnd(block, scanned)) != std::string_view::npos; scanned = end) CutLine(end);
   PassRun();
-  Pending_.append(block.substr(Cut_.LineStart));
+  Pending_.Append(block.substr(Cut_.LineStart));
 }
 
 void TProfileProc::CutLine(std::size_t end) {
   const std::size_t start = Cut_.LineStart;
   const std::string_view bytes = Cut_.Block.substr(start, end - start);
-  if (!Pending_.empty()) {
-    Pending_.append(bytes);
-    HandOn(DecodeLine(Pending_));
-    Pending_.clear();
+  if (!Pending_.Empty()) {
+    Pending_.Append(bytes);
+    HandOn(DecodeLine(Pending_.View()));
+    Pending_.Clear();
   } else if (end <= Cut_.RunEnd) {
     ++Cut_.RunLines;
   } else {

@@ -11,6 +11,7 @@
 
 #include "engine/Actionprocunit.h"
 #include "engine/Line.h"
+#include "engine/Linebuffer.h"
 #include "engine/Rangeprocunit.h"
 #include "engine/Runlog.h"
 #include "engine/Selectionprocunit.h"
@@ -90,7 +91,7 @@ class TProfileProc {
   TFileWriter Target_;
   std::optional<TargetWriter> Writer_;
   std::unique_ptr<char[]> Block_;
-  std::string Pending_;  // the start of a line that runs on into the next block
+  TLineBuffer Pending_;  // the start of a line that runs on into the next block
   // The block being cut: where its next line begins, what is known of its lines, and the
   // run of lines passed by, [RunStart, LineStart), whose lines all end by RunEnd.
   struct TCutting {
