@@ -172,6 +172,12 @@ bool CopyAttributes(int from, int to) {
   return true;
 }
 
+// The name `path` leads to the file `id`, and it is a regular file.
+bool LeadsTo(const std::string& path, const TFileId& id) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IdOf(st) == id;
+}
+
 // The working file's name pattern for the file `path`: "." + name + "~" + six random
 // characters, the name cut (at a character's start) where the whole would pass `limit`.
 std::string WorkingTemplate(const std::string& path, std::size_t limit) {
@@ -372,14 +378,13 @@ bool TWorkingFile::Create(const std::string& sourcePath, const TFileReader& sour
   Final_ = sourcePath;
   if (S_ISLNK(st.st_mode)) {
     const std::unique_ptr<char, decltype(&free)> resolved(realpath(sourcePath.c_str(), nullptr), free);
-    if (!resolved) return false;
+    if (!resolved || fstat(source.Descriptor(), &st) != 0) return false;
     Final_ = resolved.get();
   }
-  // Runs on one file take turns, from reading to the replacement: a file rewritten in
-  // place is never read or left half one run's and half another's, and a run that read
-  // a file replaced meanwhile fails (see Replace) instead of undoing the other's work.
-  // Without locks on the file system, that run still fails, if less surely.
-  [[maybe_unused]] const int locked = flock(source.Descriptor(), LOCK_EX);
+  // A file with several names is rewritten in place: runs on it take turns, from reading
+  // to the last byte copied back, so that none reads or leaves a mixture of two. (Where
+  // the file system has no locks they do not.)
+  if (st.st_nlink > 1) flock(source.Descriptor(), LOCK_EX);
   std::string path = WorkingTemplate(Final_, NAME_MAX);
   if (!writer.CreateExclusive(path)) {
     // A file system with shorter names than usual.
@@ -394,14 +399,11 @@ bool TWorkingFile::Create(const std::string& sourcePath, const TFileReader& sour
   return true;
 }
 
-bool TWorkingFile::Replace(const TFileReader& source) {
+bool TWorkingFile::Replace(TFileReader& source) {
   if (Path_.empty() || !Writer_->Flush()) return false;
-  struct stat st, now;
+  struct stat st;
   const int from = source.Descriptor();
-  // The name must still lead to the file that was read, as a regular file.
-  if (fstat(from, &st) != 0 || lstat(Final_.c_str(), &now) != 0 || !S_ISREG(now.st_mode) ||
-      IdOf(now) != source.Id())
-    return false;
+  if (fstat(from, &st) != 0) return false;
   // A source without write permission keeps its content, as a read-only file would.
   if (!(st.st_mode & S_IWUSR) || faccessat(AT_FDCWD, Final_.c_str(), W_OK, AT_EACCESS) != 0) return false;
   if (st.st_nlink > 1) return CopyBack(source, st.st_size);
@@ -411,12 +413,24 @@ bool TWorkingFile::Replace(const TFileReader& source) {
   // capability, which the attributes and the mode then bring back.
   [[maybe_unused]] const int owned = fchown(fd, st.st_uid, st.st_gid);
   if (!CopyAttributes(from, fd) || fchmod(fd, st.st_mode & 07777) != 0 || !Writer_->Close()) return false;
-  if (::rename(Path_.c_str(), Final_.c_str()) != 0) return false;
+  // Runs in one directory take turns at the replacement, so the name surely leads to the
+  // file that was read until it is replaced: a run that read a file another one replaced
+  // meanwhile fails, instead of undoing that run's work. (Where the file system has no
+  // locks, the check alone stands.)
+  TDescriptor directory{::open(Final_.substr(0, Final_.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (directory.Fd >= 0) flock(directory.Fd, LOCK_EX);
+  // The source is closed first: ext4 keeps a file that is replaced while open as an
+  // orphan until it is closed, at the cost of two journal updates.
+  const TFileId read = source.Id();
+  source.Close();
+  if (!LeadsTo(Final_, read) || ::rename(Path_.c_str(), Final_.c_str()) != 0) return false;
   Path_.clear();
   return true;
 }
 
 bool TWorkingFile::CopyBack(const TFileReader& source, off_t oldSize) {
+  // Taken already when the file had several names from the start.
+  flock(source.Descriptor(), LOCK_EX);
   TDescriptor target{::open(Final_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
   struct stat st;
   if (target.Fd < 0 || fstat(target.Fd, &st) != 0 || IdOf(st) != source.Id()) return false;

@@ -119,9 +119,9 @@ class TWorkingFile {
   TWorkingFile& operator=(const TWorkingFile&) = delete;
   ~TWorkingFile() { Remove(); }
 
-  // Opens `writer` on a new working file for the source `sourcePath`, open as `source`,
-  // after other runs on the same file have finished with it. False (nothing made) when
-  // it cannot be created there.
+  // Opens `writer` on a new working file for the source `sourcePath`, open as `source`
+  // (a file with several names after other runs have finished with it). False (nothing
+  // made) when it cannot be created there.
   bool Create(const std::string& sourcePath, const TFileReader& source, TFileWriter& writer);
   // After the last line: the content written becomes the source's, and the writer is
   // closed. A plain file with one name is replaced in one step (renamed over) once the
@@ -130,8 +130,8 @@ class TWorkingFile {
   // replaced in its own directory. A file with several hard links gets the content
   // copied into itself, so every name sees it. False, with the source as it was, when
   // the source is not writable, its name no longer leads to the file that was read, or
-  // any step fails.
-  bool Replace(const TFileReader& source);
+  // any step fails. `source` may be closed afterwards.
+  bool Replace(TFileReader& source);
   // Removes the working file unless it took the source's place; what the writer still
   // holds is not written.
   void Remove();

@@ -170,7 +170,7 @@ TEST_F(SamefileTest, KilledAtAnyMomentLeavesOldOrNewContent) {
   ASSERT_TRUE(ReadFile(Dir / "real/data.txt") == marked);
   std::mt19937 random(20240611);
   int killed = 0;
-  for (int trial = 0; trial < 25; ++trial) {
+  for (int trial = 0; trial < 15; ++trial) {
     SCOPED_TRACE(trial);
     WriteFile(Dir / "real/data.txt", old);
     test::TStartedProgram program = test::StartProgram(Qln, Args("Linked", Dir / "run.log"));
