@@ -48,7 +48,8 @@ line utf16le-ascii 2 '' 'a\x00' "$half" 'a\x00\n\x00'
 line utf16le-odd-byte 2 '' 'a\x00' "$half" 'a'
 line utf16be-odd-byte-changed 3 '\x00f\x00o\x00o' '\x00a' "$half" 'a'
 
-echo "qln $(git -C "$here" describe --always --dirty 2>/dev/null || echo '?'): one line of $size_mb MiB"
+if [ -n "${2:-}" ]; then label=$2; else label="qln $(git -C "$here" describe --always --dirty 2>/dev/null || echo '?')"; fi
+echo "$label: one line of $size_mb MiB"
 printf '  %-28s %10s %8s\n' case "peak MiB" "x line"
 for name in utf8-ascii utf8-malformed utf8-malformed-changed ansi ansi-as-utf8 utf16le-ascii utf16le-odd-byte \
   utf16be-odd-byte-changed; do
