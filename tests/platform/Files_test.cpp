@@ -1,6 +1,9 @@
 #include "platform/Files.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -469,6 +472,30 @@ TEST(Files, FailedSameFileModeLeavesTheSourceAndNoWorkingFile) {
     EXPECT_EQ(ReadFile(source), OldContent);
     EXPECT_EQ(Listing(dir.Path()), names);
   }
+}
+
+// Root may write any file by its mode bits, but not an immutable one: that source is
+// not writable for root either, and stays as it was.
+TEST(Files, ImmutableSourceIsNotWritableEvenForRoot) {
+  TTempDir dir;
+  const std::string source = dir / "fixed.txt";
+  WriteFile(source, OldContent);
+  const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  const bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                   (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  if (!set) {
+    close(fd);
+    GTEST_SKIP() << "the file cannot be made immutable here: " << std::strerror(errno);
+  }
+  const bool replaced = RewriteInPlace(source, "new");
+  flags &= ~FS_IMMUTABLE_FL;
+  EXPECT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+  close(fd);
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(ReadFile(source), OldContent);
+  EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"fixed.txt"});
 }
 
 // A link is followed only when the running user or the directory's owner owns it.
