@@ -3,10 +3,12 @@
 #include <iostream>
 
 #include "engine/Commandline.h"
+#include "platform/Files.h"
 #include "store/Maindatamoduleunit.h"
 #include "ui/Application.h"
 
 int main(int argc, char** argv) {
+  qln::ReportBrokenPipeAsError();
   qln::TMainDataModule store;
   if (auto status = qln::RunCommandLine(argc, argv, store.SQLQuery, std::cout, std::cerr)) return *status;
   return qln::RunWindow(argc, argv, store);

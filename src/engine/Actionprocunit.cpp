@@ -167,11 +167,9 @@ void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
       return;
     }
   }
+  // Written as one text, without a copy of the changed line.
   const std::u16string_view whole = line.Whole();
-  Work_.assign(whole.substr(0, splice.From));
-  Work_.append(splice.Insert);
-  Work_.append(whole.substr(splice.To));
-  Writer_->WriteText(Work_);
+  Writer_->WriteText({whole.substr(0, splice.From), splice.Insert, whole.substr(splice.To)});
 }
 
 void TActionProc::WriteNewLine() {

@@ -47,7 +47,7 @@ class TActionProc {
   // Applies the action and writes the result (after StartFile); always true.
   bool Apply(const TLine& line);
 
-  std::int32_t ModifiedCount = 0;
+  std::int64_t ModifiedCount = 0;  // 64 bits, as the line count
 
   std::u16string ACTpattern;
   std::u16string ACTreplace;
@@ -74,7 +74,6 @@ class TActionProc {
   int ProfileId_ = 0;
   std::string ProfileName_;
   TargetWriter* Writer_ = nullptr;
-  std::u16string Work_;  // reused for the changed line, so no line allocates
   mutable TCodedPattern PatternCoded_;  // ACTpattern in the file's bytes
   std::string ReplaceBytes_;            // ACTreplace in the file's coding, once ReplaceReady_
   int ReplaceCoding_ = 0;

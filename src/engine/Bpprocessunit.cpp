@@ -1,5 +1,8 @@
 #include "engine/Bpprocessunit.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "engine/Profileprocunit.h"
 #include "engine/Profilequery.h"
 #include "engine/Runprogress.h"
@@ -24,17 +27,21 @@ int FindBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, T
   if (query.Eof())
     log.WriteLogLine(std::string(kind) + (ByID ? " ID no exist." : " name no exist."));
   else
-    found = ByID ? id : static_cast<int>(query.FieldAsInteger(0));
+    found = ByID ? id : ToInt32(query.FieldAsInteger(0));
   query.Close();
   return found;
 }
 
-// The batch's profiles in their order, as decimal texts.
+// The batch's profiles in their order, as decimal texts. Every one is checked to be a
+// number of 32 bits before any profile runs, so a bad row runs nothing.
 std::vector<std::string> ReadBatchMembers(int batchId, TSqlQuery& query) {
   std::vector<std::string> profileIDs;
   query.SetSQL("SELECT BATprofileID, BATorder FROM batches WHERE (BATbatchID = " + std::to_string(batchId) +
                ") ORDER BY BATorder");
-  for (query.Open(); !query.Eof(); query.Next()) profileIDs.push_back(query.FieldAsString(0));
+  for (query.Open(); !query.Eof(); query.Next()) {
+    profileIDs.push_back(query.FieldAsString(0));
+    StrToInt32(profileIDs.back());
+  }
   query.Close();
   return profileIDs;
 }
@@ -42,10 +49,16 @@ std::vector<std::string> ReadBatchMembers(int batchId, TSqlQuery& query) {
 }  // namespace
 
 bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
-                     const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar) {
+                     const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar,
+                     std::string* logFileError) {
   TFileWriter logFile;
   // A log file that cannot be made fails the run before anything runs or is logged.
-  if (!logFileName.empty() && !logFile.Create(logFileName)) return false;
+  if (!logFileName.empty() && !logFile.Create(logFileName)) {
+    if (logFileError)
+      *logFileError = "Cannot create the log file " + logFileName + ": " +
+                      (IsAbsolutePath(logFileName) ? std::strerror(errno) : "the path is not absolute");
+    return false;
+  }
   TRunLog log(logMemo, logFileName.empty() ? nullptr : &logFile);
   bool result = false;
   try {
@@ -94,7 +107,7 @@ bool RunProfileList(const std::vector<std::string>& profileIDs, TSqlQuery& query
   try {
     for (std::size_t i = 0; result && i < profileIDs.size(); ++i) {
       TProfileProc profile;
-      result = profile.Load(query, static_cast<int>(StrToInt(profileIDs[i])), log, &progress, share) &&
+      result = profile.Load(query, StrToInt32(profileIDs[i]), log, &progress, share) &&
                profile.Run();
     }
   } catch (...) {

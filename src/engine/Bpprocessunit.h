@@ -15,9 +15,11 @@ namespace qln {
 inline constexpr int ProgressMax = 100000;
 
 // True when the whole batch or profile ran without a failure. `logFileName` empty: no
-// log file; one that cannot be created fails the run before anything runs.
+// log file; one that cannot be created fails the run before anything runs, and
+// `logFileError` (when given) gets a line naming the path and the reason.
 bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
-                     const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar);
+                     const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar,
+                     std::string* logFileError = nullptr);
 
 bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query,
                          TRunLog& log, const TProgressBar* progressBar);

@@ -10,6 +10,7 @@
 #include "engine/Cataloguelist.h"
 #include "engine/Paramparseunit.h"
 #include "platform/Settingsfile.h"
+#include "platform/Files.h"
 
 namespace qln {
 
@@ -48,10 +49,24 @@ int ListSettings(TSqlQuery& query, std::ostream& out, std::ostream& err) {
   return ExitRunFailed;
 }
 
-// Runs the named batch or profile; an empty name runs nothing and does not fail.
-bool RunNamed(bool isBatch, const std::string& name, TSqlQuery& query, const std::string& logFileName) {
+// What a log file at `logFileName` would destroy, of the files every run needs: the
+// settings database in use, and the program itself; empty when nothing.
+std::string NeededFileAt(const std::string& logFileName) {
+  if (logFileName.empty()) return "";
+  if (SameFile(logFileName, SettingsDatabasePath())) return "the settings database";
+  if (SameFile(logFileName, "/proc/self/exe")) return "the qln program";
+  return "";
+}
+
+// Runs the named batch or profile; an empty name runs nothing and does not fail. A log
+// file that cannot be created is reported on `err`.
+bool RunNamed(bool isBatch, const std::string& name, TSqlQuery& query, const std::string& logFileName,
+              std::ostream& err) {
   if (name.empty()) return true;
-  return RunBatchProfile(false, isBatch, 0, name, &query, nullptr, logFileName, nullptr);
+  std::string logFileError;
+  const bool ok = RunBatchProfile(false, isBatch, 0, name, &query, nullptr, logFileName, nullptr, &logFileError);
+  if (!logFileError.empty()) err << logFileError << '\n';
+  return ok;
 }
 
 }  // namespace
@@ -77,10 +92,14 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
     case TParamsResult::Run:
       break;
   }
+  if (const std::string needed = NeededFileAt(logFileName); !needed.empty()) {
+    err << "Refused log file " << logFileName << ": it is " << needed << '\n';
+    return ExitUsage;
+  }
   if ((!batchName.empty() || !profileName.empty()) && !SettingsReady(err)) return ExitRunFailed;
   // The parser lets through at most one of the two names.
-  bool ok = RunNamed(true, batchName, query, logFileName);
-  ok = RunNamed(false, profileName, query, logFileName) && ok;
+  bool ok = RunNamed(true, batchName, query, logFileName, err);
+  ok = RunNamed(false, profileName, query, logFileName, err) && ok;
   return ok ? ExitOk : ExitRunFailed;
 }
 

@@ -12,13 +12,15 @@ namespace qln {
 // Exit statuses of an unattended run.
 inline constexpr int ExitOk = 0;         // everything named ran (or nothing was named)
 inline constexpr int ExitRunFailed = 1;  // a run failed (the run log says why), or the settings database is unusable
-inline constexpr int ExitUsage = 2;      // malformed command line, or a batch and a profile
+inline constexpr int ExitUsage = 2;      // malformed command line, a batch and a profile, or a log file
+                                         // that is the settings database or the program
 
 // The exit status, or nothing when the arguments ask for the window (no arguments).
-// The usage text and the warning go to `err`; "--help" and "-h" print the usage to `out`,
-// "--list" the batches and profiles of the settings database (ListCatalogue). Before a
-// batch or profile runs or the list is read, the settings database is made ready
-// (PrepareSettingsDatabase); a failure there is one line on `err` and ExitRunFailed.
+// The usage text, the warning and the reason a log file is refused or cannot be created
+// go to `err`; "--help" and "-h" print the usage to `out`, "--list" the batches and
+// profiles of the settings database (ListCatalogue). Before a batch or profile runs or the
+// list is read, the settings database is made ready (PrepareSettingsDatabase); a failure
+// there is one line on `err` and ExitRunFailed.
 std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::ostream& out,
                                   std::ostream& err);
 

@@ -23,18 +23,35 @@ bool TLine::CheckLossless() const {
   return lossless;
 }
 
+bool TLine::DecodeBytes(std::string_view bytes, std::u16string& out) const {
+  if (IsUtf8()) return DecodeUtf8(bytes, out);
+  if (IsUtf16()) return DecodeUtf16(bytes, Coding_ == CodingUtf16BE, out);
+  return DecodeAnsi(bytes, out) && Coding_ == CodingAnsi;
+}
+
 void TLine::Decode() const {
   Buffer_->clear();
-  bool lossless;
-  if (IsUtf8())
-    lossless = DecodeUtf8(Bytes_, *Buffer_);
-  else if (IsUtf16())
-    lossless = DecodeUtf16(Bytes_, Coding_ == CodingUtf16BE, *Buffer_);
-  else
-    lossless = DecodeAnsi(Bytes_, *Buffer_) && Coding_ == CodingAnsi;
+  const bool lossless = DecodeBytes(Bytes_, *Buffer_);
   Whole_ = *Buffer_;
   Decoded_ = true;
   Lossless_ = lossless ? TKnown::Yes : TKnown::No;
+}
+
+std::size_t TLine::DecodePiece(std::size_t from, std::size_t limit, std::u16string& out) const {
+  std::size_t end = from + limit;
+  if (end >= Bytes_.size()) {
+    end = Bytes_.size();
+  } else if (IsUtf8()) {
+    // Decoding begins afresh at a byte that cannot continue a sequence, so a piece may end
+    // before one; where the three bytes before it continue one too, the longest sequence
+    // that could take it in begins before them and ends there, so it may end there too.
+    const auto continues = [&](std::size_t at) { return (static_cast<unsigned char>(Bytes_[at]) & 0xC0) == 0x80; };
+    std::size_t at = end;
+    while (at + 3 > end && continues(at)) --at;
+    if (!continues(at)) end = at;
+  }
+  DecodeBytes(Bytes_.substr(from, end - from), out);
+  return end;
 }
 
 std::u16string_view TLine::Whole() const {

@@ -68,6 +68,11 @@ class TLine {
   // that is inside a character).
   std::size_t UnitsBefore(std::size_t offset) const;
   std::size_t ByteOffset(std::size_t units) const;
+  // Decodes the bytes from `from` on, about `limit` of them (an even number, 8 or more)
+  // up to where a character may begin, appending to `out` exactly what decoding the whole
+  // line gives for them; returns where the next piece begins (Bytes().size() at the end).
+  // So a long line goes out a piece at a time, without its whole text in memory.
+  std::size_t DecodePiece(std::size_t from, std::size_t limit, std::u16string& out) const;
   // The number of the block the line lies in (0: none), and the bytes from the line's
   // start to that block's end (the line alone when it lies in none), so that one search
   // can serve the lines that follow.
@@ -82,6 +87,8 @@ class TLine {
   bool IsUtf8() const { return Coding_ == CodingUtf8; }
   bool IsUtf16() const { return Coding_ == CodingUtf16LE || Coding_ == CodingUtf16BE; }
   void Decode() const;
+  // Appends the bytes decoded by the line's coding; whether they are exactly the result's encoding.
+  bool DecodeBytes(std::string_view bytes, std::u16string& out) const;
   bool CheckLossless() const;
   std::size_t CountTextBytes() const;
 

@@ -30,7 +30,7 @@ constexpr std::string_view Utf16BEMark = "\xFE\xFF";
 
 bool IsUtf16(int coding) { return coding == CodingUtf16LE || coding == CodingUtf16BE; }
 
-bool IsOn(const std::string& flag) { return StrToInt(flag) != 0; }
+bool IsOn(const std::string& flag) { return StrToInt32(flag) != 0; }
 
 #if defined(__SSE2__)
 // The LF bytes among the 64 bytes at `bytes`: bit k is set when bytes[k] is one.
@@ -109,6 +109,7 @@ bool TProfileProc::Load(TSqlQuery& query, int profileId, TRunLog& log, TRunProgr
 
 bool TProfileProc::Run() {
   WriteLogLine("Open profile: " + ProfileName);
+  CheckRowNumbers();
   for (std::size_t row = 0; row < SATsource.size(); ++row) {
     Progress_->StartRow(ProgressStep);
     if (!RunRow(row)) return false;
@@ -118,8 +119,13 @@ bool TProfileProc::Run() {
   return true;
 }
 
+void TProfileProc::CheckRowNumbers() const {
+  for (const auto* list : {&SATisDir, &SATcoding, &SATsame, &SATaddPre, &SATaddPost})
+    for (const std::string& number : *list) StrToInt32(number);
+}
+
 bool TProfileProc::RunRow(std::size_t row) {
-  const int coding = static_cast<int>(StrToInt(SATcoding[row]));
+  const int coding = StrToInt32(SATcoding[row]);
   const bool sameFile = IsOn(SATsame[row]);
   const bool addPre = IsOn(SATaddPre[row]);
   const bool addPost = IsOn(SATaddPost[row]);
@@ -144,31 +150,36 @@ bool TProfileProc::RunRow(std::size_t row) {
 bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string& targetPath, bool sameFile,
                                bool addPre, const std::string& preName, bool addPost, const std::string& postName,
                                int coding) {
-  const std::string target =
-      sameFile ? sourcePath + "~" : TargetFileName(targetPath, addPre, preName, addPost, postName);
+  const std::string target = sameFile ? std::string() : TargetFileName(targetPath, addPre, preName, addPost, postName);
   WriteLogLine("SOURCE: " + sourcePath + "\r\nTARGET: " + (sameFile ? std::string("<same as source>") : target));
   if (!RegularFileExists(sourcePath)) {
     WriteLogLine(SourceMissingText);
     return false;
   }
+  // The run log, read as a source or written as a target, would mix with its lines.
+  const std::optional<TFileId> logId = Log_ ? Log_->FileId() : std::nullopt;
   TFileReader source;
-  if (!source.Open(sourcePath)) {
+  if (!source.Open(sourcePath) || source.Id() == logId) {
     WriteLogLine(SourceErrorText);
     return false;
   }
   // A target that is the source itself (by any name) is refused before anything of it is lost.
-  const TFileId sourceId = source.Id();
-  if (!Target_.Create(target, &sourceId)) {
+  const TFileId refused[] = {source.Id(), logId.value_or(source.Id())};
+  TWorkingFile working;
+  if (!(sameFile ? working.Create(sourcePath, source, Target_) : Target_.Create(target, refused))) {
     WriteLogLine(TargetErrorText);
     return false;
   }
   bool done = false;
   try {
     StartFile(Target_, coding);
-    done = PassLines(source) && FinishFile(source, sourcePath, target, sameFile);
+    done = PassLines(source) && FinishFile(source, sameFile ? &working : nullptr);
   } catch (...) {
     WriteLogLine(TargetErrorText);
   }
+  // A working file that did not take the source's place goes before anything more is
+  // written to it.
+  working.Remove();
   Target_.Close();
   Writer_.reset();
   return done;
@@ -185,7 +196,7 @@ void TProfileProc::StartFile(TFileWriter& target, int coding) {
 
 bool TProfileProc::PassLines(TFileReader& source) {
   if (!Block_) Block_ = std::make_unique<char[]>(BlockSize);
-  Pending_.clear();
+  Pending_.Clear();
   LinesHandedOn_ = 0;
   Progress_->StartFile(source.Size());
   for (;;) {
@@ -211,8 +222,8 @@ bool TProfileProc::PassLines(TFileReader& source) {
     if (atEnd) break;
   }
   // A file that holds only a byte order mark still has one (empty) line.
-  if (!Pending_.empty() || (!BomText.empty() && LinesHandedOn_ == 0)) HandOn(DecodeLine(Pending_));
-  Pending_.clear();
+  if (!Pending_.Empty() || (!BomText.empty() && LinesHandedOn_ == 0)) HandOn(DecodeLine(Pending_.View()));
+  Pending_.Clear();
   return true;
 }
 
@@ -245,7 +256,7 @@ std::size_t TProfileProc::TakeByteOrderMark(std::string_view block) {
 
 void TProfileProc::CutLines(std::string_view block) {
   // The lines that lie wholly in the block are checked all at once.
-  const std::size_t whole = Pending_.empty() ? 0 : NextLineEnd(block, 0);
+  const std::size_t whole = Pending_.Empty() ? 0 : NextLineEnd(block, 0);
   Cut_ = TCutting{.Block = block,
                   .Origin = {.Lossless = whole != std::string_view::npos && AllLossless(block.substr(whole)),
                              .Block = ++BlocksCut_,
@@ -269,16 +280,16 @@ void TProfileProc::CutLines(std::string_view block) {
 #endif
   for (std::size_t end; (end = NextLineEnd(block, scanned)) != std::string_view::npos; scanned = end) CutLine(end);
   PassRun();
-  Pending_.append(block.substr(Cut_.LineStart));
+  Pending_.Append(block.substr(Cut_.LineStart));
 }
 
 void TProfileProc::CutLine(std::size_t end) {
   const std::size_t start = Cut_.LineStart;
   const std::string_view bytes = Cut_.Block.substr(start, end - start);
-  if (!Pending_.empty()) {
-    Pending_.append(bytes);
-    HandOn(DecodeLine(Pending_));
-    Pending_.clear();
+  if (!Pending_.Empty()) {
+    Pending_.Append(bytes);
+    HandOn(DecodeLine(Pending_.View()));
+    Pending_.Clear();
   } else if (end <= Cut_.RunEnd) {
     ++Cut_.RunLines;
   } else {
@@ -345,10 +356,9 @@ void TProfileProc::HandOn(const TLine& line) {
   if (RangeProc_.InRange(line) && SelectionProc_.IsSelected(line)) ActionProc_.Apply(line);
 }
 
-bool TProfileProc::FinishFile(TFileReader& source, const std::string& sourcePath, const std::string& workingPath,
-                              bool sameFile) {
-  source.Close();
-  if (!Target_.Close()) {
+bool TProfileProc::FinishFile(TFileReader& source, TWorkingFile* working) {
+  // A working file stays open until it has the source's attributes.
+  if (!(working ? Target_.Flush() : Target_.Close())) {
     WriteLogLine(TargetErrorText);
     return false;
   }
@@ -356,9 +366,8 @@ bool TProfileProc::FinishFile(TFileReader& source, const std::string& sourcePath
                ",  Lines in range: " + std::to_string(RangeProc_.InRangeCount) +
                ",  Selected: " + std::to_string(SelectionProc_.SelectedCount) +
                ",  Modified: " + std::to_string(ActionProc_.ModifiedCount));
-  if (sameFile && !ReplaceFileContent(workingPath, sourcePath)) {
+  if (working && !working->Replace(source)) {
     WriteLogLine(CopyBackErrorText);
-    DeleteFile(workingPath);
     return false;
   }
   return true;

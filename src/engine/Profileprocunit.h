@@ -11,6 +11,7 @@
 
 #include "engine/Actionprocunit.h"
 #include "engine/Line.h"
+#include "engine/Linebuffer.h"
 #include "engine/Rangeprocunit.h"
 #include "engine/Runlog.h"
 #include "engine/Runprogress.h"
@@ -50,6 +51,9 @@ class TProfileProc {
   bool FirstLine = true;
 
  private:
+  // Every row's numbers are read before any row runs: one that is not a number of 32 bits
+  // throws, and no row has run.
+  void CheckRowNumbers() const;
   bool RunRow(std::size_t row);
   void StartFile(TFileWriter& target, int coding);
   // Copies the source to the target through the rule objects; false (logged) on a read
@@ -74,8 +78,9 @@ class TProfileProc {
   void HandOn(const TLine& line);
   // Whether every complete line in `lines` is known to be lossless, found for all at once.
   bool AllLossless(std::string_view lines) const;
-  bool FinishFile(TFileReader& source, const std::string& sourcePath, const std::string& workingPath,
-                  bool sameFile);
+  // Closes the target, logs the counts and, in same-file mode, puts the working file's
+  // content in the source's place; false (logged) when that fails.
+  bool FinishFile(TFileReader& source, TWorkingFile* working);
 
   TActionProc ActionProc_;
   TSelectionProc SelectionProc_;
@@ -89,7 +94,7 @@ class TProfileProc {
   TFileWriter Target_;
   std::optional<TargetWriter> Writer_;
   std::unique_ptr<char[]> Block_;
-  std::string Pending_;  // the start of a line that runs on into the next block
+  TLineBuffer Pending_;  // the start of a line that runs on into the next block
   // The block being cut: where its next line begins, what is known of its lines, and the
   // run of lines passed by, [RunStart, LineStart), whose lines all end by RunEnd.
   struct TCutting {
@@ -98,7 +103,7 @@ class TProfileProc {
     TLineOrigin Origin;
     bool Runs = false;
     std::size_t RunStart = 0, RunEnd = 0;
-    std::int32_t RunLines = 0;
+    std::int64_t RunLines = 0;
   } Cut_;
   std::u16string Decoded_;  // the decoded line, when a rule needs it
   std::int64_t LinesHandedOn_ = 0;

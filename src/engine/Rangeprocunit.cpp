@@ -1,8 +1,5 @@
 #include "engine/Rangeprocunit.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "engine/Ruleload.h"
 
 namespace qln {
@@ -141,11 +138,8 @@ bool TRangeProc::StartBlock(const TLine& line) {
   InBlock = true;
   WaitingForB = false;
   if (RNGtrgLines != 0) {
-    // With the opening line in range the window counts it among its lines. Computed wide
-    // and held at the ends of the range, so a huge window does not wrap round.
-    std::int64_t end = std::int64_t{LineCount} + RNGtrgLines - (RNGtaInRange ? 1 : 0);
-    WindowEnd = static_cast<std::int32_t>(std::clamp<std::int64_t>(end, std::numeric_limits<std::int32_t>::min(),
-                                                                    std::numeric_limits<std::int32_t>::max()));
+    // With the opening line in range the window counts it among its lines.
+    WindowEnd = LineCount + RNGtrgLines - (RNGtaInRange ? 1 : 0);
   }
   return RNGtaInRange ? Inside() : Outside(line);
 }

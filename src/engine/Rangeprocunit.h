@@ -42,13 +42,14 @@ class TRangeProc {
   // Every line is in range, whatever it holds; then lines may be counted without a look
   // at each (PassInRange), as InRange would count them.
   bool TakesEveryLine() const { return RNGfull != 0; }
-  void PassInRange(std::int32_t lines) {
+  void PassInRange(std::int64_t lines) {
     LineCount += lines;
     InRangeCount += lines;
   }
 
-  std::int32_t LineCount = 0;
-  std::int32_t InRangeCount = 0;
+  // 64 bits: a file may hold more lines than a 32-bit count holds.
+  std::int64_t LineCount = 0;
+  std::int64_t InRangeCount = 0;
 
   std::int32_t RNGfull = 0, RNGlines = 0, RNGuseTo = 0, RNGfromLine = 0, RNGtoLine = 0;
   std::int32_t RNGuseTa = 0, RNGtaID = 0, RNGtaFrom = 0, RNGtaInRange = 0;
@@ -62,7 +63,7 @@ class TRangeProc {
   bool BlockDone = false;    // a block closed with RNGmulti off: none opens again
   bool WaitingForB = false;  // A fired; the block opens when B fires
   bool WaitingForD = false;  // C fired; the block closes when D fires
-  std::int32_t WindowEnd = 0;  // last line of the "Lines after trigger" window
+  std::int64_t WindowEnd = 0;  // last line of the "Lines after trigger" window
 
  private:
   bool ReadSettings(TSqlQuery& query, TRunLog& log);

@@ -14,7 +14,7 @@ bool OpenSettingsRow(TSqlQuery& query, const std::string& select, std::int32_t k
 }
 
 std::int32_t FieldAsInt32(const TSqlQuery& query, const std::string& name) {
-  return static_cast<std::int32_t>(query.FieldAsInteger(name));
+  return ToInt32(query.FieldAsInteger(name));
 }
 
 std::u16string FieldAsText(const TSqlQuery& query, const std::string& name) {

@@ -29,7 +29,7 @@ class TSelectionProc {
   // pattern cannot be sought in the bytes.
   std::size_t UnselectedAhead(const TLine& line);
 
-  std::int32_t SelectedCount = 0;
+  std::int64_t SelectedCount = 0;  // 64 bits, as the line count
 
   std::int32_t SELallLines = 0, SELuseSame = 0;
   std::u16string SELsamePtrn;

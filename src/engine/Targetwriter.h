@@ -1,6 +1,7 @@
 #pragma once
 // The writer of one target file: encodes text in the file's current coding.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -17,21 +18,33 @@ class TargetWriter {
   int Coding;
 
   // Writes `text` encoded by Coding; the text carries its own terminator.
-  void WriteText(std::u16string_view text);
+  void WriteText(std::u16string_view text) { WriteText({text}); }
+  // Writes the pieces as the one text they make together (a surrogate pair split between
+  // two of them is one character). A long text is encoded a block at a time, so it never
+  // needs an encoded copy of its whole.
+  void WriteText(std::initializer_list<std::u16string_view> pieces);
   // Appends `text` encoded as WriteText would write it.
   void Encode(std::u16string_view text, std::string& out) const;
-  // Writes a line that no rule changed: its original bytes when they are exact.
+  // Writes a line that no rule changed: its original bytes when they are exact. A line
+  // decoded by no rule is decoded here a piece at a time.
   void WriteLine(const TLine& line) {
     if (line.Lossless())
       File_.Write(line.Bytes());
-    else
+    else if (line.IsDecoded())
       WriteText(line.Whole());
+    else
+      WriteDecoding(line);
   }
   // Writes bytes as they are (the byte order mark, the unchanged parts of a lossless line).
   void WriteBytes(std::string_view bytes) { File_.Write(bytes); }
 
  private:
+  void WriteDecoding(const TLine& line);
+  // Encodes and writes `text`, which ends in no high surrogate that wants its other half.
+  void WriteBlock(std::u16string_view text);
+
   TFileWriter& File_;
+  std::u16string Decoded_;  // a piece of a line being decoded
   std::string Encoded_;
 };
 

@@ -30,8 +30,6 @@ constexpr std::array<char16_t, 256> AnsiChars = [] {
 
 constexpr char16_t Replacement = 0xFFFD;
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Appends the bytes as code units while they are ASCII; returns how many were taken.
 std::size_t WidenAscii(const unsigned char* p, std::size_t n, char16_t* out) {

@@ -16,6 +16,10 @@ constexpr int CodingUtf8 = 1;
 constexpr int CodingUtf16LE = 2;
 constexpr int CodingUtf16BE = 3;
 
+// The halves of a surrogate pair, which stand for one character together.
+inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // Windows-1252. Every byte maps to one character and back; the five bytes the code page
 // leaves unassigned stand for the C1 controls of the same value.
 bool DecodeAnsi(std::string_view bytes, std::u16string& out);

@@ -3,9 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <limits.h>
 #include <locale.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,12 +67,12 @@ int OpenNonBlocking(const std::string& path, int flags, struct stat& st) {
   return fd;
 }
 
-// Opens `path` for writing without truncating it, and refuses the file `mustDiffer`
-// names, so that a name leading to the source is refused before a byte of it is lost.
-int OpenForWriting(const std::string& path, const TFileId* mustDiffer, struct stat& st) {
+// Opens `path` for writing without truncating it, and refuses the files `refused`, so
+// that a name leading to the source (or the run log) is refused before a byte is lost.
+int OpenForWriting(const std::string& path, std::span<const TFileId> refused, struct stat& st) {
   ReportFileSizeLimitAsError();
   int fd = OpenNonBlocking(path, O_WRONLY | O_CREAT, st);
-  if (fd >= 0 && mustDiffer && IdOf(st) == *mustDiffer) {
+  if (fd >= 0 && std::find(refused.begin(), refused.end(), IdOf(st)) != refused.end()) {
     ::close(fd);
     return -1;
   }
@@ -98,18 +102,94 @@ bool Reserve(int fd, off_t oldSize, off_t size) {
   return false;
 }
 
-// Writes the rest of `reader` to `fd`; the number of bytes, or -1 when a read or write failed.
-off_t CopyBytes(TFileReader& reader, int fd) {
+// Writes the whole content of `from` to `to` from its start; the number of bytes, or -1
+// when a read or write failed.
+off_t CopyBytes(int from, int to) {
   constexpr std::size_t Block = 256 * 1024;
   auto buffer = std::make_unique<char[]>(Block);
   off_t copied = 0;
   for (;;) {
-    std::ptrdiff_t n = reader.Read(buffer.get(), Block);
+    const ssize_t n = ::pread(from, buffer.get(), Block, copied);
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     if (n == 0) return copied;
-    if (!WriteAll(fd, buffer.get(), static_cast<std::size_t>(n))) return -1;
+    if (!WriteAll(to, buffer.get(), static_cast<std::size_t>(n))) return -1;
     copied += n;
   }
+}
+
+// Whether a failed attribute call failed for want of a right or of support, as giving
+// the owner fails without the right: then the content still goes in without it.
+bool NotAllowed(int error) { return error == EPERM || error == EACCES || error == ENOTSUP; }
+
+// The names of the extended attributes of `fd`, each ended by NUL; false on a failure
+// other than a file system without them.
+bool AttributeNames(int fd, std::string& names) {
+  names.clear();
+  for (;;) {
+    const ssize_t size = flistxattr(fd, nullptr, 0);
+    if (size <= 0) return size == 0 || errno == ENOTSUP;
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = flistxattr(fd, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // ERANGE: one was added meanwhile
+  }
+}
+
+// The names of a list from AttributeNames, one after the other.
+std::vector<std::string_view> EachName(const std::string& names) {
+  std::vector<std::string_view> each;
+  for (const char* name = names.c_str(); name < names.c_str() + names.size(); name += each.back().size() + 1)
+    each.emplace_back(name);
+  return each;
+}
+
+// Gives `to` the extended attributes of `from` (ACLs are among them) and only those: one
+// `to` got from its directory (a default ACL) but `from` lacks is removed again.
+bool CopyAttributes(int from, int to) {
+  std::string names, present, value;
+  if (!AttributeNames(from, names) || !AttributeNames(to, present)) return false;
+  const std::vector<std::string_view> wanted = EachName(names);
+  for (std::string_view name : EachName(present))
+    if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() && fremovexattr(to, name.data()) != 0 &&
+        errno != ENODATA && !NotAllowed(errno))
+      return false;
+  for (std::string_view name : wanted) {
+    ssize_t size = fgetxattr(from, name.data(), nullptr, 0);
+    if (size >= 0) {
+      value.resize(static_cast<std::size_t>(size));
+      size = fgetxattr(from, name.data(), value.data(), value.size());
+    }
+    if (size < 0) {
+      if (errno == ENODATA || NotAllowed(errno)) continue;  // gone meanwhile, or not ours to read
+      return false;
+    }
+    if (fsetxattr(to, name.data(), value.data(), static_cast<std::size_t>(size), 0) != 0 && !NotAllowed(errno))
+      return false;
+  }
+  return true;
+}
+
+// The name `path` leads to the file `id`, and it is a regular file.
+bool LeadsTo(const std::string& path, const TFileId& id) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IdOf(st) == id;
+}
+
+// The working file's name pattern for the file `path`: "." + name + "~" + six random
+// characters, the name cut (at a character's start) where the whole would pass `limit`.
+std::string WorkingTemplate(const std::string& path, std::size_t limit) {
+  const std::size_t nameStart = path.rfind('/') + 1;
+  constexpr std::string_view Tail = "~XXXXXX";
+  std::size_t nameLength = path.size() - nameStart;
+  if (1 + nameLength + Tail.size() > limit) {
+    nameLength = limit > 1 + Tail.size() ? limit - 1 - Tail.size() : 0;
+    while (nameLength > 0 && (static_cast<unsigned char>(path[nameStart + nameLength]) & 0xC0) == 0x80) --nameLength;
+  }
+  return path.substr(0, nameStart) + "." + path.substr(nameStart, nameLength) + std::string(Tail);
 }
 
 // File names are UTF-8 whatever locale the process runs in, so wildcards match in
@@ -133,12 +213,18 @@ class TUtf8Matching {
   locale_t Previous_ = LC_GLOBAL_LOCALE;
 };
 
-// A regular file, links followed; the entry's type spares the look-up where it is known.
-bool IsRegularEntry(const std::string& base, const dirent& entry) {
+// A regular file, or a link to one that the running user or the directory's owner owns;
+// the entry's type spares the look-up where it is known.
+bool IsRegularEntry(int dirFd, uid_t dirOwner, const dirent& entry) {
   if (entry.d_type == DT_REG) return true;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
   struct stat st;
-  return stat((base + entry.d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    if (st.st_uid != geteuid() && st.st_uid != dirOwner) return false;
+    if (fstatat(dirFd, entry.d_name, &st, 0) != 0) return false;
+  }
+  return S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -149,6 +235,13 @@ bool RegularFileExists(const std::string& path) {
   struct stat st;
   return IsAbsolutePath(path) && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+bool SameFile(const std::string& one, const std::string& other) {
+  struct stat a, b;
+  return stat(one.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0 && IdOf(a) == IdOf(b);
+}
+
+void ReportBrokenPipeAsError() { signal(SIGPIPE, SIG_IGN); }
 
 // ---- reading ----
 
@@ -192,11 +285,11 @@ TFileWriter::~TFileWriter() {
   delete[] Buffer_;
 }
 
-bool TFileWriter::Create(const std::string& path, const TFileId* mustDiffer) {
+bool TFileWriter::Create(const std::string& path, std::span<const TFileId> refused) {
   Close();
   Failed_ = false;
   struct stat st;
-  int fd = OpenForWriting(path, mustDiffer, st);
+  int fd = OpenForWriting(path, refused, st);
   if (fd < 0) return false;
   // A file that is empty already is not truncated: on ext4 a truncation to nothing makes
   // the close write the whole new content out at once (its guard for files rewritten in
@@ -205,6 +298,31 @@ bool TFileWriter::Create(const std::string& path, const TFileId* mustDiffer) {
     ::close(fd);
     return false;
   }
+  Id_ = IdOf(st);
+  return Open(fd);
+}
+
+bool TFileWriter::CreateExclusive(std::string& pathTemplate) {
+  Close();
+  Failed_ = false;
+  if (!IsAbsolutePath(pathTemplate)) return false;
+  ReportFileSizeLimitAsError();
+  // mkostemp creates with O_EXCL and mode 0600: an existing name, a link included, fails.
+  const int fd = mkostemp(pathTemplate.data(), O_CLOEXEC);
+  struct stat st;
+  if (fd < 0) return false;
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::unlink(pathTemplate.c_str());
+    ::close(fd);
+    errno = error;
+    return false;
+  }
+  Id_ = IdOf(st);
+  return Open(fd);
+}
+
+bool TFileWriter::Open(int fd) {
   if (!Buffer_) Buffer_ = new char[Capacity_];
   Used_ = 0;
   Room_ = Capacity_;
@@ -242,43 +360,102 @@ bool TFileWriter::Close() {
   return !Failed_;
 }
 
+void TFileWriter::Discard() {
+  if (Fd_ >= 0) ::close(Fd_);
+  Fd_ = -1;
+  Used_ = 0;
+  Room_ = 0;
+}
+
 // ---- whole files ----
 
 bool DeleteFile(const std::string& path) { return IsAbsolutePath(path) && ::unlink(path.c_str()) == 0; }
 
-bool CopyFileContent(const std::string& from, const std::string& to) {
-  TFileReader reader;
-  if (!reader.Open(from)) return false;
-  TFileId fromId = reader.Id();
+// ---- same-file mode ----
+
+bool TWorkingFile::Create(const std::string& sourcePath, const TFileReader& source, TFileWriter& writer) {
+  Remove();
   struct stat st;
-  TDescriptor target{OpenForWriting(to, &fromId, st)};
-  if (target.Fd < 0) return false;
-  const bool regular = S_ISREG(st.st_mode);
-  if (regular && !Reserve(target.Fd, st.st_size, reader.Size())) return false;
-  off_t copied = CopyBytes(reader, target.Fd);
-  if (copied < 0) return false;
-  // Overwritten in place, so a longer old content is cut off at the end.
-  if (regular && ftruncate(target.Fd, copied) != 0) return false;
-  return target.Close();
+  if (!IsAbsolutePath(sourcePath) || lstat(sourcePath.c_str(), &st) != 0) return false;
+  Final_ = sourcePath;
+  if (S_ISLNK(st.st_mode)) {
+    const std::unique_ptr<char, decltype(&free)> resolved(realpath(sourcePath.c_str(), nullptr), free);
+    if (!resolved || fstat(source.Descriptor(), &st) != 0) return false;
+    Final_ = resolved.get();
+  }
+  // A file with several names is rewritten in place: runs on it take turns, from reading
+  // to the last byte copied back, so that none reads or leaves a mixture of two. (Where
+  // the file system has no locks they do not.)
+  if (st.st_nlink > 1) flock(source.Descriptor(), LOCK_EX);
+  std::string path = WorkingTemplate(Final_, NAME_MAX);
+  if (!writer.CreateExclusive(path)) {
+    // A file system with shorter names than usual.
+    const long limit = errno == ENAMETOOLONG ? pathconf(Final_.substr(0, Final_.rfind('/') + 1).c_str(), _PC_NAME_MAX)
+                                             : -1;
+    if (limit <= 0 || static_cast<std::size_t>(limit) >= NAME_MAX) return false;
+    path = WorkingTemplate(Final_, static_cast<std::size_t>(limit));
+    if (!writer.CreateExclusive(path)) return false;
+  }
+  Writer_ = &writer;
+  Path_ = std::move(path);
+  return true;
 }
 
-bool ReplaceFileContent(const std::string& working, const std::string& source) {
-  struct stat link;
+bool TWorkingFile::Replace(TFileReader& source) {
+  if (Path_.empty() || !Writer_->Flush()) return false;
   struct stat st;
-  if (!IsAbsolutePath(working) || !IsAbsolutePath(source) || lstat(source.c_str(), &link) != 0 ||
-      stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    return false;
+  const int from = source.Descriptor();
+  if (fstat(from, &st) != 0) return false;
   // A source without write permission keeps its content, as a read-only file would.
-  if (!(st.st_mode & S_IWUSR) || access(source.c_str(), W_OK) != 0) return false;
-  if (S_ISLNK(link.st_mode) || st.st_nlink > 1) {
-    if (!CopyFileContent(working, source)) return false;
-    return DeleteFile(working);
-  }
+  if (!(st.st_mode & S_IWUSR) || faccessat(AT_FDCWD, Final_.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  if (st.st_nlink > 1) return CopyBack(source, st.st_size);
+  const int fd = Writer_->Descriptor();
   // Keeping the owner and group needs the right to; without it the content still goes in.
-  // The owner goes first: changing it clears the set-user and set-group bits.
-  [[maybe_unused]] int owned = chown(working.c_str(), st.st_uid, st.st_gid);
-  if (chmod(working.c_str(), st.st_mode & 07777) != 0) return false;
-  return ::rename(working.c_str(), source.c_str()) == 0;
+  // The owner goes first: changing it clears the set-user and set-group bits and a file
+  // capability, which the attributes and the mode then bring back.
+  [[maybe_unused]] const int owned = fchown(fd, st.st_uid, st.st_gid);
+  if (!CopyAttributes(from, fd) || fchmod(fd, st.st_mode & 07777) != 0 || !Writer_->Close()) return false;
+  // Runs in one directory take turns at the replacement, so the name surely leads to the
+  // file that was read until it is replaced: a run that read a file another one replaced
+  // meanwhile fails, instead of undoing that run's work. (Where the file system has no
+  // locks, the check alone stands.)
+  TDescriptor directory{::open(Final_.substr(0, Final_.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (directory.Fd >= 0) flock(directory.Fd, LOCK_EX);
+  // The source is closed first: ext4 keeps a file that is replaced while open as an
+  // orphan until it is closed, at the cost of two journal updates.
+  const TFileId read = source.Id();
+  source.Close();
+  if (!LeadsTo(Final_, read) || ::rename(Path_.c_str(), Final_.c_str()) != 0) return false;
+  Path_.clear();
+  return true;
+}
+
+bool TWorkingFile::CopyBack(const TFileReader& source, off_t oldSize) {
+  // Taken already when the file had several names from the start.
+  flock(source.Descriptor(), LOCK_EX);
+  TDescriptor target{::open(Final_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
+  struct stat st;
+  if (target.Fd < 0 || fstat(target.Fd, &st) != 0 || IdOf(st) != source.Id()) return false;
+  const int from = Writer_->Descriptor();
+  struct stat working;
+  if (fstat(from, &working) != 0 || !Reserve(target.Fd, oldSize, working.st_size)) return false;
+  const off_t copied = CopyBytes(from, target.Fd);
+  // Overwritten in place, so a longer old content is cut off at the end.
+  if (copied < 0 || ftruncate(target.Fd, copied) != 0 || !target.Close()) return false;
+  Remove();
+  return true;
+}
+
+bool CopyFileInto(const std::string& from, int to) {
+  TDescriptor source{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+  return source.Fd >= 0 && CopyBytes(source.Fd, to) >= 0;
+}
+
+void TWorkingFile::Remove() {
+  if (Path_.empty()) return;
+  Writer_->Discard();
+  ::unlink(Path_.c_str());
+  Path_.clear();
 }
 
 // ---- directories ----
@@ -287,13 +464,13 @@ std::vector<std::string> FindFiles(const std::string& directory, const std::stri
   std::vector<std::string> names;
   if (!IsAbsolutePath(directory) || filter.empty()) return names;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
-  if (!dir) return names;
-  std::string base = directory;
-  if (base.back() != '/') base.push_back('/');
+  struct stat st;
+  if (!dir || fstat(dirfd(dir.get()), &st) != 0) return names;
   TUtf8Matching utf8;
   while (dirent* entry = readdir(dir.get())) {
     const char* name = entry->d_name;
-    if (name[0] == '.' || fnmatch(filter.c_str(), name, 0) != 0 || !IsRegularEntry(base, *entry)) continue;
+    if (name[0] == '.' || fnmatch(filter.c_str(), name, 0) != 0 || !IsRegularEntry(dirfd(dir.get()), st.st_uid, *entry))
+      continue;
     names.emplace_back(name);
   }
   std::sort(names.begin(), names.end());

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,13 @@ bool IsAbsolutePath(std::string_view path);
 // A regular file exists at `path` (links followed; directories and special files do not count).
 bool RegularFileExists(const std::string& path);
 
+// Both paths lead to one existing file (through any link).
+bool SameFile(const std::string& one, const std::string& other);
+
+// A write to a pipe whose reader has gone fails (EPIPE) instead of ending the process by
+// SIGPIPE, so an unattended run reports it like any failed write. Once, at the start.
+void ReportBrokenPipeAsError();
+
 class TFileReader {
  public:
   TFileReader() = default;
@@ -38,6 +46,7 @@ class TFileReader {
   // The size of the file when it was opened.
   off_t Size() const { return Size_; }
   bool IsOpen() const { return Fd_ >= 0; }
+  int Descriptor() const { return Fd_; }
   void Close();
 
  private:
@@ -53,9 +62,14 @@ class TFileWriter {
   TFileWriter& operator=(const TFileWriter&) = delete;
   ~TFileWriter();
 
-  // Creates the file or replaces its content. When `mustDiffer` is given and the path
-  // already names that file (through any link), nothing is truncated and it fails.
-  bool Create(const std::string& path, const TFileId* mustDiffer = nullptr);
+  // Creates the file or replaces its content. When the path already names one of the
+  // files `refused` (through any link), nothing is truncated and it fails.
+  bool Create(const std::string& path, std::span<const TFileId> refused = {});
+  // Creates a new file that nothing had the name of, readable and writable by its owner
+  // alone (0600): `pathTemplate` ends in "XXXXXX", which becomes random characters, and
+  // holds the name made afterwards. Never opens what already has the name, not even a
+  // link. False (errno set) when it cannot be made.
+  bool CreateExclusive(std::string& pathTemplate);
   // Buffered; false once any write has failed, and for a writer that is not open.
   bool Write(std::string_view bytes) {
     if (bytes.size() < Room_ - Used_) {
@@ -67,17 +81,25 @@ class TFileWriter {
     }
     return WriteSlow(bytes);
   }
+  // Writes out what is buffered; false when any write failed.
+  bool Flush();
   // Flushes and closes; false when any write, the flush or the close failed.
   bool Close();
+  // Closes without writing out what is buffered, for a file that is given up.
+  void Discard();
   bool IsOpen() const { return Fd_ >= 0; }
   bool Failed() const { return Failed_; }
+  // The file as it was when created; a descriptor for attributes while it is open.
+  TFileId Id() const { return Id_; }
+  int Descriptor() const { return Fd_; }
 
  private:
+  bool Open(int fd);
   bool WriteSlow(std::string_view bytes);
-  bool Flush();
 
   static constexpr std::size_t Capacity_ = 256 * 1024;
   int Fd_ = -1;
+  TFileId Id_;
   bool Failed_ = false;
   char* Buffer_ = nullptr;
   std::size_t Used_ = 0;
@@ -87,21 +109,55 @@ class TFileWriter {
 
 bool DeleteFile(const std::string& path);
 
-// Writes the content of `from` into the existing file `to` in place (its identity, links
-// and permissions stay). False when `to` cannot be written, is `from` itself, or any copy
-// step fails; the space is taken first, so a full disk or a size limit leaves `to` whole.
-bool CopyFileContent(const std::string& from, const std::string& to);
+// Writes the whole content of the file at `from` into the open descriptor `to`, from the
+// start of both; false when `from` cannot be opened or a read or write failed.
+bool CopyFileInto(const std::string& from, int to);
 
-// Finishes same-file mode: the content of `working` becomes the content of `source`.
-// A plain file with one name is replaced in one step by renaming `working` over it,
-// after `working` took the source's permission bits (and owner and group where allowed).
-// A symbolic link or a file with several hard links gets the content copied into it,
-// and `working` is deleted after that succeeded. A source without write permission is
-// left as it was and the result is false.
-bool ReplaceFileContent(const std::string& working, const std::string& source);
+// The file same-file mode writes, and its way into the source's place. It is a new file
+// of its own beside the file the source's name finally leads to, under a hidden name
+// (".name~" and random characters), so that no name someone else made is ever written
+// through, an editor's "name~" stays, and a directory row never takes it as a source.
+// Only its owner may read it while it is written. On every way out without Replace
+// succeeding it is removed, and the source stays as it was.
+class TWorkingFile {
+ public:
+  TWorkingFile() = default;
+  TWorkingFile(const TWorkingFile&) = delete;
+  TWorkingFile& operator=(const TWorkingFile&) = delete;
+  ~TWorkingFile() { Remove(); }
 
-// The regular files directly inside `directory` (links followed) whose names match
-// `filter` with the shell's wildcards, hidden files left out, in byte order of name.
+  // Opens `writer` on a new working file for the source `sourcePath`, open as `source`
+  // (a file with several names after other runs have finished with it). False (nothing
+  // made) when it cannot be created there.
+  bool Create(const std::string& sourcePath, const TFileReader& source, TFileWriter& writer);
+  // After the last line: the content written becomes the source's, and the writer is
+  // closed. A plain file with one name is replaced in one step (renamed over) once the
+  // working file took its permission bits, owner and group where allowed, and extended
+  // attributes (ACLs among them); a symbolic link stays and the file it leads to is
+  // replaced in its own directory. A file with several hard links gets the content
+  // copied into itself, so every name sees it. False, with the source as it was, when
+  // the source is not writable, its name no longer leads to the file that was read, or
+  // any step fails. `source` may be closed afterwards.
+  bool Replace(TFileReader& source);
+  // Removes the working file unless it took the source's place; what the writer still
+  // holds is not written.
+  void Remove();
+  // The working file's path while there is one.
+  const std::string& Path() const { return Path_; }
+
+ private:
+  bool CopyBack(const TFileReader& source, off_t oldSize);
+
+  TFileWriter* Writer_ = nullptr;
+  std::string Final_;  // the file the source's name finally leads to
+  std::string Path_;
+};
+
+// The regular files directly inside `directory` whose names match `filter` with the
+// shell's wildcards, hidden files left out, in byte order of name. A symbolic link is
+// followed only when the running user or the directory's owner owns it (the kernel's
+// rule for shared directories): nobody else can plant a link that makes a run rewrite
+// a file elsewhere.
 std::vector<std::string> FindFiles(const std::string& directory, const std::string& filter);
 
 // Puts the file `from` in place as `to` unless that name is taken (by anything, even a

@@ -75,7 +75,7 @@ bool CopyDelivered(const std::string& delivered, const std::string& target, std:
   }
   // On disk before it takes the name: a crash must not leave an empty file there, which
   // would be used as found from then on.
-  bool made = CopyFileContent(delivered, temporary) && fsync(fd) == 0;
+  bool made = CopyFileInto(delivered, fd) && fsync(fd) == 0;
   if (!made) failure = Failure("cannot copy " + delivered);
   close(fd);
   if (made && !LinkWithoutReplacing(temporary, target)) {

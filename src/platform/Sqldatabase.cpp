@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 
 namespace qln {
 
@@ -238,6 +239,12 @@ std::int64_t StrToInt(const std::string& text) {
   long long value = std::strtoll(begin, &end, 10);
   if (errno == ERANGE) throw std::invalid_argument("'" + text + "' is not a valid integer value");
   return value;
+}
+
+std::int32_t ToInt32(std::int64_t value) {
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+    throw std::out_of_range(std::to_string(value) + " is outside the range of a 32-bit integer");
+  return static_cast<std::int32_t>(value);
 }
 
 std::string CaughtErrorText() {

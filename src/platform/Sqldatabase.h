@@ -99,6 +99,12 @@ class TSqlQuery {
 // throws std::invalid_argument otherwise, as the run-time library's StrToInt does.
 std::int64_t StrToInt(const std::string& text);
 
+// Integer columns hold 32-bit values. One outside that range (only a hand-made database
+// has one) throws std::out_of_range, a run-time error, instead of wrapping round into
+// another identifier or action.
+std::int32_t ToInt32(std::int64_t value);
+inline std::int32_t StrToInt32(const std::string& text) { return ToInt32(StrToInt(text)); }
+
 }  // namespace qln
 
 namespace qln {

@@ -83,7 +83,7 @@ bool TMainDataModule::ReadRow(TSqlQuery& query, const std::string& sql, const TS
   int column = 0;
   for (const TField& field : fields) {
     if (std::holds_alternative<int*>(field))
-      values.emplace_back(static_cast<int>(query.FieldAsInteger(column++)));
+      values.emplace_back(ToInt32(query.FieldAsInteger(column++)));
     else
       values.emplace_back(query.FieldAsString(column++));
   }
@@ -118,7 +118,7 @@ void TMainDataModule::ReadIdsAndNames(TSqlQuery& query, const std::string& sql, 
 
 std::vector<int> TMainDataModule::ReadIds(TSqlQuery& query, const std::string& sql, const TSqlParams& params) {
   std::vector<int> ids;
-  ForEachRow(query, sql, params, [&] { ids.push_back(static_cast<int>(query.FieldAsInteger(0))); });
+  ForEachRow(query, sql, params, [&] { ids.push_back(ToInt32(query.FieldAsInteger(0))); });
   return ids;
 }
 

@@ -58,7 +58,7 @@ bool TMainDataModule::ReadSourceList(TSqlQuery& query, int profileId, TStringLis
                "FROM sourcetargets WHERE (SATprofileID = :profile) ORDER BY SATorder",
                {{":profile", profileId}}, [&] {
                  const bool isDir = query.FieldAsInteger(1) != 0;
-                 const std::string prefix = SourcePrefix(isDir, static_cast<int>(query.FieldAsInteger(4)));
+                 const std::string prefix = SourcePrefix(isDir, ToInt32(query.FieldAsInteger(4)));
                  // A directory path ends in "/", so path and filter read as one pattern.
                  std::string sourceLine = prefix + query.FieldAsString(2) + (isDir ? query.FieldAsString(3) : "");
                  std::string targetLine =

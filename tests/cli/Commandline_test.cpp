@@ -79,7 +79,8 @@ std::string Joined(const std::vector<std::vector<std::string>>& parts) {
 TEST(Commandline, UnattendedRunsReportByLogAndExitStatus) {
   const std::string usage = std::string(ParamsSyntaxText) + "\n";
   const std::string onlyOne = std::string(OnlyOneNameText) + "\n";
-  // "{log}" stands for an absolute log file path in the run's directory.
+  // "{log}" stands for an absolute log file path in the run's directory, "{dir}" for
+  // that directory.
   const struct {
     const char* Name;
     std::vector<std::string> Args;
@@ -116,7 +117,13 @@ TEST(Commandline, UnattendedRunsReportByLogAndExitStatus) {
                         {"Error: Source file no exists."}});
        },
        {"one.txt"}},
-      {"relative log path", {"/b:Daily", "/l:run.log"}, 1, "", [](auto&) { return std::nullopt; }, {}},
+      {"relative log path", {"/b:Daily", "/l:run.log"}, 1,
+       "Cannot create the log file run.log: the path is not absolute\n", [](auto&) { return std::nullopt; }, {}},
+      {"log path is a directory", {"/b:Daily", "/l:{dir}/out"}, 1, "Cannot create the log file {dir}/out: Is a directory\n",
+       [](auto&) { return std::nullopt; }, {}},
+      {"log path in a missing directory", {"/b:Daily", "/l:{dir}/none/run.log"}, 1,
+       "Cannot create the log file {dir}/none/run.log: No such file or directory\n", [](auto&) { return std::nullopt; },
+       {}},
       {"unknown switch", {"/x:Daily"}, 2, usage, [](auto&) { return std::nullopt; }, {}},
   };
   TInstalledQln qln;
@@ -125,15 +132,17 @@ TEST(Commandline, UnattendedRunsReportByLogAndExitStatus) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     qln.Clear();
+    const auto placed = [&](std::string text) {
+      for (const auto& [name, value] : {std::pair<std::string, std::string>{"{log}", logPath}, {"{dir}", qln.Dir.Path()}})
+        if (const std::size_t at = text.find(name); at != std::string::npos) text.replace(at, name.size(), value);
+      return text;
+    };
     std::vector<std::string> args;
-    for (std::string arg : c.Args) {
-      if (const std::size_t at = arg.find("{log}"); at != std::string::npos) arg.replace(at, 5, logPath);
-      args.push_back(arg);
-    }
+    for (const std::string& arg : c.Args) args.push_back(placed(arg));
     const test::TRunResult result = test::RunProgram(qln.Qln, args, qln.Dir.Path());
     EXPECT_EQ(result.ExitStatus, c.Exit);
     EXPECT_EQ(result.Stdout, "");
-    EXPECT_EQ(result.Stderr, c.Stderr);
+    EXPECT_EQ(result.Stderr, placed(c.Stderr));
     const std::optional<std::string> log = c.Log(qln);
     EXPECT_EQ(test::Exists(logPath), log.has_value());
     if (log && test::Exists(logPath)) {
@@ -180,6 +189,49 @@ TEST(Commandline, UsesTheDatabaseBesideTheExecutable) {
   EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
   EXPECT_EQ(ReadFile(logPath), Joined({{"Open Batch"}, qln.Ran("Three", "three.txt")}));
   EXPECT_EQ(ReadFile(qln.Dir / "out/three.txt"), "three.txt\r\n");
+}
+
+// A log file never takes the place of a file the run needs or works on: qln.dat and the
+// program are refused before anything is created; a source or target that is the log
+// fails that file, and the log holds log lines alone.
+TEST(Commandline, LogFileNeverMixesWithTheFilesARunNeeds) {
+  TInstalledQln qln;
+  fs::create_symlink(qln.Dir / "qln.dat", qln.Dir / "settings-link");
+  const std::string settings = ReadFile(qln.Dir / "qln.dat");
+  const std::string program = ReadFile(qln.Qln);
+  const std::string source = qln.Dir / "src/one.txt", target = qln.Dir / "out/one.txt";
+  const struct {
+    const char* Name;
+    std::string Log;
+    int Exit;
+    std::string Stderr;
+    std::string Logged;  // the log file's content afterwards (when it is not refused)
+  } cases[] = {
+      {"qln.dat", qln.Dir / "qln.dat", 2,
+       "Refused log file " + qln.Dir / "qln.dat" + ": it is the settings database\n", ""},
+      {"a link to qln.dat", qln.Dir / "settings-link", 2,
+       "Refused log file " + qln.Dir / "settings-link" + ": it is the settings database\n", ""},
+      {"the program", qln.Qln, 2, "Refused log file " + qln.Qln + ": it is the qln program\n", ""},
+      {"the target", target, 1, "",
+       Joined({{"Open Batch"}, qln.Opened("Daily one", "one.txt"), {"Error: Opening target file error."}})},
+      {"the source", source, 1, "",
+       Joined({{"Open Batch"}, qln.Opened("Daily one", "one.txt"), {"Error: Opening source file error."}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    qln.Clear();
+    WriteFile(source, "one.txt\r\n");
+    const test::TRunResult result = test::RunProgram(qln.Qln, {"/b:Daily", "/l:" + c.Log}, qln.Dir.Path());
+    EXPECT_EQ(result.ExitStatus, c.Exit);
+    EXPECT_EQ(result.Stderr, c.Stderr);
+    EXPECT_TRUE(ReadFile(qln.Dir / "qln.dat") == settings);
+    EXPECT_TRUE(ReadFile(qln.Qln) == program);
+    if (!c.Logged.empty()) {
+      EXPECT_EQ(ReadFile(c.Log), c.Logged);
+    }
+    // Nothing is written but the log.
+    EXPECT_EQ(qln.Written(), c.Log == target ? std::set<std::string>{"one.txt"} : std::set<std::string>{});
+  }
 }
 
 }  // namespace

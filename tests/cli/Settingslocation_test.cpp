@@ -83,6 +83,13 @@ TEST(Settingslocation, FirstStartCopiesTheDeliveredDatabaseOnceAndKeepsUsingIt) 
   result = installation.Run({"/b:Mine", "/l:" + installation.Dir / "run.log"});
   EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
   EXPECT_EQ(ReadFile(installation.Dir / "target.txt"), "text\r\n");
+
+  // The user's own settings are as safe from the log file as the ones beside the program.
+  const std::string settings = ReadFile(installation.PerUser);
+  result = installation.Run({"/b:Mine", "/l:" + installation.PerUser});
+  EXPECT_EQ(result.ExitStatus, 2);
+  EXPECT_EQ(result.Stderr, "Refused log file " + installation.PerUser + ": it is the settings database\n");
+  EXPECT_EQ(ReadFile(installation.PerUser), settings);
 }
 
 TEST(Settingslocation, TheDatabaseBesideTheExecutableWins) {

@@ -208,6 +208,10 @@ TEST(Actionproc, EveryFileCountsAfresh) {
   EXPECT_EQ(first.Target(), "");
   action.StartFile(second.Writer);
   EXPECT_EQ(action.ModifiedCount, 0);
+  // A file of more lines than 32 bits count.
+  action.ModifiedCount = 2147483647;
+  action.Apply(second.Line("c\n"));
+  EXPECT_EQ(action.ModifiedCount, 2147483648);
 }
 
 TEST(Actionproc, LoadReadsTheAction) {
@@ -229,6 +233,9 @@ TEST(Actionproc, LoadStopsWithoutItsRow) {
       {"DELETE FROM actions", "Error: Action parameters are empty. Profile: Web pages"},
       {"DROP TABLE actions", "DBX error occured."},
       {"UPDATE actions SET ACTpos1 = 'x'", "RTL error occured."},
+      // Never wrapped round into action 1, which would empty the file.
+      {"UPDATE actions SET ACTindex = 4294967297", "RTL error occured."},
+      {"UPDATE actions SET ACTpos2 = -2147483649", "RTL error occured."},
   });
 }
 

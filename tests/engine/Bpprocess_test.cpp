@@ -123,6 +123,40 @@ TEST_F(BpprocessTest, ThrownErrorsAreLoggedByKind) {
   EXPECT_EQ(Memo.Lines, Lines{"DBX error occured."});
 }
 
+// A number outside 32 bits in a hand-made database is a run-time error before anything
+// runs, never wrapped round into another profile or coding.
+TEST_F(BpprocessTest, NumbersOutside32BitsRunNothing) {
+  const struct {
+    const char* Sql;
+    bool IsBatch;
+    const char* Name;
+    Lines Logged;
+  } cases[] = {
+      {"UPDATE batches SET BATprofileID = BATprofileID + 4294967296 WHERE BATorder = 2", true, "All",
+       {"RTL error occured."}},
+      {"UPDATE profiletypes SET PTID = PTID + 4294967296 WHERE PTname = 'One'", false, "One", {"RTL error occured."}},
+      {"UPDATE batchtypes SET BTID = BTID + 4294967296", true, "All", {"RTL error occured."}},
+      // The second row's coding: the first row does not run either.
+      {"INSERT INTO sourcetargets (SATprofileID, SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, "
+       "SATaddPre, SATpreName, SATaddPost, SATpostName, SATorder) SELECT SATprofileID, 0, SATsource, '', 4294967297, "
+       "0, SATtarget, 0, '', 0, '', 2 FROM sourcetargets WHERE SATorder = 1 AND SATprofileID = (SELECT PTID FROM "
+       "profiletypes WHERE PTname = 'One')",
+       false, "One", {"Open profile: One", "RTL error occured."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    test::TTempDir dir;
+    const std::string db = dir / "qln.dat";
+    std::filesystem::copy_file(Db, db);
+    test::ExecSql(db, c.Sql);
+    TMainDataModule store{db};
+    Memo.Lines.clear();
+    EXPECT_FALSE(RunBatchProfile(false, c.IsBatch, 0, c.Name, &store.SQLQuery, &Memo, "", nullptr));
+    EXPECT_EQ(Memo.Lines, c.Logged);
+    for (const char* name : {"One", "Two", "Three"}) EXPECT_FALSE(test::Exists(Dir / name + ".out")) << name;
+  }
+}
+
 TEST_F(BpprocessTest, LogFileIsReplacedOnEveryRun) {
   const std::string logPath = Dir / "run.log";
   WriteFile(logPath, std::string(1000, '#'));
@@ -134,8 +168,15 @@ TEST_F(BpprocessTest, LogFileIsReplacedOnEveryRun) {
 }
 
 TEST_F(BpprocessTest, LogFileThatCannotBeWrittenFailsTheRun) {
-  // A relative name cannot be made: nothing runs and nothing is logged.
-  EXPECT_FALSE(RunBatchProfile(true, false, Ids[0], "", &Store.SQLQuery, &Memo, "run.log", &Bar));
+  // A log file that cannot be made: nothing runs and nothing is logged, and the caller
+  // learns why.
+  for (const auto& [path, reason] : {std::pair<std::string, std::string>{"run.log", "the path is not absolute"},
+                                     {Dir.Path(), "Is a directory"},
+                                     {Dir / "none/run.log", "No such file or directory"}}) {
+    std::string error;
+    EXPECT_FALSE(RunBatchProfile(true, false, Ids[0], "", &Store.SQLQuery, &Memo, path, &Bar, &error));
+    EXPECT_EQ(error, "Cannot create the log file " + path + ": " + reason);
+  }
   EXPECT_TRUE(Memo.Lines.empty());
   EXPECT_TRUE(Bar.Positions.empty());
   EXPECT_FALSE(test::Exists(Dir / "One.out"));

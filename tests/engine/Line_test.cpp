@@ -76,5 +76,33 @@ TEST(Line, TerminatorsByCoding) {
   }
 }
 
+// A line decoded a piece at a time gives exactly what decoding it whole gives, wherever
+// the pieces would end: inside a character, in a malformed sequence, in a run of bytes
+// that continue none, on an odd byte of UTF-16.
+TEST(Line, PiecesDecodeAsTheWhole) {
+  TRandomText random(5);
+  for (int coding : EveryCoding) {
+    for (int round = 0; round < 30; ++round) {
+      std::string bytes = std::string(13, '\x80') + "\xF0\x9F\x98\x80\xF0\x80\x80\x80\x80";
+      while (bytes.size() < 600) bytes += random.Line(coding);
+      if (round % 2 == 1) bytes += "x";
+      SCOPED_TRACE(testing::Message() << "coding " << coding << " round " << round);
+      std::u16string whole;
+      DecodeInFull(coding, bytes, whole);
+      for (std::size_t limit : {8, 10, 12, 14, 16, 64}) {
+        std::u16string buffer, pieces;
+        const TLine line(bytes, coding, buffer);
+        for (std::size_t at = 0; at < bytes.size();) {
+          const std::size_t next = line.DecodePiece(at, limit, pieces);
+          ASSERT_GT(next, at);
+          ASSERT_LE(next, at + limit);
+          at = next;
+        }
+        EXPECT_TRUE(pieces == whole) << "limit " << limit;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qln

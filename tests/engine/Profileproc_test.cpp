@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <utility>
 
 #include "gtest/gtest.h"
 #include "platform/Codepage.h"
@@ -17,6 +20,7 @@
 namespace qln {
 namespace {
 
+using test::Listing;
 using test::ReadFile;
 using test::TSourceTargetRow;
 using test::WriteFile;
@@ -255,7 +259,8 @@ TEST_F(ProfileprocTest, TargetNameTakesPrefixAndSuffix) {
   EXPECT_EQ(Memo.Lines[0], SourceTarget(Dir / "data.txt.txt", Dir / "out/a_data.txt_x.txt"));
 }
 
-// Same-file mode writes "~" beside the source and then replaces the source's content.
+// Same-file mode writes a working file beside the source and then replaces the source's
+// content.
 TEST_F(ProfileprocTest, SameFileModeReplacesTheContentAndKeepsTheFile) {
   LoadForFiles();
   const std::string in = "a\xFF\n", out = "a\xEF\xBF\xBD\n";
@@ -274,11 +279,12 @@ TEST_F(ProfileprocTest, SameFileModeReplacesTheContentAndKeepsTheFile) {
     Memo.Lines.clear();
     EXPECT_TRUE(ProcessSame(source));
     EXPECT_EQ(ReadFile(source), out);
-    EXPECT_FALSE(test::Exists(source + "~"));
     EXPECT_EQ(Memo.Lines, (std::vector<std::string>{SourceTarget(source, "<same as source>"), Counts(1)}));
   }
   EXPECT_EQ(ModeOf(plain), 0640u);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Listing(Dir.Path()),
+            (std::vector<std::string>{"first.txt", "link.txt", "plain.txt", "qln.dat", "real.txt", "second.txt"}));
   EXPECT_EQ(ReadFile(real), out);
   EXPECT_EQ(ReadFile(second), out);
 }
@@ -311,31 +317,95 @@ TEST_F(ProfileprocTest, FailedFilesLeaveTheSourceAsItWas) {
     EXPECT_FALSE(sameFile ? ProcessSame(c.Source) : Process(c.Source, c.Target));
     ASSERT_FALSE(Memo.Lines.empty());
     EXPECT_EQ(Memo.Lines.back(), c.Error);
-    EXPECT_FALSE(test::Exists(c.Source + "~"));
   }
+  EXPECT_EQ(Listing(Dir.Path()), (std::vector<std::string>{"alias.txt", "qln.dat", "readonly.txt", "source.txt"}));
   EXPECT_EQ(ReadFile(source), content);
   EXPECT_EQ(ReadFile(readOnly), content);
   EXPECT_FALSE(test::Exists(Dir / "out.txt"));
 }
 
-TEST_F(ProfileprocTest, FailedWriteFailsTheFileAndKeepsTheSource) {
+// A Log memo that runs a check when the counts line comes: the working file is written
+// then, and has not yet taken the source's place.
+struct TCountsWatch : TLogMemo {
+  TCountsWatch() {
+    AppendLine = [this](const std::string& text) {
+      Lines.push_back(text);
+      if (text.starts_with("Lines in file:") && OnCounts) std::exchange(OnCounts, nullptr)();
+    };
+  }
+  TCountsWatch(const TCountsWatch&) = delete;
+  TCountsWatch& operator=(const TCountsWatch&) = delete;
+  std::vector<std::string> Lines;
+  std::function<void()> OnCounts;
+};
+
+// While it is written, the working file is a hidden file beside the source that only
+// its owner may read, whatever the umask and the source's mode; then it is gone.
+TEST_F(ProfileprocTest, WorkingFileIsPrivateWhileWritten) {
   LoadForFiles();
-  const std::string source = Dir / "big.txt";
+  const std::string source = Dir / "report.txt";
+  WriteFile(source, "a\nb\n");
+  ASSERT_EQ(chmod(source.c_str(), 0664), 0);
+  const mode_t umaskWas = umask(0);
+  TCountsWatch watch;
+  Log.Memo = &watch;
+  std::vector<std::string> working;
+  watch.OnCounts = [&] {
+    for (const std::string& name : Listing(Dir.Path()))
+      if (name.starts_with(".")) working.push_back(name);
+    ASSERT_EQ(working.size(), 1u);
+    EXPECT_TRUE(working[0].starts_with(".report.txt~")) << working[0];
+    EXPECT_EQ(ModeOf(Dir / working[0]), 0600u);
+  };
+  EXPECT_TRUE(ProcessSame(source));
+  umask(umaskWas);
+  EXPECT_EQ(working.size(), 1u);
+  EXPECT_EQ(watch.Lines, (std::vector<std::string>{SourceTarget(source, "<same as source>"), Counts(2)}));
+  EXPECT_EQ(ModeOf(source), 0664u);
+  EXPECT_EQ(Listing(Dir.Path()), (std::vector<std::string>{"qln.dat", "report.txt"}));
+}
+
+// Every failure after the working file was made leaves the source as it was and no
+// working file behind: a write past the file size limit, an exception in the pass, a
+// source that may not be written.
+TEST_F(ProfileprocTest, FailedSameFileModeLeavesNoWorkingFile) {
+  LoadForFiles();
   const std::string content(4096, 'x');
-  WriteFile(source, content);
-  // The working file may not grow past a few bytes; the write fails instead of the process.
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 100;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const bool done = ProcessSame(source);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-  EXPECT_FALSE(done);
-  EXPECT_EQ(Memo.Lines.back(), "Error: Opening target file error.");
-  EXPECT_EQ(ReadFile(source), content);
+  const struct {
+    const char* Name;
+    mode_t Mode;
+    rlim_t SizeLimit;
+    bool Throws;
+    const char* Error;
+  } cases[] = {
+      {"file size limit", 0644, 100, false, "Error: Opening target file error."},
+      {"exception", 0644, RLIM_INFINITY, true, "Error: Opening target file error."},
+      {"read-only source", 0444, RLIM_INFINITY, false, "Error: Copying to target file error."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string source = Dir / "big.txt";
+    WriteFile(source, content);
+    ASSERT_EQ(chmod(source.c_str(), c.Mode), 0);
+    TCountsWatch watch;
+    Log.Memo = &watch;
+    if (c.Throws) watch.OnCounts = [] { throw std::runtime_error("thrown in the pass"); };
+    // The working file may not grow past a few bytes; the write fails instead of the process.
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = c.SizeLimit;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool done = ProcessSame(source);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(watch.Lines.back(), c.Error);
+    EXPECT_EQ(ReadFile(source), content);
+    EXPECT_EQ(Listing(Dir.Path()), (std::vector<std::string>{"big.txt", "qln.dat"}));
+    chmod(source.c_str(), 0644);
+  }
 }
 
 TEST_F(ProfileprocTest, DirectoryRowTakesPlainMatchingFilesInNameOrder) {

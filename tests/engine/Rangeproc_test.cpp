@@ -1,5 +1,6 @@
 #include "engine/Rangeprocunit.h"
 
+#include <cstdint>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -34,9 +35,11 @@ void UseLetterTriggers(TRangeProc& range) {
 
 // Feeds lines "1<marks>" CR LF, "2<marks>" CR LF, ... and gives the numbers of the lines in
 // range; checks that exactly the other lines reached the target, unchanged and in order.
-std::vector<int> LinesInRange(TRangeProc& range, const std::vector<std::string>& marks) {
+// `linesBefore`: the file is taken up as if that many lines had gone before.
+std::vector<int> LinesInRange(TRangeProc& range, const std::vector<std::string>& marks, std::int64_t linesBefore = 0) {
   TLineFeed feed;
   range.StartFile(feed.Writer);
+  range.LineCount = linesBefore;
   std::vector<int> inRange;
   std::string copied;
   for (std::size_t i = 0; i < marks.size(); ++i) {
@@ -47,7 +50,7 @@ std::vector<int> LinesInRange(TRangeProc& range, const std::vector<std::string>&
       copied += line;
   }
   EXPECT_EQ(feed.Target(), copied);
-  EXPECT_EQ(range.LineCount, static_cast<int>(marks.size()));
+  EXPECT_EQ(range.LineCount, linesBefore + static_cast<std::int64_t>(marks.size()));
   EXPECT_EQ(range.InRangeCount, static_cast<int>(inRange.size()));
   return inRange;
 }
@@ -259,6 +262,40 @@ TEST(Rangeproc, TriggerTest) {
   }
 }
 
+// Files of more lines than 32 bits count: the counts go on, a line-number range does not
+// open again where a 32-bit count would come round to its from-line, and a window after
+// a trigger ends where it should.
+TEST(Rangeproc, CountsLinesPastThirtyTwoBits) {
+  const struct {
+    const char* Name;
+    std::function<void(TRangeProc&)> Setup;
+    std::int64_t LinesBefore;
+    const char* Lines;
+    std::vector<int> Expected;
+  } cases[] = {
+      {"full range across 2^31", [](TRangeProc& r) { r.RNGfull = 1; }, 2147483646, "- - - -", {1, 2, 3, 4}},
+      {"line numbers from 1, across 2^32", [](TRangeProc& r) { r.RNGlines = 1, r.RNGfromLine = 1; }, 4294967294,
+       "- - - -", {}},
+      {"window of two lines across 2^31",
+       [](TRangeProc& r) { r.RNGuseTa = 1, r.RNGtaFrom = 1, r.RNGtrgLines = 2, r.RNGtaInRange = 1; }, 2147483646,
+       "A - - -", {1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRangeProc range;
+    UseLetterTriggers(range);
+    c.Setup(range);
+    EXPECT_EQ(LinesInRange(range, Marks(c.Lines), c.LinesBefore), c.Expected);
+  }
+  TRangeProc range;
+  TLineFeed feed;
+  range.StartFile(feed.Writer);
+  range.LineCount = range.InRangeCount = 2147483647;
+  range.PassInRange(2);
+  EXPECT_EQ(range.LineCount, 2147483649);
+  EXPECT_EQ(range.InRangeCount, 2147483649);
+}
+
 TEST(Rangeproc, EveryFileStartsAfresh) {
   TRangeProc range;
   UseLetterTriggers(range);
@@ -325,6 +362,8 @@ TEST(Rangeproc, LoadStopsOnAMissingRow) {
       {"DELETE FROM profiletypes; DELETE FROM ranges", "Error: Range parameters are empty. Profile: "},
       {"DROP TABLE triggers", "DBX error occured."},
       {"UPDATE ranges SET RNGtoLine = 'x'", "RTL error occured."},
+      {"UPDATE ranges SET RNGfromLine = 2147483648", "RTL error occured."},
+      {"UPDATE ranges SET RNGtaID = RNGtaID + 4294967296", "RTL error occured."},
   });
 }
 

@@ -130,6 +130,10 @@ TEST(Selectionproc, EveryFileCountsAfresh) {
   EXPECT_EQ(selection.SelectedCount, 0);
   selection.IsSelected(second.Line("c\n"));
   EXPECT_EQ(selection.SelectedCount, 1);
+  // A file of more lines than 32 bits count.
+  selection.SelectedCount = 2147483647;
+  selection.IsSelected(second.Line("d\n"));
+  EXPECT_EQ(selection.SelectedCount, 2147483648);
 }
 
 // Lines not selected are copied as they stood in the file, not encoded again.
@@ -163,6 +167,7 @@ TEST(Selectionproc, LoadStopsWithoutItsRow) {
       {"DELETE FROM selections", "Error: Selection parameters are empty. Profile: Web pages"},
       {"DROP TABLE selections", "DBX error occured."},
       {"UPDATE selections SET SELlength = '1x'", "RTL error occured."},
+      {"UPDATE selections SET SELlength = '4294967296'", "RTL error occured."},
   });
 }
 

@@ -1,12 +1,22 @@
 #include "platform/Files.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +27,7 @@ namespace qln {
 namespace {
 
 using test::Exists;
+using test::Listing;
 using test::ReadFile;
 using test::TTempDir;
 using test::WriteFile;
@@ -71,10 +82,15 @@ TEST(Files, RelativePathsNeverOpen) {
       {"read", [] { return TFileReader().Open("rel.txt"); }},
       {"write", [] { return TFileWriter().Create("rel.txt"); }},
       {"delete", [] { return DeleteFile("rel.txt"); }},
-      {"copy into", [&] { return CopyFileContent(dir / "rel.txt~", "rel.txt"); }},
-      {"copy from", [&] { return CopyFileContent("rel.txt~", dir / "rel.txt"); }},
-      {"replace", [] { return ReplaceFileContent("rel.txt~", "rel.txt"); }},
-      {"replace from", [&] { return ReplaceFileContent("rel.txt~", dir / "rel.txt"); }},
+      {"working file", [&] {
+         TFileReader source;
+         TFileWriter writer;
+         return source.Open(dir / "rel.txt") && TWorkingFile().Create("rel.txt", source, writer);
+       }},
+      {"exclusive", [] {
+         std::string name = "rel.txtXXXXXX";
+         return TFileWriter().CreateExclusive(name);
+       }},
       {"search", [] { return !FindFiles(".", "*").empty(); }},
   };
   for (const auto& [name, operation] : operations) {
@@ -141,13 +157,19 @@ TEST(Files, WriterRefusesTheSourceByAnyNameWithoutTruncating) {
   TFileReader reader;
   ASSERT_TRUE(reader.Open(source));
   const TFileId id = reader.Id();
-  for (const char* name : {"source.txt", "hard.txt", "soft.txt"}) {
+  // Any of several files is refused: the source and the run log.
+  WriteFile(dir / "log.txt", "log");
+  TFileReader log;
+  ASSERT_TRUE(log.Open(dir / "log.txt"));
+  const TFileId refused[] = {log.Id(), id};
+  for (const char* name : {"source.txt", "hard.txt", "soft.txt", "log.txt"}) {
     TFileWriter writer;
-    EXPECT_FALSE(writer.Create(dir / name, &id)) << name;
-    EXPECT_EQ(ReadFile(source), "precious") << name;
+    EXPECT_FALSE(writer.Create(dir / name, refused)) << name;
   }
+  EXPECT_EQ(ReadFile(source), "precious");
+  EXPECT_EQ(ReadFile(dir / "log.txt"), "log");
   TFileWriter other;
-  EXPECT_TRUE(other.Create(dir / "other.txt", &id));
+  EXPECT_TRUE(other.Create(dir / "other.txt", refused));
   EXPECT_TRUE(other.Close());
 }
 
@@ -205,41 +227,105 @@ TEST(Files, FindFilesTakesRegularFilesByWildcardInByteOrder) {
   EXPECT_TRUE(FindFiles(dir / "missing", "*").empty());
 }
 
-// A working file "<source>~" holding the new content, as same-file mode leaves it.
-std::string PrepareWorking(const std::string& source, const std::string& content) {
-  WriteFile(source + "~", content);
-  return source + "~";
+// ---- same-file mode ----
+
+// Same-file mode on `source` with `content` as the new content: the working file is
+// made, written and put in the source's place. `inBetween` runs while the working file
+// is there, written out, with its path.
+bool RewriteInPlace(const std::string& source, const std::string& content,
+                    const std::function<void(const std::string&)>& inBetween = {}) {
+  TFileReader reader;
+  TFileWriter writer;
+  TWorkingFile working;
+  if (!reader.Open(source) || !working.Create(source, reader, writer)) return false;
+  writer.Write(content);
+  writer.Flush();
+  if (inBetween) inBetween(working.Path());
+  return working.Replace(reader);
 }
 
-TEST(Files, ReplaceFileContentKeepsTheSourcesIdentity) {
+const std::string OldContent = "old content, longer than the new one";
+
+TEST(Files, WorkingFileIsANewHiddenFileOnlyItsOwnerMayRead) {
+  TTempDir dir;
+  const std::string source = dir / "notes.txt";
+  WriteFile(source, OldContent);
+  ASSERT_EQ(chmod(source.c_str(), 0644), 0);
+  // What others may have put there under the names a working file once had: a link to
+  // someone's file, a hard link of another, an editor's backup.
+  WriteFile(dir / "victim", "victim");
+  WriteFile(dir / "other", "other");
+  ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / ".notes.txt~").c_str()), 0);
+  ASSERT_EQ(link((dir / "other").c_str(), (dir / "notes.txt~").c_str()), 0);
+  const std::vector<std::string> before = Listing(dir.Path());
+  std::string seen;
+  mode_t mode = 0;
+  EXPECT_TRUE(RewriteInPlace(source, "new", [&](const std::string& working) {
+    seen = working.substr(working.rfind('/') + 1);
+    mode = StatOf(working).st_mode & 07777;
+    EXPECT_EQ(working.substr(0, working.rfind('/')), dir.Path());
+  }));
+  EXPECT_TRUE(seen.starts_with(".notes.txt~")) << seen;
+  EXPECT_EQ(seen.size(), std::string(".notes.txt~").size() + 6);
+  EXPECT_EQ(mode, 0600u);
+  EXPECT_EQ(ReadFile(source), "new");
+  EXPECT_EQ(StatOf(source).st_mode & 07777, 0644u);
+  EXPECT_EQ(ReadFile(dir / "victim"), "victim");
+  EXPECT_EQ(ReadFile(dir / "other"), "other");
+  EXPECT_EQ(ReadFile(dir / "notes.txt~"), "other");
+  EXPECT_TRUE(S_ISLNK(StatOf(dir / ".notes.txt~").st_mode));
+  EXPECT_EQ(Listing(dir.Path()), before);
+}
+
+TEST(Files, WorkingFileNameStaysWithinTheNameLimit) {
+  TTempDir dir;
+  // 126 two-byte characters and one more byte: the name is cut where a character begins.
+  std::string name;
+  for (int i = 0; i < 126; ++i) name += "\xC3\xA9";
+  name += "x";
+  ASSERT_EQ(name.size(), 253u);
+  WriteFile(dir / name, OldContent);
+  std::string working;
+  EXPECT_TRUE(RewriteInPlace(dir / name, "new", [&](const std::string& path) { working = path; }));
+  // 247 bytes of the name would fit, but the 247th begins no character.
+  const std::string made = working.substr(working.rfind('/') + 1);
+  EXPECT_EQ(made.size(), 254u);
+  EXPECT_TRUE(made.starts_with("." + name.substr(0, 246) + "~")) << made;
+  EXPECT_EQ(ReadFile(dir / name), "new");
+}
+
+TEST(Files, SameFileModeKeepsTheSourcesIdentity) {
   struct TCase {
     const char* Name;
-    // Makes the source (holding "old content, longer than the new one") and returns its path.
+    // Makes the source (holding OldContent) and returns its path.
     std::function<std::string(const TTempDir&)> MakeSource;
     std::function<void(const TTempDir&, const std::string&)> Check;
   };
-  const std::string old = "old content, longer than the new one";
   const std::vector<TCase> cases = {
-      {"plain file: takes its permission bits",
-       [&](const TTempDir& dir) {
-         WriteFile(dir / "plain.txt", old);
-         EXPECT_EQ(chmod((dir / "plain.txt").c_str(), 0640), 0);
+      {"plain file: its permission bits, set-group bit included",
+       [](const TTempDir& dir) {
+         WriteFile(dir / "plain.txt", OldContent);
+         EXPECT_EQ(chmod((dir / "plain.txt").c_str(), 02640), 0);
          return dir / "plain.txt";
        },
-       [](const TTempDir&, const std::string& source) { EXPECT_EQ(StatOf(source).st_mode & 07777, 0640u); }},
-      {"symbolic link: stays a link, its target changes",
-       [&](const TTempDir& dir) {
-         WriteFile(dir / "target.txt", old);
-         EXPECT_EQ(symlink((dir / "target.txt").c_str(), (dir / "link.txt").c_str()), 0);
+       [](const TTempDir&, const std::string& source) { EXPECT_EQ(StatOf(source).st_mode & 07777, 02640u); }},
+      {"symbolic link to another directory: stays a link, the file it leads to is replaced there",
+       [](const TTempDir& dir) {
+         EXPECT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+         WriteFile(dir / "real/target.txt", OldContent);
+         EXPECT_EQ(chmod((dir / "real/target.txt").c_str(), 0604), 0);
+         EXPECT_EQ(symlink("real/target.txt", (dir / "link.txt").c_str()), 0);
          return dir / "link.txt";
        },
        [](const TTempDir& dir, const std::string& source) {
          EXPECT_TRUE(S_ISLNK(StatOf(source).st_mode));
-         EXPECT_EQ(ReadFile(dir / "target.txt"), "new");
+         EXPECT_EQ(ReadFile(dir / "real/target.txt"), "new");
+         EXPECT_EQ(StatOf(dir / "real/target.txt").st_mode & 07777, 0604u);
+         EXPECT_EQ(Listing(dir / "real"), std::vector<std::string>{"target.txt"});
        }},
-      {"two hard links: both names change, same file",
-       [&](const TTempDir& dir) {
-         WriteFile(dir / "one.txt", old);
+      {"two hard links: both names see it, one file",
+       [](const TTempDir& dir) {
+         WriteFile(dir / "one.txt", OldContent);
          EXPECT_EQ(link((dir / "one.txt").c_str(), (dir / "two.txt").c_str()), 0);
          return dir / "one.txt";
        },
@@ -252,50 +338,179 @@ TEST(Files, ReplaceFileContentKeepsTheSourcesIdentity) {
     SCOPED_TRACE(c.Name);
     TTempDir dir;
     const std::string source = c.MakeSource(dir);
-    EXPECT_TRUE(ReplaceFileContent(PrepareWorking(source, "new"), source));
+    const std::vector<std::string> names = Listing(dir.Path());
+    EXPECT_TRUE(RewriteInPlace(source, "new"));
     EXPECT_EQ(ReadFile(source), "new");
-    EXPECT_FALSE(Exists(source + "~"));
+    EXPECT_EQ(Listing(dir.Path()), names);
     c.Check(dir, source);
   }
 }
 
-TEST(Files, ReplaceLeavesSourceAsItWasWhenItCannotBeWritten) {
+// The owner and group go with the content where the running user may give them: as
+// root always.
+TEST(Files, SameFileModeKeepsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   TTempDir dir;
-  // Read-only by its mode bits (the tests run as root, who could write it anyway).
-  const std::string readOnly = dir / "readonly.txt";
-  WriteFile(readOnly, "old");
-  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
-  EXPECT_FALSE(ReplaceFileContent(PrepareWorking(readOnly, "new"), readOnly));
-  EXPECT_EQ(ReadFile(readOnly), "old");
-  EXPECT_EQ(StatOf(readOnly).st_mode & 07777, 0444u);
-
-  // Copied into in place, but the new content does not fit under the file size limit.
-  const std::string linked = dir / "linked.txt";
-  WriteFile(linked, "old");
-  ASSERT_EQ(link(linked.c_str(), (dir / "alias.txt").c_str()), 0);
-  const std::string working = PrepareWorking(linked, std::string(10000, 'n'));
-  TFileSizeLimit limit(4096);
-  EXPECT_FALSE(ReplaceFileContent(working, linked));
-  EXPECT_EQ(ReadFile(linked), "old");
+  const std::string source = dir / "owned.txt";
+  WriteFile(source, OldContent);
+  ASSERT_EQ(chown(source.c_str(), 12345, 23456), 0);
+  ASSERT_EQ(chmod(source.c_str(), 04750), 0);
+  EXPECT_TRUE(RewriteInPlace(source, "new"));
+  EXPECT_EQ(StatOf(source).st_uid, 12345u);
+  EXPECT_EQ(StatOf(source).st_gid, 23456u);
+  EXPECT_EQ(StatOf(source).st_mode & 07777, 04750u);  // the set-user bit survives the change of owner
 }
 
-TEST(Files, CopyFileContentWritesIntoTheExistingFile) {
-  TTempDir dir;
-  const std::string from = dir / "from.txt";
-  const std::string to = dir / "to.txt";
-  WriteFile(from, "short");
-  WriteFile(to, "a longer old content");
-  ASSERT_EQ(chmod(to.c_str(), 0600), 0);
-  const ino_t inode = StatOf(to).st_ino;
-  EXPECT_TRUE(CopyFileContent(from, to));
-  EXPECT_EQ(ReadFile(to), "short");
-  EXPECT_EQ(StatOf(to).st_ino, inode);
-  EXPECT_EQ(StatOf(to).st_mode & 07777, 0600u);
+// A POSIX access ACL as the kernel stores it: the owner rw-, user 12345 r--, the group
+// r--, mask r--, others ---.
+std::string AccessAcl() {
+  std::string acl;
+  auto add32 = [&](std::uint32_t v) { acl.append(reinterpret_cast<const char*>(&v), 4); };
+  auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+    acl.append(reinterpret_cast<const char*>(&tag), 2);
+    acl.append(reinterpret_cast<const char*>(&perm), 2);
+    add32(id);
+  };
+  add32(2);  // version
+  entry(0x01, 6, 0xFFFFFFFF);
+  entry(0x02, 4, 12345);
+  entry(0x04, 4, 0xFFFFFFFF);
+  entry(0x10, 4, 0xFFFFFFFF);
+  entry(0x20, 0, 0xFFFFFFFF);
+  return acl;
+}
 
-  // Into itself through another name: refused, nothing lost.
-  ASSERT_EQ(link(from.c_str(), (dir / "same.txt").c_str()), 0);
-  EXPECT_FALSE(CopyFileContent(from, dir / "same.txt"));
-  EXPECT_EQ(ReadFile(from), "short");
+std::string Attribute(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t n = getxattr(path.c_str(), name, value.data(), value.size());
+  return n < 0 ? "<none>" : value.substr(0, static_cast<std::size_t>(n));
+}
+
+TEST(Files, SameFileModeKeepsExtendedAttributesAndAcls) {
+  TTempDir dir;
+  const std::string source = dir / "tagged.txt";
+  WriteFile(source, OldContent);
+  const std::string acl = AccessAcl();
+  if (setxattr(source.c_str(), "user.origin", "scanner", 7, 0) != 0 ||
+      setxattr(source.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "the file system takes no extended attributes or ACLs: " << std::strerror(errno);
+  // A default ACL on the directory gives every new file one; the source has its own.
+  const std::string plain = dir / "plain.txt";
+  WriteFile(plain, OldContent);
+  ASSERT_EQ(setxattr(dir.Path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
+  const mode_t mode = StatOf(source).st_mode & 07777;
+
+  EXPECT_TRUE(RewriteInPlace(source, "new"));
+  EXPECT_EQ(Attribute(source, "user.origin"), "scanner");
+  EXPECT_EQ(Attribute(source, "system.posix_acl_access"), acl);
+  EXPECT_EQ(StatOf(source).st_mode & 07777, mode);
+  // The file without an ACL gets none from the directory's default.
+  EXPECT_TRUE(RewriteInPlace(plain, "new"));
+  EXPECT_EQ(Attribute(plain, "system.posix_acl_access"), "<none>");
+}
+
+// On every failure the working file goes and the source stays as it was.
+TEST(Files, FailedSameFileModeLeavesTheSourceAndNoWorkingFile) {
+  struct TCase {
+    const char* Name;
+    // Makes the source (holding OldContent) and returns its path.
+    std::function<std::string(const TTempDir&)> MakeSource;
+    std::string Content = "new";
+    // Runs while the working file is there.
+    std::function<void(const TTempDir&)> InBetween = {};
+    // File size limits while the working file is written and while it takes the source's place.
+    rlim_t WritingLimit = RLIM_INFINITY, ReplacingLimit = RLIM_INFINITY;
+  };
+  const std::vector<TCase> cases = {
+      // Read-only by its mode bits, which the check honours for root too.
+      {"no write permission",
+       [](const TTempDir& dir) {
+         WriteFile(dir / "readonly.txt", OldContent);
+         EXPECT_EQ(chmod((dir / "readonly.txt").c_str(), 0444), 0);
+         return dir / "readonly.txt";
+       }},
+      {"name leads to another file by now",
+       [](const TTempDir& dir) {
+         WriteFile(dir / "moved.txt", OldContent);
+         return dir / "moved.txt";
+       },
+       "new",
+       [](const TTempDir& dir) {
+         WriteFile(dir / "other.txt", OldContent);
+         EXPECT_EQ(rename((dir / "other.txt").c_str(), (dir / "moved.txt").c_str()), 0);
+       }},
+      {"new content past the file size limit",
+       [](const TTempDir& dir) {
+         WriteFile(dir / "big.txt", OldContent);
+         return dir / "big.txt";
+       },
+       std::string(300000, 'n'), {}, 4096},
+      // Copied back into the file itself, but the new content does not fit: the space is
+      // taken before the first byte is overwritten.
+      {"hard-linked, copy back past the file size limit",
+       [](const TTempDir& dir) {
+         WriteFile(dir / "linked.txt", OldContent);
+         EXPECT_EQ(link((dir / "linked.txt").c_str(), (dir / "alias.txt").c_str()), 0);
+         return dir / "linked.txt";
+       },
+       std::string(10000, 'n'), {}, RLIM_INFINITY, 4096},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string source = c.MakeSource(dir);
+    const std::vector<std::string> names = Listing(dir.Path());
+    {
+      std::optional<TFileSizeLimit> limit;
+      if (c.WritingLimit != RLIM_INFINITY) limit.emplace(c.WritingLimit);
+      EXPECT_FALSE(RewriteInPlace(source, c.Content, [&](const std::string&) {
+        limit.reset();
+        if (c.ReplacingLimit != RLIM_INFINITY) limit.emplace(c.ReplacingLimit);
+        if (c.InBetween) c.InBetween(dir);
+      }));
+    }
+    EXPECT_EQ(ReadFile(source), OldContent);
+    EXPECT_EQ(Listing(dir.Path()), names);
+  }
+}
+
+// Root may write any file by its mode bits, but not an immutable one: that source is
+// not writable for root either, and stays as it was.
+TEST(Files, ImmutableSourceIsNotWritableEvenForRoot) {
+  TTempDir dir;
+  const std::string source = dir / "fixed.txt";
+  WriteFile(source, OldContent);
+  const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  const bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                   (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  if (!set) {
+    close(fd);
+    GTEST_SKIP() << "the file cannot be made immutable here: " << std::strerror(errno);
+  }
+  const bool replaced = RewriteInPlace(source, "new");
+  flags &= ~FS_IMMUTABLE_FL;
+  EXPECT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+  close(fd);
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(ReadFile(source), OldContent);
+  EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"fixed.txt"});
+}
+
+// A link is followed only when the running user or the directory's owner owns it.
+TEST(Files, FindFilesFollowsOnlyLinksOfTheUserOrTheDirectorysOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user can be made by root alone";
+  TTempDir dir, elsewhere;
+  WriteFile(elsewhere / "secret.txt", "secret");
+  WriteFile(dir / "plain.txt", "plain");
+  ASSERT_EQ(symlink((elsewhere / "secret.txt").c_str(), (dir / "mine.txt").c_str()), 0);
+  ASSERT_EQ(symlink((elsewhere / "secret.txt").c_str(), (dir / "planted.txt").c_str()), 0);
+  ASSERT_EQ(lchown((dir / "planted.txt").c_str(), 12345, 12345), 0);
+  EXPECT_EQ(FindFiles(dir.Path(), "*.txt"), (std::vector<std::string>{"mine.txt", "plain.txt"}));
+  // In a directory of that user, the user's links count as the directory's own.
+  ASSERT_EQ(chown(dir.Path().c_str(), 12345, 12345), 0);
+  EXPECT_EQ(FindFiles(dir.Path(), "*.txt"), (std::vector<std::string>{"mine.txt", "plain.txt", "planted.txt"}));
 }
 
 }  // namespace

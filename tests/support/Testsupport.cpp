@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,6 +51,13 @@ std::string ReadFile(const std::string& path) {
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void MakeDeliveredDatabase(const std::string& path) {
@@ -150,12 +159,21 @@ std::string Drain(int fd) {
 
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                       const std::vector<std::string>& environment) {
-  // Output goes to files, so a chatty child never blocks on a full pipe.
+  TStartedProgram started = StartProgram(program, args, cwd, environment);
+  return WaitForProgram(started);
+}
+
+TStartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& cwd, const std::vector<std::string>& environment) {
+  // Output goes to files, so a chatty child never blocks on a full pipe; they are
+  // unlinked at once and read back through their descriptors.
   char outName[] = "/tmp/qln-out-XXXXXX";
   char errName[] = "/tmp/qln-err-XXXXXX";
-  int outFd = mkstemp(outName);
-  int errFd = mkstemp(errName);
-  pid_t pid = fork();
+  const int outFd = mkostemp(outName, O_CLOEXEC);
+  const int errFd = mkostemp(errName, O_CLOEXEC);
+  unlink(outName);
+  unlink(errName);
+  const pid_t pid = fork();
   if (pid == 0) {
     dup2(outFd, 1);
     dup2(errFd, 2);
@@ -178,18 +196,22 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  return {pid, outFd, errFd};
+}
+
+TRunResult WaitForProgram(TStartedProgram& started) {
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(started.Pid, &status, 0) < 0 && errno == EINTR) {
+  }
   TRunResult result;
   result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  lseek(outFd, 0, SEEK_SET);
-  lseek(errFd, 0, SEEK_SET);
-  result.Stdout = Drain(outFd);
-  result.Stderr = Drain(errFd);
-  close(outFd);
-  close(errFd);
-  unlink(outName);
-  unlink(errName);
+  lseek(started.OutFd, 0, SEEK_SET);
+  lseek(started.ErrFd, 0, SEEK_SET);
+  result.Stdout = Drain(started.OutFd);
+  result.Stderr = Drain(started.ErrFd);
+  close(started.OutFd);
+  close(started.ErrFd);
+  started = TStartedProgram{};
   return result;
 }
 

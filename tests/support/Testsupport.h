@@ -28,6 +28,8 @@ class TTempDir {
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// The names of everything in `dir`, hidden ones too, in byte order.
+std::vector<std::string> Listing(const std::string& dir);
 
 // A delivered database (application id and user version, no tables) at `path`.
 void MakeDeliveredDatabase(const std::string& path);
@@ -84,10 +86,21 @@ struct TRunResult {
 // Copies the built qln executable into `dir` (beside the qln.dat a test prepared there)
 // and returns the copy's path.
 std::string InstallQln(const std::string& dir);
+// A program started and not yet waited for; its output goes to temporary files.
+struct TStartedProgram {
+  int Pid = -1;
+  int OutFd = -1, ErrFd = -1;
+};
+
 // Runs `program` with `args` from the working directory `cwd` (empty: the current one),
 // with no display, and waits for it. `environment` changes the program's environment:
 // "NAME=value" sets a variable, "NAME" alone removes it.
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "",
                       const std::vector<std::string>& environment = {});
+// The same in two steps, for programs that run side by side or are stopped by a signal
+// (the exit status is then 128 + the signal's number).
+TStartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& cwd = "", const std::vector<std::string>& environment = {});
+TRunResult WaitForProgram(TStartedProgram& started);
 
 }  // namespace qln::test

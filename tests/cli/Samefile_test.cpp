@@ -1,0 +1,248 @@
+// Same-file mode and the run log under hostile and unlucky conditions, tried on the real
+// qln executable: planted names, runs side by side, kills at any moment, a file size
+// limit, a log pipe whose reader goes away.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/Testsupport.h"
+
+namespace qln {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+// The names in `dir` that are not hidden, in order.
+std::vector<std::string> VisibleNames(const std::string& dir) {
+  std::vector<std::string> names = test::Listing(dir);
+  std::erase_if(names, [](const std::string& name) { return name.starts_with("."); });
+  return names;
+}
+
+// Lines "line 1" CR LF to "line <count>" CR LF.
+std::string NumberedLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// `text` with "X" put `times` times at the start of every line, as that many runs of the
+// "Mark" profile leave it.
+std::string Marked(const std::string& text, int times) {
+  std::string marked;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start) + 1;
+    marked += std::string(static_cast<std::size_t>(times), 'X') + text.substr(start, end - start);
+    start = end;
+  }
+  return marked;
+}
+
+// qln installed beside a qln.dat, with same-file profiles that put "X" at the start of
+// every line of their files.
+class SamefileTest : public ::testing::Test {
+ protected:
+  SamefileTest() {
+    test::MakeDatabaseWithTables(Db);
+    Qln = test::InstallQln(Dir.Path());
+  }
+
+  // A profile named `name` whose rows are `rows`, each in same-file mode.
+  void Profile(const std::string& name, const std::vector<test::TSourceTargetRow>& rows) {
+    const int id = test::AddCopyProfile(Db, name);
+    test::ExecSql(Db, "UPDATE actions SET ACTindex = 8, ACTreplace = 'X' WHERE ACTprofileID = " + std::to_string(id));
+    for (test::TSourceTargetRow row : rows) {
+      row.Same = true;
+      test::AddSourceTarget(Db, id, row);
+    }
+  }
+  std::vector<std::string> Args(const std::string& profile, const std::string& log) const {
+    return {"/p:" + profile, "/l:" + log};
+  }
+
+  test::TTempDir Dir;
+  const std::string Db = Dir / "qln.dat";
+  std::string Qln;
+};
+
+// Names another user may have put beside the sources, as the working file was once
+// named, are never written through: a link to someone's file, a hard link of another
+// file, an editor's backup. A link planted by another user is not taken as a source.
+TEST_F(SamefileTest, PlantedNamesAreNeverWrittenThrough) {
+  fs::create_directory(Dir / "shared");
+  WriteFile(Dir / "secret", "secret\n");
+  WriteFile(Dir / "other", "other\n");
+  for (const char* name : {"report.txt", "notes.txt", "draft.txt"}) WriteFile(Dir / "shared/" + name, "text\n");
+  fs::create_symlink(Dir / "secret", Dir / "shared/report.txt~");
+  fs::create_hard_link(Dir / "other", Dir / "shared/notes.txt~");
+  WriteFile(Dir / "shared/draft.txt~", "backup\n");
+  const bool root = geteuid() == 0;
+  if (root) {
+    fs::create_symlink(Dir / "secret", Dir / "shared/planted.txt");
+    ASSERT_EQ(lchown((Dir / "shared/planted.txt").c_str(), 12345, 12345), 0);
+  }
+  const std::vector<std::string> names = test::Listing(Dir / "shared");
+  Profile("Shared", {{.IsDir = true, .Source = Dir / "shared/", .Filter = "*.txt"}});
+
+  const test::TRunResult result = test::RunProgram(Qln, Args("Shared", Dir / "run.log"));
+  EXPECT_EQ(result.ExitStatus, 0) << ReadFile(Dir / "run.log");
+  for (const char* name : {"report.txt", "notes.txt", "draft.txt"}) EXPECT_EQ(ReadFile(Dir / "shared/" + name), "Xtext\n");
+  EXPECT_EQ(ReadFile(Dir / "secret"), "secret\n");
+  EXPECT_EQ(ReadFile(Dir / "other"), "other\n");
+  EXPECT_EQ(ReadFile(Dir / "shared/draft.txt~"), "backup\n");
+  EXPECT_TRUE(fs::is_symlink(Dir / "shared/report.txt~"));
+  EXPECT_EQ(fs::hard_link_count(Dir / "other"), 2u);
+  EXPECT_EQ(test::Listing(Dir / "shared"), names);
+  const std::string log = ReadFile(Dir / "run.log");
+  EXPECT_EQ(log.find("planted.txt"), std::string::npos) << log;
+}
+
+// Runs side by side on one file take turns: each result is one run's whole output, never
+// a mixture, and every run that reports success counts. A file with several names is
+// rewritten in place, so every run reads the one before's output; a plain file is
+// replaced, so a run that read it before the replacement fails, as it must not undo it.
+TEST_F(SamefileTest, RunsSideBySideNeverLeaveAMixture) {
+  constexpr int Runs = 4;  // of each profile
+  const std::string original = NumberedLines(100000);
+  WriteFile(Dir / "plain.txt", original);
+  WriteFile(Dir / "linked.txt", original);
+  fs::create_hard_link(Dir / "linked.txt", Dir / "alias.txt");
+  Profile("Plain", {{.Source = Dir / "plain.txt"}});
+  Profile("Linked", {{.Source = Dir / "linked.txt"}});
+  for (int trial = 0; trial < 3; ++trial) {
+    SCOPED_TRACE(trial);
+    WriteFile(Dir / "plain.txt", original);
+    WriteFile(Dir / "linked.txt", original);
+    std::vector<test::TStartedProgram> started;
+    // Started in pairs, "Plain" and "Linked" by turns: program i runs pair i / 2.
+    for (int pair = 0; pair < Runs; ++pair) {
+      const std::string profile = pair % 2 == 0 ? "Plain" : "Linked";
+      started.push_back(test::StartProgram(Qln, Args(profile, Dir / ("run" + std::to_string(pair) + ".log"))));
+      started.push_back(test::StartProgram(Qln, Args(profile, Dir / ("also" + std::to_string(pair) + ".log"))));
+    }
+    int plainDone = 0;
+    for (std::size_t i = 0; i < started.size(); ++i) {
+      const int status = test::WaitForProgram(started[i]).ExitStatus;
+      const bool plain = i / 2 % 2 == 0;
+      plainDone += plain && status == 0;
+      if (!plain || status != 1) {
+        EXPECT_EQ(status, 0);
+        continue;
+      }
+      const std::string log = ReadFile(Dir / ((i % 2 == 0 ? "run" : "also") + std::to_string(i / 2) + ".log"));
+      EXPECT_TRUE(log.ends_with("Error: Copying to target file error.\r\n")) << log;
+    }
+    EXPECT_GE(plainDone, 1);
+    EXPECT_TRUE(ReadFile(Dir / "plain.txt") == Marked(original, plainDone)) << "a run lost or a mixture";
+    EXPECT_TRUE(ReadFile(Dir / "linked.txt") == Marked(original, Runs)) << "a run lost or a mixture";
+    EXPECT_EQ(fs::hard_link_count(Dir / "alias.txt"), 2u);
+    EXPECT_EQ(test::Listing(Dir.Path()).size(), VisibleNames(Dir.Path()).size());  // no working file left
+  }
+}
+
+// A source reached through a symbolic link is replaced in one step in its own directory:
+// killed at any moment, a run leaves the old content or the new one, never a part of
+// each, and the link stays a link.
+TEST_F(SamefileTest, KilledAtAnyMomentLeavesOldOrNewContent) {
+  fs::create_directory(Dir / "real");
+  const std::string old = NumberedLines(200000), marked = Marked(old, 1);
+  fs::create_symlink("real/data.txt", Dir / "link.txt");
+  Profile("Linked", {{.Source = Dir / "link.txt"}});
+  // One whole run tells how long a run takes; the kills fall anywhere within that time.
+  WriteFile(Dir / "real/data.txt", old);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(test::RunProgram(Qln, Args("Linked", Dir / "run.log")).ExitStatus, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_TRUE(ReadFile(Dir / "real/data.txt") == marked);
+  std::mt19937 random(20240611);
+  int killed = 0;
+  for (int trial = 0; trial < 15; ++trial) {
+    SCOPED_TRACE(trial);
+    WriteFile(Dir / "real/data.txt", old);
+    test::TStartedProgram program = test::StartProgram(Qln, Args("Linked", Dir / "run.log"));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % whole.count()));
+    kill(program.Pid, SIGKILL);
+    if (test::WaitForProgram(program).ExitStatus == 128 + SIGKILL) ++killed;
+    const std::string content = ReadFile(Dir / "real/data.txt");
+    EXPECT_TRUE(content == old || content == marked) << "a mixture of " << content.size() << " bytes";
+    EXPECT_TRUE(fs::is_symlink(Dir / "link.txt"));
+    EXPECT_EQ(VisibleNames(Dir / "real"), std::vector<std::string>{"data.txt"});
+  }
+  EXPECT_GT(killed, 0);
+}
+
+// A write past the file size limit fails the file: the source stays as it was and no
+// working file is left.
+TEST_F(SamefileTest, FileSizeLimitLeavesTheSourceAndNoWorkingFile) {
+  fs::create_directory(Dir / "data");
+  const std::string original = NumberedLines(20000);
+  WriteFile(Dir / "data/big.txt", original);
+  Profile("Big", {{.Source = Dir / "data/big.txt"}});
+  // The shell's limit is in blocks of 512 bytes: 64 KiB, more than the log needs.
+  const test::TRunResult result = test::RunProgram(
+      "/bin/sh", {"-c", "ulimit -f 128 && exec \"$0\" \"$@\"", Qln, "/p:Big", "/l:" + Dir / "run.log"});
+  EXPECT_EQ(result.ExitStatus, 1) << result.Stderr;
+  const std::string log = ReadFile(Dir / "run.log");
+  EXPECT_TRUE(log.ends_with("Error: Opening target file error.\r\n")) << log;
+  EXPECT_TRUE(ReadFile(Dir / "data/big.txt") == original);
+  EXPECT_EQ(test::Listing(Dir / "data"), std::vector<std::string>{"big.txt"});
+}
+
+// A log pipe whose reader goes away fails the run (exit status 1) instead of ending it
+// by SIGPIPE. The pipe is kept full, so qln waits in its write until the reader leaves.
+TEST_F(SamefileTest, LogPipeWhoseReaderLeftFailsTheRun) {
+  WriteFile(Dir / "in.txt", "text\n");
+  Profile("Pipe", {{.Source = Dir / "in.txt"}});
+  const std::string fifo = Dir / "log.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  {
+    const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    const std::string chunk(4096, '#');
+    while (write(filler, chunk.data(), chunk.size()) > 0) {
+    }
+    close(filler);
+  }
+  test::TStartedProgram program = test::StartProgram(Qln, Args("Pipe", fifo));
+  // Once qln has the pipe open for writing, the reader goes. (Until the program starts,
+  // its process holds the test's reader too, which is not to be mistaken for it.)
+  const auto opened = [&] {
+    const std::string process = "/proc/" + std::to_string(program.Pid);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(process + "/fd", ec)) {
+      std::error_code readError;
+      if (fs::read_symlink(entry.path(), readError) != fifo) continue;
+      std::ifstream info(process + "/fdinfo/" + entry.path().filename().string());
+      std::string field;
+      int flags = 0;
+      while (info >> field && field != "flags:") {
+      }
+      if (info >> std::oct >> flags && (flags & O_ACCMODE) == O_WRONLY) return true;
+    }
+    return false;
+  };
+  for (int wait = 0; wait < 3000 && !opened(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  close(reader);
+  const test::TRunResult result = test::WaitForProgram(program);
+  EXPECT_EQ(result.ExitStatus, 1) << result.Stderr;
+  EXPECT_EQ(ReadFile(Dir / "in.txt"), "Xtext\n");
+}
+
+}  // namespace
+}  // namespace qln
