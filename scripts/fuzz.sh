@@ -5,6 +5,7 @@
 # Usage: scripts/fuzz.sh [NAME...]   (default: every target)
 #   RUNS=N     executions per target (default 10000000)
 #   MERGE=1    afterwards, fold what the run found into fuzz/corpus/<name>, minimised
+#   (the corpora are replayed by the normal test run, bash scripts/test.sh)
 # New inputs go to build-fuzz/found/<name>; a finding is written as build-fuzz/crash-*
 # (or leak-*, timeout-*) and ends the run with a non-zero status.
 set -euo pipefail
@@ -36,7 +37,8 @@ for name in "${targets[@]}"; do
   if [ "${MERGE:-0}" = 1 ]; then
     merged=$build_dir/merged/$name
     rm -rf "$merged" && mkdir -p "$merged"
-    (cd "$build_dir" && "./fuzz/qln_fuzz_$name" -merge=1 -max_len=$max_len "$merged" "$corpus" "$found")
+    # Only inputs that reach code no other reaches are kept, so the corpus stays small.
+    (cd "$build_dir" && "./fuzz/qln_fuzz_$name" -merge=1 -use_counters=0 -max_len=$max_len "$merged" "$corpus" "$found")
     rm -f "$corpus"/* && cp "$merged"/* "$corpus"/
   fi
 done
