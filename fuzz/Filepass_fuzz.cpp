@@ -21,17 +21,15 @@
 namespace qln::fuzz {
 namespace {
 
-// A directory of the process's own, in memory where the system offers it, removed at exit.
+// A directory of the process's own, in memory where the system offers it, removed at a
+// normal exit.
 const std::string& WorkDirectory() {
   // Never destroyed: the removal at exit still needs it.
   static const std::string& directory = *new std::string([] {
     std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
     pattern += "/qln-fuzz-XXXXXX";
     Check(mkdtemp(pattern.data()) != nullptr, "a working directory");
-    std::atexit([] {
-      for (const char* name : {"/source", "/target", "/reference"}) unlink((WorkDirectory() + name).c_str());
-      rmdir(WorkDirectory().c_str());
-    });
+    std::atexit([] { rmdir(WorkDirectory().c_str()); });
     return pattern;
   }());
   return directory;
@@ -281,5 +279,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReadWhole(target, targetBytes);
   ReadWhole(reference, referenceBytes);
   Check(targetBytes == referenceBytes, "the target is that of the simplest pass");
+  // The files live only while an input is tried: a run that is stopped by a signal, which
+  // skips the removal at exit, leaves little behind in memory.
+  for (const std::string* path : {&source, &target, &reference}) unlink(path->c_str());
   return 0;
 }
