@@ -47,7 +47,10 @@ class TFuzzInput {
   }
   // A string of up to `longest` bytes, its length first.
   std::string_view Bytes(std::size_t longest) {
-    const std::size_t n = std::min<std::size_t>(Byte() % (longest + 1), Rest_.size());
+    // The length is taken before what is left is measured (the order of the arguments of
+    // a call is not fixed, and compilers differ in it).
+    const std::size_t wanted = Byte() % (longest + 1);
+    const std::size_t n = std::min(wanted, Rest_.size());
     const std::string_view bytes = Rest_.substr(0, n);
     Rest_.remove_prefix(n);
     return bytes;
