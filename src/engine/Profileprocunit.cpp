@@ -15,10 +15,6 @@ namespace qln {
 
 namespace {
 
-// Large blocks keep the system calls few; an even size keeps every UTF-16 code unit
-// inside one block.
-constexpr std::size_t BlockSize = 256 * 1024;
-
 constexpr const char* SourceMissingText = "Error: Source file no exists.";
 constexpr const char* SourceErrorText = "Error: Opening source file error.";
 constexpr const char* TargetErrorText = "Error: Opening target file error.";
@@ -195,7 +191,10 @@ void TProfileProc::StartFile(TFileWriter& target, int coding) {
 }
 
 bool TProfileProc::PassLines(TFileReader& source) {
-  if (!Block_) Block_ = std::make_unique<char[]>(BlockSize);
+  if (BlockRoom_ != BlockSize) {
+    Block_ = std::make_unique<char[]>(BlockSize);
+    BlockRoom_ = BlockSize;
+  }
   Pending_.Clear();
   LinesHandedOn_ = 0;
   Progress_->StartFile(source.Size());

@@ -48,6 +48,11 @@ class TProfileProc {
       SATaddPost, SATpostName;
   std::int32_t ProgressStep = 0;
   std::string BomText;
+  // The size of the blocks in which source files are read: large, to keep the system
+  // calls few. Even, so every UTF-16 code unit lies inside one block, and at least 4, so
+  // the first block holds a whole byte order mark; tests and the fuzz targets make it
+  // small to put lines on block edges.
+  std::size_t BlockSize = 256 * 1024;
   bool FirstLine = true;
 
  private:
@@ -94,6 +99,7 @@ class TProfileProc {
   TFileWriter Target_;
   std::optional<TargetWriter> Writer_;
   std::unique_ptr<char[]> Block_;
+  std::size_t BlockRoom_ = 0;  // the size Block_ was made with
   TLineBuffer Pending_;  // the start of a line that runs on into the next block
   // The block being cut: where its next line begins, what is known of its lines, and the
   // run of lines passed by, [RunStart, LineStart), whose lines all end by RunEnd.

@@ -107,36 +107,41 @@ TEST_F(ProfileprocTest, FilePassCopiesBytesByCoding) {
       {"UTF-16 line across blocks", CodingUtf16LE, longUtf16, longUtf16, 1},
   };
   int index = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const std::string source = Dir / ("in" + std::to_string(index));
-    const std::string target = Dir / ("out" + std::to_string(index++));
-    WriteFile(source, c.In);
-    Memo.Lines.clear();
-    EXPECT_TRUE(Process(source, target, c.Coding));
-    EXPECT_EQ(ReadFile(target), c.Out);
-    EXPECT_EQ(Memo.Lines, (std::vector<std::string>{SourceTarget(source, target), Counts(c.Lines)}));
+  // Blocks of a few bytes put every mark, character and line end on a block's edge; the
+  // bytes and counts stay those of the blocks a run reads in.
+  for (const std::size_t blockSize : {Proc.BlockSize, std::size_t{4}, std::size_t{6}}) {
+    Proc.BlockSize = blockSize;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + ", blocks of " + std::to_string(blockSize));
+      const std::string source = Dir / ("in" + std::to_string(index));
+      const std::string target = Dir / ("out" + std::to_string(index++));
+      WriteFile(source, c.In);
+      Memo.Lines.clear();
+      EXPECT_TRUE(Process(source, target, c.Coding));
+      EXPECT_EQ(ReadFile(target), c.Out);
+      EXPECT_EQ(Memo.Lines, (std::vector<std::string>{SourceTarget(source, target), Counts(c.Lines)}));
+    }
   }
 }
 
-// A file of several blocks, made of random lines in `coding`, each line as the pass cuts
-// it (after each LF, a code unit of its own in UTF-16), in the simplest way.
-struct TLargeFile {
-  TLargeFile(test::TRandomText& random, int coding) {
-    while (Content.size() < 300 * 1024) Content += random.Line(coding);
-    const bool utf16 = coding == CodingUtf16LE || coding == CodingUtf16BE;
-    const std::string lf = coding == CodingUtf16LE ? std::string("\n\0", 2)
-                           : coding == CodingUtf16BE ? std::string("\0\n", 2) : "\n";
-    for (std::size_t start = 0; start < Content.size();) {
-      std::size_t end = Content.find(lf, start);
-      while (utf16 && end != std::string::npos && (end - start) % 2 != 0) end = Content.find(lf, end + 1);
-      end = end == std::string::npos ? Content.size() : end + lf.size();
-      Lines.push_back(Content.substr(start, end - start));
-      start = end;
-    }
+// A file of several blocks, made of random lines in `coding`.
+std::string LargeFile(test::TRandomText& random, int coding) {
+  std::string content;
+  while (content.size() < 300 * 1024) content += random.Line(coding);
+  return content;
+}
+
+// The target the simplest pass makes of `file` with the rules, and the counts it logs.
+struct TReference {
+  TReference(const std::string& file, int coding, TRangeProc& range, TSelectionProc& selection,
+             TActionProc& action) {
+    test::TLineFeed feed(coding);
+    test::ReferencePass(file, feed.Writer, range, selection, action);
+    Target = feed.Target();
+    Counts = test::CountsLogLine(range, selection, action);
   }
-  std::string Content;
-  std::vector<std::string> Lines;
+  std::string Target;
+  std::string Counts;
 };
 
 // Files of several blocks, made of lines that are well formed or not, each come out as
@@ -148,22 +153,20 @@ TEST_F(ProfileprocTest, FilePassKeepsEveryLineOfLargeFilesAsItDecodes) {
   test::TRandomText random(13);
   for (int coding : test::EveryCoding) {
     SCOPED_TRACE(coding);
-    const TLargeFile file(random, coding);
-    std::string expected;
-    for (const std::string& line : file.Lines) {
-      std::u16string whole;
-      if (test::DecodeInFull(coding, line, whole))
-        expected += line;
-      else
-        EncodeText(coding, whole, expected);
-    }
+    const std::string content = LargeFile(random, coding);
+    // The rules of the copy profile.
+    TRangeProc range;
+    range.RNGfull = 1;
+    TSelectionProc selection;
+    selection.SELallLines = 1;
+    TActionProc action;
+    const TReference expected(content, coding, range, selection, action);
     const std::string source = Dir / "large", target = Dir / "large.out";
-    WriteFile(source, file.Content);
+    WriteFile(source, content);
     Memo.Lines.clear();
     EXPECT_TRUE(Process(source, target, coding));
-    EXPECT_TRUE(ReadFile(target) == expected);
-    EXPECT_EQ(Memo.Lines,
-              (std::vector<std::string>{SourceTarget(source, target), Counts(static_cast<int>(file.Lines.size()))}));
+    EXPECT_TRUE(ReadFile(target) == expected.Target);
+    EXPECT_EQ(Memo.Lines, (std::vector<std::string>{SourceTarget(source, target), expected.Counts}));
   }
 }
 
@@ -177,9 +180,9 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
   for (int coding : test::EveryCoding) {
     for (const std::u16string& pattern : patterns) {
       SCOPED_TRACE(testing::Message() << "coding " << coding << " pattern " << Utf16ToUtf8(pattern));
-      const TLargeFile file(random, coding);
+      const std::string content = LargeFile(random, coding);
       const std::string source = Dir / "large", target = Dir / "large.out";
-      WriteFile(source, file.Content);
+      WriteFile(source, content);
       const std::string name = "Replace" + std::to_string(++profile);
       const std::string id = std::to_string(test::AddCopyProfile(Db, name));
       test::ExecSql(Db, "UPDATE selections SET SELallLines = 0, SELuseContain = 1, SELcontainPtrn = '" +
@@ -195,6 +198,8 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
       ASSERT_TRUE(proc.Load(Store.SQLQuery, std::stoi(id), Log, nullptr, 100000));
       ASSERT_TRUE(proc.Run());
       // The same rules, line by line on lines decoded in full.
+      TRangeProc range;
+      range.RNGfull = 1;
       TSelectionProc selection;
       selection.SELuseContain = 1;
       selection.SELcontainPtrn = pattern;
@@ -202,20 +207,9 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
       action.ACTindex = index;
       action.ACTpattern = pattern;
       action.ACTreplace = u"[\u00E9]";
-      test::TLineFeed feed(coding);
-      selection.StartFile(feed.Writer);
-      action.StartFile(feed.Writer);
-      for (const std::string& bytes : file.Lines) {
-        std::u16string whole;
-        const bool lossless = test::DecodeInFull(coding, bytes, whole);
-        const TLine line(whole, bytes, coding, lossless);
-        if (selection.IsSelected(line)) action.Apply(line);
-      }
-      ASSERT_TRUE(ReadFile(target) == feed.Target());
-      const std::string lines = std::to_string(file.Lines.size());
-      EXPECT_EQ(Memo.Lines.at(2), "Lines in file: " + lines + ",  Lines in range: " + lines + ",  Selected: " +
-                                      std::to_string(selection.SelectedCount) +
-                                      ",  Modified: " + std::to_string(action.ModifiedCount));
+      const TReference expected(content, coding, range, selection, action);
+      ASSERT_TRUE(ReadFile(target) == expected.Target);
+      EXPECT_EQ(Memo.Lines.at(2), expected.Counts);
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "platform/Files.h"
 #include "platform/Sqldatabase.h"
 #include "gtest/gtest.h"
+#include "support/Referencepass.h"
 #include "support/Testsupport.h"
 
 namespace qln::test {
@@ -103,16 +104,6 @@ class TRandomText {
     return std::u16string(Units[Random() % std::size(Units)]);
   }
 };
-
-// The line `bytes` of `coding` decoded in full, as every shortcut must see it: into
-// `whole`, returning whether the bytes are exactly its encoding (any coding other than 1,
-// 2 and 3 reads as ANSI and is written as UTF-8, so it never is).
-inline bool DecodeInFull(int coding, std::string_view bytes, std::u16string& whole) {
-  whole.clear();
-  if (coding == CodingUtf8) return DecodeUtf8(bytes, whole);
-  if (coding == CodingUtf16LE || coding == CodingUtf16BE) return DecodeUtf16(bytes, coding == CodingUtf16BE, whole);
-  return DecodeAnsi(bytes, whole) && coding == CodingAnsi;
-}
 
 // The codings a line can have, an unknown one included.
 inline constexpr int EveryCoding[] = {CodingAnsi, CodingUtf8, CodingUtf16LE, CodingUtf16BE, 7};

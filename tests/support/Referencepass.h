@@ -1,0 +1,36 @@
+#pragma once
+// The source file pass done the simplest way, as the fast pass must behave: the byte
+// order mark taken off and written, the file cut after every LF (a code unit of its own
+// in UTF-16), every line decoded in full and handed to the range, the selection and the
+// action. Shared by the tests and the fuzz targets, so it needs no test framework.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Actionprocunit.h"
+#include "engine/Rangeprocunit.h"
+#include "engine/Selectionprocunit.h"
+#include "engine/Targetwriter.h"
+
+namespace qln::test {
+
+// The line `bytes` of `coding` decoded in full, as every shortcut must see it: into
+// `whole`, returning whether the bytes are exactly its encoding (any coding other than 1,
+// 2 and 3 reads as ANSI and is written as UTF-8, so it never is).
+bool DecodeInFull(int coding, std::string_view bytes, std::u16string& whole);
+
+// The lines of `content` (a file without its mark) in `coding`, each ending after its LF;
+// the last may end without one.
+std::vector<std::string_view> SplitLines(std::string_view content, int coding);
+
+// Passes the bytes of a whole source file through the three rules into `writer`, whose
+// Coding is the row's coding (a byte order mark may switch it, as in the real pass). The
+// rules are started on `writer` here and keep their counts.
+void ReferencePass(std::string_view file, TargetWriter& writer, TRangeProc& range, TSelectionProc& selection,
+                   TActionProc& action);
+
+// The log line that gives a file's counts, as the rules counted them.
+std::string CountsLogLine(const TRangeProc& range, const TSelectionProc& selection, const TActionProc& action);
+
+}  // namespace qln::test
