@@ -23,14 +23,18 @@ bool DisplayAvailable() {
 
 }  // namespace
 
+void NameApplication() {
+  QApplication::setApplicationName("Quillon");
+  QApplication::setApplicationDisplayName("Quillon");
+}
+
 int RunWindow(int argc, char** argv, TMainDataModule& store) {
   if (!DisplayAvailable()) {
     std::cerr << "qln: no display for the window; use /b:, /p: and /l: for an unattended run\n";
     return 2;
   }
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Quillon");
-  QApplication::setApplicationDisplayName("Quillon");
+  NameApplication();
   TMainForm form(store);
   CentreOnScreen(form);
   form.show();
