@@ -1,5 +1,6 @@
 #include "ui/Formlook.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -17,6 +18,15 @@ void SetUpDialog(QDialog& dialog, const char* objectName, const QString& caption
   dialog.setWindowTitle(caption);
   dialog.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   dialog.setFont(PixelFont(dialog.font(), 11));
+}
+
+void ShowFitting(QLabel& label, const QString& text, int pixelSize, int smallestPixelSize) {
+  QFont font = PixelFont(label.font(), pixelSize, label.font().bold());
+  const int room = label.contentsRect().width();
+  while (pixelSize > smallestPixelSize && QFontMetrics(font).horizontalAdvance(text) > room)
+    font.setPixelSize(--pixelSize);
+  label.setFont(font);
+  label.setText(text);
 }
 
 void CentreOnScreen(QWidget& window) {

@@ -37,6 +37,7 @@ constexpr int RecentBatchLimit = 5;
 constexpr int RecentMenuRowHeight = 23;
 // Pointer positions past this, in the Open Batch button, are over its menu arrow.
 constexpr int OpenArrowStart = 22;
+constexpr int HeaderPixelSize = 16;
 
 enum TTabIndex { BatchTab, SourceTab, RangeTab, TriggersTab, SelectionTab, ActionTab, TargetTab, LogTab };
 
@@ -105,7 +106,7 @@ void TMainForm::BuildToolButtons() {
   AboutBitBtn->setGeometry(8, ButtonTop, 41, 25);
   BatchProfileStaticText = Named(new QLabel("<Batch> : <Profile>", TopPanel), "BatchProfileStaticText",
                                  "Batch : Profile", "Batch : Profile");
-  BatchProfileStaticText->setFont(PixelFont(font(), 16, true));
+  BatchProfileStaticText->setFont(PixelFont(font(), HeaderPixelSize, true));
   BatchProfileStaticText->setTextFormat(Qt::PlainText);
   BatchProfileStaticText->setGeometry(57, 13, 582, 20);
 
@@ -281,7 +282,8 @@ void TMainForm::OpenBatch(int batchId, bool selectFirst) {
 void TMainForm::RefreshHeader() {
   std::string text;
   Store_.GetBatchProfileNames(Store_.SQLQuery, CurrentBatchID, CurrentProfileID, text);
-  BatchProfileStaticText->setText(QString::fromStdString(text));
+  // Two long names would not fit the header at its size; it shows them smaller instead.
+  ShowFitting(*BatchProfileStaticText, QString::fromStdString(text), HeaderPixelSize, 11);
 }
 
 void TMainForm::MainPageControlChange(int index) {

@@ -4,6 +4,7 @@
 // button. The runs have a file of their own.
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -86,6 +87,25 @@ class MainunitTest : public QObject {
     fixture.Form.OpenBatch(empty, true);
     QCOMPARE(header->text(), QString("Empty : Web pages"));
     QCOMPARE(fixture.Form.CurrentProfileID, profile);
+  }
+
+  // Two names of the longest length the edits take still show whole; short ones at the
+  // header's full size.
+  void HeaderShowsTwoLongNamesWhole() {
+    test::TFormFixture fixture;
+    auto* header = fixture.Find<QLabel>("BatchProfileStaticText");
+    const std::string batchName = "Monthly Warehouse Web Mirrors2", profileName = "Rewrite HTML Headers And Menus";
+    const int profile = test::AddCopyProfile(fixture.DbPath, profileName);
+    fixture.Form.OpenBatch(test::AddBatch(fixture.DbPath, batchName, {profile}), true);
+    const QString text = QString::fromStdString(batchName + " : " + profileName);
+    QCOMPARE(header->text(), text);
+    QVERIFY(QFontMetrics(header->font()).horizontalAdvance(text) <= header->contentsRect().width());
+    QVERIFY(header->font().bold());
+
+    const int shortProfile = test::AddCopyProfile(fixture.DbPath, "Web");
+    fixture.Form.OpenBatch(test::AddBatch(fixture.DbPath, "Nightly", {shortProfile}), true);
+    QCOMPARE(header->text(), QString("Nightly : Web"));
+    QCOMPARE(header->font().pixelSize(), 16);
   }
 
   void OpenBatchShowsItsProfilesAndMakesTheFirstCurrent() {
