@@ -17,7 +17,8 @@ void SetUpDialog(QDialog& dialog, const char* objectName, const QString& caption
 // Shows `text` in the label at `pixelSize`, or, where it is wider than the label, at the
 // largest size down to `smallestPixelSize` that shows it whole.
 void ShowFitting(QLabel& label, const QString& text, int pixelSize, int smallestPixelSize);
-// Puts the window, frame included, at the centre of the primary screen's work area.
+// Puts the window, frame included, at the centre of the primary screen's work area; a
+// frame a window manager puts around it once shown is taken into account then.
 void CentreOnScreen(QWidget& window);
 
 }  // namespace qln
