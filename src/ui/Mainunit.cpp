@@ -149,9 +149,8 @@ void TMainForm::BuildToolButtons() {
 
 void TMainForm::BuildPages() {
   for (const TTabPage& tab : TabPages) {
-    auto* page = new QWidget;
-    page->setObjectName(tab.Name);
-    MainPageControl->addTab(page, tab.Caption);
+    // A screen reader names the page after its tab.
+    MainPageControl->addTab(Named(new QWidget, tab.Name, tab.Caption), tab.Caption);
   }
   BuildBatchTab(MainPageControl->widget(BatchTab));
   BuildSourceTab(MainPageControl->widget(SourceTab));

@@ -17,6 +17,7 @@
 #include "store/Maindatamoduleunit.h"
 #include "support/Testsupport.h"
 #include "ui/Aboutformunit.h"
+#include "ui/Controlcheck.h"
 #include "ui/Formfixture.h"
 #include "ui/Dialogseam.h"
 #include "ui/Mainunit.h"
@@ -242,6 +243,45 @@ class MainunitTest : public QObject {
     }
     for (const char* name : {"BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn"})
       QVERIFY2(!fixture.Find<QPushButton>(name)->icon().isNull(), name);
+    // Nothing in the window or its two dialogs goes without its names, the tabs included.
+    QCOMPARE(test::UnnamedControls(&fixture.Form), QStringList());
+    QCOMPARE(test::UnnamedControls(fixture.Form.SelectForm), QStringList());
+    QCOMPARE(test::UnnamedControls(fixture.Form.AboutForm), QStringList());
+  }
+
+  // From the keyboard alone: the tool buttons left to right, then the tabs, and on the
+  // Batch, Source, Target and Log tabs their controls in reading order.
+  void TheTabKeyGoesThroughTheFrameAndTheTabsInReadingOrder() {
+    test::TFormFixture fixture;
+    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("TopPanel")),
+             QStringList({"AboutBitBtn", "BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn"}));
+    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("BaPg")),
+             QStringList({"BaPgBatchNameEdit", "BaPgBatchRenameBitBtn", "BaPgBatchNewBitBtn", "BaPgBatchCopyBitBtn",
+                          "BaPgBatchDeleteBitBtn", "BaPgProfileNameEdit", "BaPgProfileRenameBitBtn",
+                          "BaPgProfileNewBitBtn", "BaPgProfileCopyBitBtn", "BaPgProfileDeleteBitBtn",
+                          "BaPgProfileListBox", "BaPgProfileAddBitBtn", "BaPgProfileUpBitBtn", "BaPgProfileDownBitBtn",
+                          "BaPgProfileRemoveBitBtn"}));
+    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("SoPg")),
+             QStringList({"SoPgListBox", "SoPgAddDirBitBtn", "SoPgAddFileBitBtn", "SoPgMoveUpBitBtn",
+                          "SoPgMoveDownBitBtn", "SoPgRemoveBitBtn"}));
+    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("TaPg")),
+             QStringList({"TaPgListBox", "TaPgSameFileCheckBox", "TaPgLocationBitBtn", "TaPgAddStartCheckBox",
+                          "TaPgAddStartEdit", "TaPgAddEndCheckBox", "TaPgAddEndEdit"}));
+    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("LoPg")), QStringList({"LoPgMemo"}));
+
+    // Pressed for real: from the About button over the enabled tool buttons to the tabs,
+    // and on into the Batch tab.
+    fixture.Form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.Form));
+    fixture.Find<QPushButton>("AboutBitBtn")->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int i = 0; i < 6; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* focus = QApplication::focusWidget();
+      visited << (focus->objectName().startsWith("qt_") ? QString("tabs") : focus->objectName());
+    }
+    QCOMPARE(visited, QStringList({"BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "tabs",
+                                   "BaPgBatchNameEdit", "BaPgBatchDeleteBitBtn"}));
   }
 
   void FirstShowCreatesTheTablesOfADeliveredDatabase() {
