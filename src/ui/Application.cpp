@@ -24,8 +24,10 @@ bool DisplayAvailable() {
 }  // namespace
 
 void NameApplication() {
+  // The name only: a display name set as well would be appended to every window's title
+  // ("About QLN — Quillon"), and each window has exactly the caption it is given. Message
+  // boxes read the name as the display name all the same.
   QApplication::setApplicationName("Quillon");
-  QApplication::setApplicationDisplayName("Quillon");
 }
 
 int RunWindow(int argc, char** argv, TMainDataModule& store) {

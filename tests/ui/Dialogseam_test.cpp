@@ -1,11 +1,13 @@
 // The seam every modal window goes through: a message box reaches the dialog replacement
-// as a real box, unless the boxes are replaced themselves.
+// as a real box captioned with the program's name, unless the boxes are replaced
+// themselves.
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
+#include "ui/Application.h"
 #include "ui/Dialogseam.h"
 
 using namespace qln;
@@ -20,7 +22,7 @@ class DialogseamTest : public QObject {
   }
 
   void AMessageBoxIsShownThroughTheDialogReplacement() {
-    QApplication::setApplicationDisplayName("Quillon");
+    NameApplication();
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
