@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -36,7 +37,6 @@
 #include "ui/Dialogseam.h"
 #include "ui/Formlook.h"
 #include "ui/Mainunit.h"
-#include "ui/Opendirectoryformunit.h"
 #include "ui/Openfiledialog.h"
 #include "ui/Selectformunit.h"
 
@@ -375,14 +375,11 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
   });
   form.AboutBitBtn->click();
 
+  // The directory picker as it first opens, on the volume "/" (the temporary directory
+  // would show whatever else the machine keeps there).
   ShowTab(form, SourceTab);
-  form.OpenDirectoryForm().SetDirectory(demo.Root + "/logs/archive");
   shooter.Then([&](QDialog& dialog) {
-    // The tree reads the directories in the background; then the chosen one is shown.
-    auto& picker = static_cast<TOpenDirectoryForm&>(dialog);
-    Settle(1000);
-    picker.DirectoryOutline->scrollTo(picker.DirectoryOutline->currentIndex(), QAbstractItemView::PositionAtCenter);
-    Settle();
+    Settle(1000);  // the tree reads the directories in the background
     shooter.Save(dialog, "directory-picker");
     return int(QDialog::Rejected);
   });
@@ -391,7 +388,8 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
     auto& files = static_cast<TOpenFileDialog&>(dialog);
     files.setDirectory(demo.Root + "/web");
     Settle(1000);
-    files.selectFile("index.html");
+    // A name typed as a user types it (the dialog chooses the file it names).
+    if (auto* name = files.findChild<QLineEdit*>("fileNameEdit")) name->setText("index.html");
     Settle();
     shooter.Save(dialog, "file-dialog");
     return int(QDialog::Rejected);
