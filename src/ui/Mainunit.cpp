@@ -172,6 +172,8 @@ void TMainForm::BuildPages() {
     logPalette.setColor(QPalette::Disabled, role, logPalette.color(QPalette::Active, role));
   LoPgMemo->setPalette(logPalette);
   auto* logLayout = new QVBoxLayout(logPage);
+  // The margins of the lists on the Source and Target tabs; the log takes the rest.
+  logLayout->setContentsMargins(4, 4, 4, 4);
   logLayout->addWidget(LoPgMemo);
 
   MainPageControl->setCurrentIndex(BatchTab);
