@@ -290,6 +290,14 @@ class TShooter {
   std::deque<std::function<int(QDialog&)>> Scripts_;
 };
 
+// The dialog as the kind the script expects; nullptr (and a failure) for another.
+template <class TDialog>
+TDialog* As(QDialog& dialog) {
+  auto* expected = qobject_cast<TDialog*>(&dialog);
+  if (!expected) Fail("an unexpected dialog came up: " + dialog.windowTitle().toStdString());
+  return expected;
+}
+
 void ShowTab(TMainForm& form, TTab tab) {
   form.MainPageControl->setCurrentIndex(tab);
   Settle();
@@ -313,10 +321,14 @@ void ShowCredit(TAboutForm& about) {
 void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
   // Open Batch: the list picker, where "Website rebuild" is chosen.
   shooter.Then([&](QDialog& dialog) {
-    auto& picker = static_cast<TSelectForm&>(dialog);
-    const QList<QListWidgetItem*> found = picker.SelectListBox->findItems("Website rebuild", Qt::MatchExactly);
-    if (found.isEmpty()) return int(QDialog::Rejected);
-    picker.SelectListBox->setCurrentItem(found.front());
+    auto* picker = As<TSelectForm>(dialog);
+    const QList<QListWidgetItem*> found =
+        picker ? picker->SelectListBox->findItems("Website rebuild", Qt::MatchExactly) : QList<QListWidgetItem*>();
+    if (found.isEmpty()) {
+      Fail("the picker does not list the demo batch");
+      return int(QDialog::Rejected);
+    }
+    picker->SelectListBox->setCurrentItem(found.front());
     Settle();
     shooter.Save(dialog, "select-form");
     return int(QDialog::Accepted);
@@ -368,7 +380,9 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
 
   shooter.Then([&](QDialog& dialog) {
     shooter.Save(dialog, "about");
-    ShowCredit(static_cast<TAboutForm&>(dialog));
+    auto* about = As<TAboutForm>(dialog);
+    if (!about) return int(QDialog::Rejected);
+    ShowCredit(*about);
     Settle();
     shooter.Save(dialog, "about-credit");
     return int(QDialog::Accepted);
@@ -385,11 +399,12 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
   });
   form.SoPgAddDirBitBtn->click();
   shooter.Then([&](QDialog& dialog) {
-    auto& files = static_cast<TOpenFileDialog&>(dialog);
-    files.setDirectory(demo.Root + "/web");
+    auto* files = As<TOpenFileDialog>(dialog);
+    if (!files) return int(QDialog::Rejected);
+    files->setDirectory(demo.Root + "/web");
     Settle(1000);
     // A name typed as a user types it (the dialog chooses the file it names).
-    if (auto* name = files.findChild<QLineEdit*>("fileNameEdit")) name->setText("index.html");
+    if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) name->setText("index.html");
     Settle();
     shooter.Save(dialog, "file-dialog");
     return int(QDialog::Rejected);
