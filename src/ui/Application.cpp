@@ -27,17 +27,23 @@ bool DisplayAvailable() {
 
 }  // namespace
 
+void NameApplication() {
+  // The name only: a display name set as well would be appended to every window's title
+  // ("About QLN — Quillon"), and each window has exactly the caption it is given. Message
+  // boxes read the name as the display name all the same.
+  QApplication::setApplicationName("Quillon");
+  // The desktop matches the window to its menu entry and icon by this name.
+  QGuiApplication::setDesktopFileName(QLN_APP_ID);
+  QApplication::setWindowIcon(QIcon::fromTheme(QLN_APP_ID));
+}
+
 int RunWindow(int argc, char** argv, TMainDataModule& store) {
   if (!DisplayAvailable()) {
     std::cerr << "qln: no display for the window; use /b:, /p: and /l: for an unattended run\n";
     return 2;
   }
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Quillon");
-  QApplication::setApplicationDisplayName("Quillon");
-  // The desktop matches the window to its menu entry and icon by this name.
-  QGuiApplication::setDesktopFileName(QLN_APP_ID);
-  QApplication::setWindowIcon(QIcon::fromTheme(QLN_APP_ID));
+  NameApplication();
   // Before anything connects: a connection would leave an empty file where the user's
   // own settings database belongs, and it would be used as found from then on. The
   // program ends as after a failed database check.

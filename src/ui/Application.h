@@ -5,6 +5,9 @@
 
 namespace qln {
 
+// The program's name as windows and message boxes show it.
+void NameApplication();
+
 // Runs the window until it closes; the process's exit status.
 int RunWindow(int argc, char** argv, TMainDataModule& store);
 

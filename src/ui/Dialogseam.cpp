@@ -21,7 +21,8 @@ QMessageBox::StandardButton TDialogSeam::Message(QWidget* parent, QMessageBox::I
   if (MessageReplacement()) return MessageReplacement()(parent, icon, text, buttons, defaultButton);
   QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, parent);
   box.setDefaultButton(defaultButton);
-  return static_cast<QMessageBox::StandardButton>(box.exec());
+  // A box is a modal dialog like the others: whoever answers the dialogs answers it too.
+  return static_cast<QMessageBox::StandardButton>(Exec(box));
 }
 
 int TDialogSeam::Exec(QDialog& dialog) {

@@ -19,7 +19,9 @@ class TDialogSeam {
   // QDialog::Rejected), as exec() would.
   using TExecFunction = std::function<int(QDialog& dialog)>;
 
-  // Shows a message box captioned with the application title; the button pressed.
+  // Shows a message box captioned with the application title; the button pressed. The box
+  // is shown through Exec, so an Exec replacement gets it (a QMessageBox, whose result is
+  // the button) unless the boxes are replaced themselves.
   static QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                              QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                              QMessageBox::StandardButton defaultButton = QMessageBox::Ok);

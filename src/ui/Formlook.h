@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -13,7 +14,11 @@ namespace qln {
 QFont PixelFont(const QFont& base, int pixelSize, bool bold = false);
 // A dialog border with a close button only, the caption and the 11-pixel form font.
 void SetUpDialog(QDialog& dialog, const char* objectName, const QString& caption);
-// Puts the window, frame included, at the centre of the primary screen's work area.
+// Shows `text` in the label at `pixelSize`, or, where it is wider than the label, at the
+// largest size down to `smallestPixelSize` that shows it whole.
+void ShowFitting(QLabel& label, const QString& text, int pixelSize, int smallestPixelSize);
+// Puts the window, frame included, at the centre of the primary screen's work area; a
+// frame a window manager puts around it once shown is taken into account then.
 void CentreOnScreen(QWidget& window);
 
 }  // namespace qln

@@ -37,6 +37,7 @@ constexpr int RecentBatchLimit = 5;
 constexpr int RecentMenuRowHeight = 23;
 // Pointer positions past this, in the Open Batch button, are over its menu arrow.
 constexpr int OpenArrowStart = 22;
+constexpr int HeaderPixelSize = 16;
 
 enum TTabIndex { BatchTab, SourceTab, RangeTab, TriggersTab, SelectionTab, ActionTab, TargetTab, LogTab };
 
@@ -105,7 +106,7 @@ void TMainForm::BuildToolButtons() {
   AboutBitBtn->setGeometry(8, ButtonTop, 41, 25);
   BatchProfileStaticText = Named(new QLabel("<Batch> : <Profile>", TopPanel), "BatchProfileStaticText",
                                  "Batch : Profile", "Batch : Profile");
-  BatchProfileStaticText->setFont(PixelFont(font(), 16, true));
+  BatchProfileStaticText->setFont(PixelFont(font(), HeaderPixelSize, true));
   BatchProfileStaticText->setTextFormat(Qt::PlainText);
   BatchProfileStaticText->setGeometry(57, 13, 582, 20);
 
@@ -148,9 +149,8 @@ void TMainForm::BuildToolButtons() {
 
 void TMainForm::BuildPages() {
   for (const TTabPage& tab : TabPages) {
-    auto* page = new QWidget;
-    page->setObjectName(tab.Name);
-    MainPageControl->addTab(page, tab.Caption);
+    // A screen reader names the page after its tab.
+    MainPageControl->addTab(Named(new QWidget, tab.Name, tab.Caption), tab.Caption);
   }
   BuildBatchTab(MainPageControl->widget(BatchTab));
   BuildSourceTab(MainPageControl->widget(SourceTab));
@@ -172,6 +172,8 @@ void TMainForm::BuildPages() {
     logPalette.setColor(QPalette::Disabled, role, logPalette.color(QPalette::Active, role));
   LoPgMemo->setPalette(logPalette);
   auto* logLayout = new QVBoxLayout(logPage);
+  // The margins of the lists on the Source and Target tabs; the log takes the rest.
+  logLayout->setContentsMargins(4, 4, 4, 4);
   logLayout->addWidget(LoPgMemo);
 
   MainPageControl->setCurrentIndex(BatchTab);
@@ -281,7 +283,8 @@ void TMainForm::OpenBatch(int batchId, bool selectFirst) {
 void TMainForm::RefreshHeader() {
   std::string text;
   Store_.GetBatchProfileNames(Store_.SQLQuery, CurrentBatchID, CurrentProfileID, text);
-  BatchProfileStaticText->setText(QString::fromStdString(text));
+  // Two long names would not fit the header at its size; it shows them smaller instead.
+  ShowFitting(*BatchProfileStaticText, QString::fromStdString(text), HeaderPixelSize, 11);
 }
 
 void TMainForm::MainPageControlChange(int index) {

@@ -54,7 +54,8 @@ constexpr int LineAfterIndex = 3;
 constexpr const char* ColumnCaptions[] = {"Remove", "Insert", "Replace"};
 constexpr int ColumnX[] = {8, 196, 384}, ColumnWidth = 176;
 constexpr int HeadingY = 52, FirstButtonY = 68, ButtonStep = 15;
-constexpr int EditLeft = 70, PositionX = 580;
+// Every edit and the Apply button end at the page's right margin, as on the other tabs.
+constexpr int EditLeft = 70, PositionX = 580, PageRight = 766;
 
 int NeedsOf(int index) {
   for (const TActionButton& button : ActionButtons)
@@ -65,23 +66,23 @@ int NeedsOf(int index) {
 }  // namespace
 
 void TMainForm::BuildActionTab(QWidget* page) {
-  const auto labelled = [&](QLabel*& label, QLineEdit*& edit, const char* labelName, const char* caption, int x, int y,
-                            int width) {
+  const auto labelled = [&](QLabel*& label, QLineEdit*& edit, const char* labelName, const char* caption, int x,
+                            int y) {
     label = Named(new QLabel(caption, page), labelName, caption);
     label->setGeometry(x, y + 2, EditLeft - 10, 17);
     label->setBuddy(edit);
-    edit->setGeometry(x + EditLeft - 8, y, width, 20);
+    const int editX = x + EditLeft - 8;
+    edit->setGeometry(editX, y, PageRight - editX, 20);
   };
   AcPgPatternEdit = Named(new QLineEdit(page), "AcPgPatternEdit", "Pattern", "String used for definition of position");
-  labelled(AcPgPatternStaticText, AcPgPatternEdit, "AcPgPatternStaticText", "Pattern", 8, 4, 700);
+  labelled(AcPgPatternStaticText, AcPgPatternEdit, "AcPgPatternStaticText", "Pattern", 8, 4);
   AcPgReplaceEdit = Named(new QLineEdit(page), "AcPgReplaceEdit", "Replace", "String for Replace or Insert");
-  labelled(AcPgReplaceStaticText, AcPgReplaceEdit, "AcPgReplaceStaticText", "Replace", 8, 27, 700);
+  labelled(AcPgReplaceStaticText, AcPgReplaceEdit, "AcPgReplaceStaticText", "Replace", 8, 27);
   AcPgPosition1Edit = NewNumberEdit(page, "AcPgPosition1Edit", "Position 1", "", "First char = 1");
-  labelled(AcPgPosition1StaticText, AcPgPosition1Edit, "AcPgPosition1StaticText", "Position 1", PositionX, HeadingY,
-           120);
+  labelled(AcPgPosition1StaticText, AcPgPosition1Edit, "AcPgPosition1StaticText", "Position 1", PositionX, HeadingY);
   AcPgPosition2Edit = NewNumberEdit(page, "AcPgPosition2Edit", "Position 2", "", "First char = 1");
   labelled(AcPgPosition2StaticText, AcPgPosition2Edit, "AcPgPosition2StaticText", "Position 2", PositionX,
-           HeadingY + 24, 120);
+           HeadingY + 24);
 
   // The column headings with their rules.
   QLabel** headings[] = {&AcPgRemoveStaticText, &AcPgInsertStaticText, &AcPgRepStaticText};
@@ -117,7 +118,7 @@ void TMainForm::BuildActionTab(QWidget* page) {
       Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), "  Apply Action settings", page),
             "AcPgApplyBitBtn", "Apply Action settings");
   AcPgApplyBitBtn->setAutoDefault(true);
-  AcPgApplyBitBtn->setGeometry(PositionX + EditLeft - 8 + 120 - 170, 186, 170, 25);
+  AcPgApplyBitBtn->setGeometry(PageRight - 170, 186, 170, 25);
   AcPgApplyBitBtn->setEnabled(false);
 
   // Edits first in the tab order, then the choice, then Apply.

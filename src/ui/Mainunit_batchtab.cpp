@@ -42,14 +42,14 @@ void PlaceNameColumn(QLineEdit* edit, const std::array<QPushButton*, 4>& buttons
 
 void TMainForm::BuildBatchTab(QWidget* page) {
   BaPgBatchStaticText = Named(new QLabel("Batch", page), "BaPgBatchStaticText", "Batch");
-  BaPgBatchHeadPanel = Named(new QFrame(page), "BaPgBatchHeadPanel", QString());
+  BaPgBatchHeadPanel = Named(new QFrame(page), "BaPgBatchHeadPanel", "Batch");
   BaPgBatchNameEdit = Named(new QLineEdit(page), "BaPgBatchNameEdit", "Batch name");
   BaPgBatchRenameBitBtn = Named(new QPushButton("Rename", page), "BaPgBatchRenameBitBtn", "Rename batch");
   BaPgBatchNewBitBtn = Named(new QPushButton("New", page), "BaPgBatchNewBitBtn", "New batch");
   BaPgBatchCopyBitBtn = Named(new QPushButton("Copy", page), "BaPgBatchCopyBitBtn", "Copy batch");
   BaPgBatchDeleteBitBtn = Named(new QPushButton("Delete", page), "BaPgBatchDeleteBitBtn", "Delete batch");
   BaPgProfileStaticText = Named(new QLabel("Profiles", page), "BaPgProfileStaticText", "Profiles");
-  BaPgProfileHeadPanel = Named(new QFrame(page), "BaPgProfileHeadPanel", QString());
+  BaPgProfileHeadPanel = Named(new QFrame(page), "BaPgProfileHeadPanel", "Profiles");
   BaPgProfileNameEdit = Named(new QLineEdit(page), "BaPgProfileNameEdit", "Profile name");
   BaPgProfileRenameBitBtn = Named(new QPushButton("Rename", page), "BaPgProfileRenameBitBtn", "Rename profile");
   BaPgProfileNewBitBtn = Named(new QPushButton("New", page), "BaPgProfileNewBitBtn", "New profile");

@@ -81,10 +81,10 @@ TOpenDirectoryForm::TOpenDirectoryForm(QWidget* parent) : QDialog(parent) {
 
   FilterStaticText = Named(new QLabel("Filter", this), "FilterStaticText", "Filter");
   FilterStaticText->setFont(FontOfPixels(this, 23));
-  FilterStaticText->setGeometry(8, 429, 76, 28);
+  FilterStaticText->setGeometry(8, 427, 76, 28);
   FilterEdit = Named(new QLineEdit("*.html", this), "FilterEdit", "Filter");
   FilterEdit->setFont(FontOfPixels(this, 19));
-  FilterEdit->setGeometry(92, 429, 444, 28);
+  FilterEdit->setGeometry(92, 427, 444, 28);
   // A filter names files within the chosen directory: no path separator, no drive, none of
   // the characters a file name cannot hold.
   new TCharFilter(FilterEdit, "\"'\\/<>:|");
@@ -92,19 +92,19 @@ TOpenDirectoryForm::TOpenDirectoryForm(QWidget* parent) : QDialog(parent) {
 
   CodingStaticText = Named(new QLabel("Coding", this), "CodingStaticText", "Coding");
   CodingStaticText->setFont(FontOfPixels(this, 19));
-  CodingStaticText->setGeometry(8, 463, 76, 28);
+  CodingStaticText->setGeometry(8, 459, 76, 28);
   CodingComboBox = Named(new QComboBox(this), "CodingComboBox", "Coding");
   CodingComboBox->setFont(FontOfPixels(this, 19));
-  CodingComboBox->setGeometry(92, 463, 444, 28);
+  CodingComboBox->setGeometry(92, 459, 444, 28);
   CodingComboBox->addItems(CodingNames());
   CodingComboBox->setCurrentIndex(DefaultCoding);
   CodingStaticText->setBuddy(CodingComboBox);
 
   OkBitBtn = Named(new QPushButton("OK", this), "OkBitBtn", "OK");
-  OkBitBtn->setGeometry(380, 493, 75, 25);
+  OkBitBtn->setGeometry(380, 491, 75, 25);
   OkBitBtn->setDefault(true);
   CancelBitBtn = Named(new QPushButton("Cancel", this), "CancelBitBtn", "Cancel");
-  CancelBitBtn->setGeometry(461, 493, 75, 25);
+  CancelBitBtn->setGeometry(461, 491, 75, 25);
   connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
 

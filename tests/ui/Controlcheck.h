@@ -1,8 +1,12 @@
 #pragma once
 // Every control a user can reach carries its design name (tests find it by that) and an
-// accessible name (screen readers read it).
+// accessible name (screen readers read it); so does every other widget given a design
+// name (a label, a frame, a heading rule, a tab page). The Tab key reaches the controls in
+// an order a test can read.
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,7 +15,9 @@
 
 namespace qln::test {
 
-// The controls under `root` that lack an object name or an accessible name.
+// The widgets under `root`, in its own window, that lack one of their names: a control the
+// user can reach without an object name or an accessible name, and a widget with an
+// object name but no accessible name.
 inline QStringList UnnamedControls(const QWidget* root) {
   QStringList unnamed;
   for (QWidget* control : root->findChildren<QWidget*>()) {
@@ -21,10 +27,36 @@ inline QStringList UnnamedControls(const QWidget* root) {
     const bool part = qobject_cast<QComboBox*>(control->parentWidget()) ||
                       qobject_cast<QAbstractItemView*>(control->parentWidget()) ||
                       control->window() != root->window() || control->objectName().startsWith("qt_");
-    if (reachable && !part && (control->objectName().isEmpty() || control->accessibleName().isEmpty()))
+    const bool designNamed = !control->objectName().isEmpty();
+    if (part || (!reachable && !designNamed)) continue;
+    if (!designNamed || control->accessibleName().isEmpty())
       unnamed << QString("%1 '%2'").arg(control->metaObject()->className(), control->objectName());
   }
   return unnamed;
+}
+
+// The controls shown under `root` that the user can reach and a screen reader would read
+// without a name (it reads the accessible name, else a button's text, else the label whose
+// buddy the control is): for Qt's own dialogs, whose parts carry no design names.
+inline QStringList SilentControls(const QWidget* root) {
+  QStringList silent;
+  for (QWidget* control : root->findChildren<QWidget*>()) {
+    const bool reachable = control->isVisibleTo(root) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus);
+    if (!reachable || qobject_cast<QAbstractItemView*>(control->parentWidget())) continue;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+      silent << QString("%1 '%2'").arg(control->metaObject()->className(), control->objectName());
+  }
+  return silent;
+}
+
+// The objectNames of the page's controls where the Tab key stops, in the order it visits
+// them (disabled ones included: they are passed over only while disabled).
+inline QStringList TabStops(QWidget* window, QWidget* page) {
+  QStringList stops;
+  for (QWidget* control = window->nextInFocusChain(); control != window; control = control->nextInFocusChain())
+    if (page->isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus)) stops << control->objectName();
+  return stops;
 }
 
 }  // namespace qln::test

@@ -4,6 +4,7 @@
 // button. The runs have a file of their own.
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include "store/Maindatamoduleunit.h"
 #include "support/Testsupport.h"
 #include "ui/Aboutformunit.h"
+#include "ui/Controlcheck.h"
 #include "ui/Formfixture.h"
 #include "ui/Dialogseam.h"
 #include "ui/Mainunit.h"
@@ -86,6 +88,25 @@ class MainunitTest : public QObject {
     fixture.Form.OpenBatch(empty, true);
     QCOMPARE(header->text(), QString("Empty : Web pages"));
     QCOMPARE(fixture.Form.CurrentProfileID, profile);
+  }
+
+  // Two names of the longest length the edits take still show whole; short ones at the
+  // header's full size.
+  void HeaderShowsTwoLongNamesWhole() {
+    test::TFormFixture fixture;
+    auto* header = fixture.Find<QLabel>("BatchProfileStaticText");
+    const std::string batchName = "Monthly Warehouse Web Mirrors2", profileName = "Rewrite HTML Headers And Menus";
+    const int profile = test::AddCopyProfile(fixture.DbPath, profileName);
+    fixture.Form.OpenBatch(test::AddBatch(fixture.DbPath, batchName, {profile}), true);
+    const QString text = QString::fromStdString(batchName + " : " + profileName);
+    QCOMPARE(header->text(), text);
+    QVERIFY(QFontMetrics(header->font()).horizontalAdvance(text) <= header->contentsRect().width());
+    QVERIFY(header->font().bold());
+
+    const int shortProfile = test::AddCopyProfile(fixture.DbPath, "Web");
+    fixture.Form.OpenBatch(test::AddBatch(fixture.DbPath, "Nightly", {shortProfile}), true);
+    QCOMPARE(header->text(), QString("Nightly : Web"));
+    QCOMPARE(header->font().pixelSize(), 16);
   }
 
   void OpenBatchShowsItsProfilesAndMakesTheFirstCurrent() {
@@ -222,6 +243,45 @@ class MainunitTest : public QObject {
     }
     for (const char* name : {"BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn"})
       QVERIFY2(!fixture.Find<QPushButton>(name)->icon().isNull(), name);
+    // Nothing in the window or its two dialogs goes without its names, the tabs included.
+    QCOMPARE(test::UnnamedControls(&fixture.Form), QStringList());
+    QCOMPARE(test::UnnamedControls(fixture.Form.SelectForm), QStringList());
+    QCOMPARE(test::UnnamedControls(fixture.Form.AboutForm), QStringList());
+  }
+
+  // From the keyboard alone: the tool buttons left to right, then the tabs, and on the
+  // Batch, Source, Target and Log tabs their controls in reading order.
+  void TheTabKeyGoesThroughTheFrameAndTheTabsInReadingOrder() {
+    test::TFormFixture fixture;
+    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("TopPanel")),
+             QStringList({"AboutBitBtn", "BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn"}));
+    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("BaPg")),
+             QStringList({"BaPgBatchNameEdit", "BaPgBatchRenameBitBtn", "BaPgBatchNewBitBtn", "BaPgBatchCopyBitBtn",
+                          "BaPgBatchDeleteBitBtn", "BaPgProfileNameEdit", "BaPgProfileRenameBitBtn",
+                          "BaPgProfileNewBitBtn", "BaPgProfileCopyBitBtn", "BaPgProfileDeleteBitBtn",
+                          "BaPgProfileListBox", "BaPgProfileAddBitBtn", "BaPgProfileUpBitBtn", "BaPgProfileDownBitBtn",
+                          "BaPgProfileRemoveBitBtn"}));
+    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("SoPg")),
+             QStringList({"SoPgListBox", "SoPgAddDirBitBtn", "SoPgAddFileBitBtn", "SoPgMoveUpBitBtn",
+                          "SoPgMoveDownBitBtn", "SoPgRemoveBitBtn"}));
+    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("TaPg")),
+             QStringList({"TaPgListBox", "TaPgSameFileCheckBox", "TaPgLocationBitBtn", "TaPgAddStartCheckBox",
+                          "TaPgAddStartEdit", "TaPgAddEndCheckBox", "TaPgAddEndEdit"}));
+    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("LoPg")), QStringList({"LoPgMemo"}));
+
+    // Pressed for real: from the About button over the enabled tool buttons to the tabs,
+    // and on into the Batch tab.
+    fixture.Form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.Form));
+    fixture.Find<QPushButton>("AboutBitBtn")->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int i = 0; i < 6; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* focus = QApplication::focusWidget();
+      visited << (focus->objectName().startsWith("qt_") ? QString("tabs") : focus->objectName());
+    }
+    QCOMPARE(visited, QStringList({"BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "tabs",
+                                   "BaPgBatchNameEdit", "BaPgBatchDeleteBitBtn"}));
   }
 
   void FirstShowCreatesTheTablesOfADeliveredDatabase() {

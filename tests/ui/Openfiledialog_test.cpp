@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "support/Testsupport.h"
+#include "ui/Controlcheck.h"
 
 using namespace qln;
 
@@ -56,6 +57,10 @@ class OpenfiledialogTest : public QObject {
     QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(dialog.CodingComboBox->count(), 4);
     QCOMPARE(dialog.CodingComboBox->currentText(), QString("UTF-8"));
+    // The coding choice carries its names; the rest of Qt's dialog reads as Qt names it.
+    QVERIFY(!dialog.CodingComboBox->objectName().isEmpty() && !dialog.CodingComboBox->accessibleName().isEmpty());
+    dialog.show();
+    QCOMPARE(test::SilentControls(&dialog), QStringList());
     dialog.CodingComboBox->setCurrentIndex(3);
     QCOMPARE(dialog.Coding(), 3);
 

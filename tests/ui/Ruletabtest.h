@@ -1,7 +1,7 @@
 #pragma once
 // What the Range, Triggers, Selection and Action tab tests share: a current profile, the
 // tab shown, an edit left as a user leaves it, the rows the store wrote, and the controls
-// a screen reader could not name.
+// a screen reader could not name (Controlcheck.h).
 
 #include <sqlite3.h>
 
@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "ui/Controlcheck.h"
 #include "ui/Formfixture.h"
 
 namespace qln::test {
@@ -96,23 +97,6 @@ inline void Click(QAbstractButton* button) {
     point.setX(textLeft ? button->width() - 6 : 6);
   }
   QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, point);
-}
-
-// The objectNames of the page's controls where the Tab key stops, in the order it visits
-// them (disabled ones included: they are passed over only while disabled).
-inline QStringList TabStops(QWidget* window, QWidget* page) {
-  QStringList stops;
-  for (QWidget* control = window->nextInFocusChain(); control != window; control = control->nextInFocusChain())
-    if (page->isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus)) stops << control->objectName();
-  return stops;
-}
-
-// The objectNames of the page's controls that have no accessible name.
-inline QStringList UnnamedControls(QWidget* page) {
-  QStringList unnamed;
-  for (QWidget* control : page->findChildren<QWidget*>())
-    if (control->accessibleName().isEmpty()) unnamed << control->objectName();
-  return unnamed;
 }
 
 }  // namespace qln::test

@@ -1,0 +1,478 @@
+// Takes the window's screenshots for the docs. It makes a demo settings database in a
+// temporary directory through the store's own operations, with a few demo files beside
+// it, shows the real main window on the X screen, visits every tab and brings up every
+// dialog through the code that shows it, and saves each as a PNG. The dialog seam hands
+// it each modal window: it waits until the window is on screen and painted, grabs it,
+// works it as a user would and closes it.
+//
+// Usage: qln_screenshots OUTPUT_DIRECTORY (scripts/screenshots.sh runs it on a virtual X
+// screen). Exit status 0 when every picture was saved.
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <deque>
+#include <functional>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "store/Maindatamoduleunit.h"
+#include "ui/Aboutformunit.h"
+#include "ui/Application.h"
+#include "ui/Dialogseam.h"
+#include "ui/Formlook.h"
+#include "ui/Mainunit.h"
+#include "ui/Openfiledialog.h"
+#include "ui/Selectformunit.h"
+
+namespace qln {
+
+namespace {
+
+enum TTab { BatchTab, SourceTab, RangeTab, TriggersTab, SelectionTab, ActionTab, TargetTab, LogTab };
+
+bool Failed = false;
+
+void Fail(const std::string& what) {
+  std::cerr << "qln_screenshots: " << what << "\n";
+  Failed = true;
+}
+
+// Lets the event loop run for `ms` milliseconds, so that what changed gets painted.
+void Settle(int ms = 300) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Waits until `window` is on screen, then until it has painted.
+bool WaitPainted(QWidget& window) {
+  for (int waited = 0; waited < 5000; waited += 50) {
+    if (window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed()) {
+      Settle();
+      return true;
+    }
+    Settle(50);
+  }
+  Fail("window '" + window.windowTitle().toStdString() + "' never came on screen");
+  return false;
+}
+
+// ---- The demo: files, and the settings made through the store ----
+
+struct TDemo {
+  QString Root;  // the temporary directory, without a trailing "/"
+  std::string Dir(const char* relative) const { return (Root + "/" + relative + "/").toStdString(); }
+  std::string File(const char* relative) const { return (Root + "/" + relative).toStdString(); }
+};
+
+void WriteText(const QString& path, const QString& text, const char* coding = "UTF-8") {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return Fail("cannot write " + path.toStdString());
+  file.write(QByteArray(coding) == "UTF-8" ? text.toUtf8() : text.toLatin1());
+}
+
+QString Page(const QString& title, const QString& text) {
+  return QString(
+             "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n"
+             "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\r\n"
+             "<title>Example Books - %1</title>\r\n</head>\r\n<body>\r\n<h1>%1</h1>\r\n<p>%2</p>\r\n"
+             "<footer>\r\n<p>&copy; 2023 Example Books Ltd.</p>\r\n<p>Contact: shop@example.com</p>\r\n"
+             "</footer>\r\n</body>\r\n</html>\r\n")
+      .arg(title, text);
+}
+
+void WriteDemoFiles(const TDemo& demo) {
+  WriteText(demo.Root + "/web/index.html", Page("Home", "New titles every month."));
+  WriteText(demo.Root + "/web/about.html", Page("About us", "A family bookshop since 1987."));
+  WriteText(demo.Root + "/web/contact.html", Page("Contact", "Visit us on Market Street."));
+  WriteText(demo.Root + "/web/news.html", Page("News", "Spring catalogue out now."));
+  WriteText(demo.Root + "/notes/CHANGES.txt",
+            "Release notes\r\n=============\r\n2.4  Checkout in three steps\r\n2.3  Gift cards\r\n"
+            "2.2  Faster search\r\n2.1  Café opening hours on every page\r\n",
+            "Latin-1");
+  // Enough small logs that a run of them takes a moment and the bar moves.
+  for (int n = 1; n <= 400; ++n) {
+    QString log;
+    for (int line = 0; line < 20; ++line)
+      log += QString("2024-03-%1 02:%2:00 %3 backup step %4\r\n")
+                 .arg(n % 28 + 1, 2, 10, QChar('0'))
+                 .arg(line, 2, 10, QChar('0'))
+                 .arg(line % 3 == 0 ? "DEBUG" : "INFO ")
+                 .arg(line);
+    WriteText(demo.Root + QString("/logs/archive/backup-%1.log").arg(n, 4, 10, QChar('0')), log, "Latin-1");
+  }
+  WriteText(demo.Root + "/logs/server.log", "2024-03-31 23:59:59 DEBUG shutting down\r\n", "Latin-1");
+  // A run writes into directories that exist.
+  for (const char* output : {"web/output", "notes/output", "logs/archive/output", "logs/output"})
+    QDir().mkpath(demo.Root + "/" + output);
+}
+
+// Stops the demo at the first store operation that fails (it has reported why).
+void Require(bool done, const char* what) {
+  if (!done) throw std::runtime_error(std::string("store operation failed: ") + what);
+}
+
+struct TSource {
+  bool IsDir;
+  std::string Source, Filter;
+  int Coding;
+  bool Same;
+  std::string Target, Prefix, Suffix;
+};
+
+// The six values of one trigger, as ChangeTrigger takes them.
+struct TTrigger {
+  int UsePattern;
+  std::string Pattern;
+  int PatternMode;
+  int UseLength, Length, LengthMode;
+};
+const TTrigger NoTrigger{0, "", 2, 0, 0, 2};
+
+class TDemoStore {
+ public:
+  explicit TDemoStore(TMainDataModule& store) : Store_(store) {}
+
+  int Profile(const char* name, const std::vector<TSource>& sources) {
+    int id = 0;
+    Require(Store_.CreateProfile(Store_.SQLQuery, id, name), "CreateProfile");
+    int position = 1;
+    for (const TSource& s : sources)
+      Require(Store_.AddSource(id, s.IsDir, s.Source, s.Filter, s.Coding, s.Same, s.Target, !s.Prefix.empty(),
+                               s.Prefix, !s.Suffix.empty(), s.Suffix, position++),
+              "AddSource");
+    Require(Store_.CheckTriggersAndRange(Store_.SQLQuery, id), "CheckTriggersAndRange");
+    Require(Store_.CheckSelection(Store_.SQLQuery, id), "CheckSelection");
+    Require(Store_.CheckAction(Store_.SQLQuery, id), "CheckAction");
+    return id;
+  }
+
+  void Triggers(int profile, const std::vector<TTrigger>& triggers) {
+    const char* columns[] = {"RNGtaID", "RNGtbID", "RNGtcID", "RNGtdID"};
+    for (std::size_t i = 0; i < triggers.size(); ++i) {
+      const TTrigger& t = triggers[i];
+      Require(Store_.ChangeTrigger(Store_.SQLQuery, profile, columns[i], t.UsePattern, t.Pattern, t.PatternMode,
+                                   t.UseLength, t.Length, t.LengthMode),
+              "ChangeTrigger");
+    }
+  }
+
+  // Every line selected by one "contains" test.
+  void SelectContaining(int profile, const std::string& text, int useLength = 0, int length = 0) {
+    Require(Store_.ChangeSelection(profile, 0, 0, "", 0, "", 1, text, 0, "", useLength, length, 2), "ChangeSelection");
+  }
+
+  // Every line of the files in range; those holding `text` get action `action`.
+  int FullRangeProfile(const char* name, const std::vector<TSource>& sources, const std::string& text,
+                       const std::string& pattern, const std::string& replace, int action) {
+    const int id = Profile(name, sources);
+    Require(Store_.ChangeRange(id, 1, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0), "ChangeRange");
+    SelectContaining(id, text);
+    Require(Store_.ChangeAction(id, pattern, replace, 0, 0, 0, 0, action), "ChangeAction");
+    return id;
+  }
+
+  int Batch(const char* name, const std::vector<int>& profiles) {
+    int id = 0;
+    Require(Store_.CreateBatch(Store_.SQLQuery, id, name), "CreateBatch");
+    int position = 1;
+    for (int profile : profiles) Require(Store_.AddProfileToBatch(id, profile, position++), "AddProfileToBatch");
+    return id;
+  }
+
+  TMainDataModule& Store_;
+};
+
+// Four profiles in four batches, "Website rebuild" the one to show. The batches are made
+// recent in turn, so the recent menu lists them all.
+void MakeDemoSettings(TMainDataModule& store, const TDemo& demo) {
+  TDemoStore make(store);
+  const int footer = make.Profile(
+      "Update footer year",
+      {{true, demo.Dir("web"), "*.html", 1, false, demo.Dir("web/output"), "", "_2024"},
+       {false, demo.File("notes/CHANGES.txt"), "", 0, true, demo.File("notes/output/CHANGES.txt"), "", ""}});
+  // The footer blocks: from a line starting "<footer" (confirmed by the copyright line
+  // after it) to the line "</footer>", each block of the file.
+  Require(store.ChangeRange(footer, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1), "ChangeRange");
+  make.Triggers(footer, {{1, "<footer", 1, 0, 0, 2}, {1, "&copy;", 2, 1, 20, 2}, {1, "</footer>", 0, 0, 0, 2},
+                         NoTrigger});
+  make.SelectContaining(footer, "&copy; 2023", 1, 10);
+  Require(store.ChangeAction(footer, "2023", "2024", 0, 0, 0, 0, 19), "ChangeAction");
+
+  const int charset = make.FullRangeProfile(
+      "Fix charset meta", {{true, demo.Dir("web"), "*.html", 0, false, demo.Dir("web/output"), "", ""}},
+      "charset=iso-8859-1", "iso-8859-1", "utf-8", 19);
+  const int debug = make.FullRangeProfile(
+      "Strip debug lines",
+      {{true, demo.Dir("logs/archive"), "*.log", 0, false, demo.Dir("logs/archive/output"), "clean-", ""},
+       {false, demo.File("logs/server.log"), "", 0, false, demo.File("logs/output/server.log"), "", ""}},
+      " DEBUG ", "", "", 1);
+
+  const int quote = make.Profile(
+      "Quote release notes",
+      {{false, demo.File("notes/CHANGES.txt"), "", 0, false, demo.File("notes/output/CHANGES.txt"), "", ""}});
+  Require(store.ChangeRange(quote, 0, 1, 1, 3, 40, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0), "ChangeRange");
+  Require(store.ChangeSelection(quote, 1, 0, "", 0, "", 0, "", 0, "", 0, 0, 2), "ChangeSelection");
+  Require(store.ChangeAction(quote, "", "> ", 0, 0, 0, 0, 8), "ChangeAction");
+
+  make.Batch("Website rebuild", {footer, charset});
+  for (int batch : {make.Batch("Archive 2023", {}), make.Batch("Release notes", {quote, footer}),
+                    make.Batch("Nightly logs", {debug})})
+    store.UpdateRecentBatches(store.SQLQuery, batch, 5);
+}
+
+// ---- Taking the pictures ----
+
+class TShooter {
+ public:
+  explicit TShooter(const QString& outputDir) : OutputDir_(outputDir) {
+    // Every modal window comes here: the next script works it while it is on screen.
+    TDialogSeam::ReplaceExec([this](QDialog& dialog) { return RunScript(dialog); });
+  }
+  ~TShooter() { TDialogSeam::ReplaceExec(nullptr); }
+
+  // Saves what `window` shows on the screen as OutputDir/name.png.
+  void Save(QWidget& window, const char* name) {
+    const QPixmap shot = window.screen()->grabWindow(window.winId());
+    const QString path = OutputDir_ + "/" + name + ".png";
+    if (shot.isNull() || !shot.save(path, "PNG")) return Fail("cannot save " + path.toStdString());
+    std::cout << path.toStdString() << "\n";
+  }
+
+  // The next modal window is handed to `script` once it is painted; it closes with the
+  // result the script returns.
+  void Then(std::function<int(QDialog&)> script) { Scripts_.push_back(std::move(script)); }
+  // The next modal window is saved as `name` and closed with `result`.
+  void ThenSave(const char* name, int result) {
+    Then([this, name, result](QDialog& dialog) {
+      Save(dialog, name);
+      return result;
+    });
+  }
+  bool AllShown() const { return Scripts_.empty(); }
+
+ private:
+  int RunScript(QDialog& dialog) {
+    if (Scripts_.empty()) {
+      Fail("a dialog nobody expected: " + dialog.windowTitle().toStdString());
+      return QDialog::Rejected;
+    }
+    std::function<int(QDialog&)> script = std::move(Scripts_.front());
+    Scripts_.pop_front();
+    QTimer::singleShot(0, &dialog, [&dialog, script] {
+      if (WaitPainted(dialog)) dialog.done(script(dialog));
+      else dialog.done(QDialog::Rejected);
+    });
+    const int result = dialog.exec();
+    // The window it came from is active again, as a window manager would make it.
+    if (QWidget* owner = dialog.parentWidget()) owner->window()->activateWindow();
+    return result;
+  }
+
+  QString OutputDir_;
+  std::deque<std::function<int(QDialog&)>> Scripts_;
+};
+
+// The dialog as the kind the script expects; nullptr (and a failure) for another.
+template <class TDialog>
+TDialog* As(QDialog& dialog) {
+  auto* expected = qobject_cast<TDialog*>(&dialog);
+  if (!expected) Fail("an unexpected dialog came up: " + dialog.windowTitle().toStdString());
+  return expected;
+}
+
+void ShowTab(TMainForm& form, TTab tab) {
+  form.MainPageControl->setCurrentIndex(tab);
+  Settle();
+}
+
+// Waits until the run started last has ended and the window has shown its end.
+void WaitForRun(TMainForm& form) {
+  for (int waited = 0; form.Running() && waited < 120000; waited += 100) Settle(100);
+  if (form.Running()) Fail("the run did not end");
+  Settle();
+}
+
+// Shift + right click on the About dialog's own background shows the credit panel.
+void ShowCredit(TAboutForm& about) {
+  const QPoint background(30, 120);
+  QMouseEvent press(QEvent::MouseButtonPress, background, about.mapToGlobal(background), Qt::RightButton,
+                    Qt::RightButton, Qt::ShiftModifier);
+  QApplication::sendEvent(&about, &press);
+}
+
+void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
+  // Open Batch: the list picker, where "Website rebuild" is chosen.
+  shooter.Then([&](QDialog& dialog) {
+    auto* picker = As<TSelectForm>(dialog);
+    const QList<QListWidgetItem*> found =
+        picker ? picker->SelectListBox->findItems("Website rebuild", Qt::MatchExactly) : QList<QListWidgetItem*>();
+    if (found.isEmpty()) {
+      Fail("the picker does not list the demo batch");
+      return int(QDialog::Rejected);
+    }
+    picker->SelectListBox->setCurrentItem(found.front());
+    Settle();
+    shooter.Save(dialog, "select-form");
+    return int(QDialog::Accepted);
+  });
+  form.BatchOpenBitBtn->click();
+  Settle();
+  shooter.Save(form, "batch-tab");
+
+  ShowTab(form, SourceTab);
+  form.SoPgListBox->setCurrentRow(0);
+  Settle();
+  shooter.Save(form, "source-tab");
+  const std::pair<TTab, const char*> ruleTabs[] = {
+      {RangeTab, "range-tab"}, {TriggersTab, "triggers-tab"}, {SelectionTab, "selection-tab"}, {ActionTab, "action-tab"}};
+  for (const auto& [tab, name] : ruleTabs) {
+    ShowTab(form, tab);
+    shooter.Save(form, name);
+  }
+  ShowTab(form, TargetTab);
+  shooter.Save(form, "target-tab");
+
+  // A run of the current profile, then its log.
+  form.ProfileExeBitBtn->click();
+  WaitForRun(form);
+  shooter.Save(form, "log-tab");
+
+  // The recent batches, by the Down-arrow key on the Open Batch button; then the second.
+  form.BatchOpenBitBtn->setFocus();
+  QKeyEvent down(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(form.BatchOpenBitBtn, &down);
+  if (WaitPainted(*form.OpenBatchPopupMenu)) shooter.Save(form, "recent-menu");
+  form.OpenBatchPopupMenu->close();
+  form.OpenInfoMenuItems[1]->trigger();
+  Settle();
+
+  // The whole batch run, pictured halfway.
+  bool pictured = false;
+  const QMetaObject::Connection halfway =
+      QObject::connect(form.ExeProgressBar, &QProgressBar::valueChanged, &form, [&](int position) {
+        if (pictured || position < form.ExeProgressBar->maximum() / 2) return;
+        pictured = true;
+        form.repaint();
+        shooter.Save(form, "main-window");
+      });
+  form.BatchExeBitBtn->click();
+  WaitForRun(form);
+  QObject::disconnect(halfway);
+  if (!pictured) Fail("the batch run ended before it was halfway pictured");
+
+  shooter.Then([&](QDialog& dialog) {
+    shooter.Save(dialog, "about");
+    auto* about = As<TAboutForm>(dialog);
+    if (!about) return int(QDialog::Rejected);
+    ShowCredit(*about);
+    Settle();
+    shooter.Save(dialog, "about-credit");
+    return int(QDialog::Accepted);
+  });
+  form.AboutBitBtn->click();
+
+  // The directory picker as it first opens, on the volume "/" (the temporary directory
+  // would show whatever else the machine keeps there).
+  ShowTab(form, SourceTab);
+  shooter.Then([&](QDialog& dialog) {
+    Settle(1000);  // the tree reads the directories in the background
+    shooter.Save(dialog, "directory-picker");
+    return int(QDialog::Rejected);
+  });
+  form.SoPgAddDirBitBtn->click();
+  shooter.Then([&](QDialog& dialog) {
+    auto* files = As<TOpenFileDialog>(dialog);
+    if (!files) return int(QDialog::Rejected);
+    files->setDirectory(demo.Root + "/web");
+    Settle(1000);
+    // A name typed as a user types it (the dialog chooses the file it names).
+    if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) name->setText("index.html");
+    Settle();
+    shooter.Save(dialog, "file-dialog");
+    return int(QDialog::Rejected);
+  });
+  form.SoPgAddFileBitBtn->click();
+
+  // A run that fails on a missing source file: the error box.
+  QFile::remove(demo.Root + "/logs/server.log");
+  shooter.ThenSave("error-box", QMessageBox::Ok);
+  form.ProfileExeBitBtn->click();
+  WaitForRun(form);
+
+  if (!shooter.AllShown()) Fail("a dialog that should have come up did not");
+}
+
+bool MakeDatabase(const QString& path) {
+  return QProcess::execute(QLN_MAKEDB, {path}) == 0;
+}
+
+}  // namespace
+
+}  // namespace qln
+
+int main(int argc, char** argv) {
+  using namespace qln;
+  if (argc != 2) {
+    std::cerr << "usage: qln_screenshots OUTPUT_DIRECTORY\n";
+    return 2;
+  }
+  QApplication app(argc, argv);
+  NameApplication();
+  if (QGuiApplication::platformName() != "xcb") {
+    std::cerr << "qln_screenshots: needs an X screen (scripts/screenshots.sh gives it one)\n";
+    return 2;
+  }
+  const QString outputDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  QTemporaryDir temporary(QDir::tempPath() + "/demo-XXXXXX");
+  if (!temporary.isValid() || !QDir().mkpath(outputDir)) {
+    std::cerr << "qln_screenshots: cannot make the demo or the output directory\n";
+    return 1;
+  }
+  const TDemo demo{temporary.path()};
+  const QString database = demo.Root + "/qln.dat";
+  if (!MakeDatabase(database)) {
+    std::cerr << "qln_screenshots: cannot make the settings database\n";
+    return 1;
+  }
+  WriteDemoFiles(demo);
+
+  TMainDataModule store(database.toStdString());
+  TShooter shooter(outputDir);
+  {
+    TMainForm form(store);
+    CentreOnScreen(form);
+    form.show();
+    for (int waited = 0; !store.SQLiteConnect.Connected() && waited < 5000; waited += 50) Settle(50);
+    try {
+      MakeDemoSettings(store, demo);
+      if (WaitPainted(form)) {
+        // Active, as a window the user works in looks.
+        form.activateWindow();
+        Settle();
+        TakeScreenshots(form, shooter, demo);
+      }
+    } catch (const std::exception& error) {
+      Fail(error.what());
+    }
+    form.close();
+  }
+  return Failed ? 1 : 0;
+}
