@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/Utf8check.h"
+
 namespace qln {
 
 namespace {
@@ -211,6 +213,11 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
 }
 
 bool IsWellFormedUtf8(std::string_view bytes) {
+  static const TUtf8Check fastest = FastestUtf8Check();
+  return IsWellFormedUtf8(bytes, fastest);
+}
+
+bool IsWellFormedUtf8Bytewise(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = 0;

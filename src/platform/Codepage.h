@@ -34,7 +34,10 @@ void EncodeUtf8(std::u16string_view text, std::string& out);
 // Well-formed UTF-8 is what DecodeUtf8 reads without loss: without decoding, whether the
 // bytes are well formed, how many UTF-16 code units they stand for, and where the first
 // `units` code units end (npos past the end, or between the halves of a surrogate pair).
+// The check runs the fastest way the processor has (Utf8check.h); every way gives what the
+// check byte by byte gives.
 bool IsWellFormedUtf8(std::string_view bytes);
+bool IsWellFormedUtf8Bytewise(std::string_view bytes);
 std::size_t Utf16Length(std::string_view wellFormed);
 std::size_t Utf8Offset(std::string_view wellFormed, std::size_t units);
 
