@@ -333,14 +333,26 @@ void EncodeUtf16(std::u16string_view text, bool bigEndian, std::string& out) {
 
 bool DecodeText(int coding, std::string_view bytes, std::u16string& out) {
   switch (coding) {
-    case CodingAnsi:
-      return DecodeAnsi(bytes, out);
+    case CodingUtf8:
+      return DecodeUtf8(bytes, out);
     case CodingUtf16LE:
       return DecodeUtf16(bytes, false, out);
     case CodingUtf16BE:
       return DecodeUtf16(bytes, true, out);
     default:
-      return DecodeUtf8(bytes, out);
+      return DecodeAnsi(bytes, out) && coding == CodingAnsi;
+  }
+}
+
+bool IsLosslessText(int coding, std::string_view bytes) {
+  switch (coding) {
+    case CodingUtf8:
+      return IsWellFormedUtf8(bytes);
+    case CodingUtf16LE:
+    case CodingUtf16BE:
+      return bytes.size() % 2 == 0;
+    default:
+      return coding == CodingAnsi;
   }
 }
 
