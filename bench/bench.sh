@@ -177,17 +177,24 @@ report() {
     'BEGIN { printf "  %-10s %7.3f s (%.3f to %.3f) %6.0f MB/s %6.1f MB peak\n", l, t, lo, hi, mb * 1.048576 / t, p / 1024 }'
 }
 
+# within LINE VALUE LIMIT: prints LINE and whether VALUE is at most LIMIT (a miss fails the run).
+within() {
+  if awk -v v="$2" -v l="$3" 'BEGIN { exit !(v <= l) }'; then
+    echo "$1 ok"
+  else
+    echo "$1 MISSED"
+    failed=1
+  fi
+}
+
 # ratio NAME KEY BASE_KEY LIMIT: prints KEY's median over BASE_KEY's; with a LIMIT, checks it.
 ratio() {
   local r
   r=$(awk -v a="$(median "${wall[$2]}")" -v b="$(median "${wall[$3]}")" 'BEGIN { printf "%.2f", a / b }')
   if [ -z "${4:-}" ]; then
     echo "  $1 $r"
-  elif awk -v r="$r" -v l="$4" 'BEGIN { exit !(r <= l) }'; then
-    echo "  $1 $r (target at most $4) ok"
   else
-    echo "  $1 $r (target at most $4) MISSED"
-    failed=1
+    within "  $1 $r (target at most $4)" "$r" "$4"
   fi
 }
 
@@ -258,24 +265,14 @@ bench_startup() {
   ms=$(median "$times")
   count=$(instructions "$qln_exe" /p:Empty "$qln_log")
   echo "Start-up: qln on an empty file ($startup_runs runs)"
-  if awk -v m="$ms" -v l="$startup_limit_ms" 'BEGIN { exit !(m <= l) }'; then
-    echo "  median $ms ms (target at most $startup_limit_ms ms) ok"
-  else
-    echo "  median $ms ms (target at most $startup_limit_ms ms) MISSED"
-    failed=1
-  fi
+  within "  median $ms ms (target at most $startup_limit_ms ms)" "$ms" "$startup_limit_ms"
   echo "  instructions: ${count:-n/a}"
 }
 
 check_peak() {
   local p
   p=$(maximum "${peak[$1]}")
-  if [ "$p" -le "$peak_limit_kb" ]; then
-    echo "  qln peak memory $p kB (limit $peak_limit_kb kB) ok"
-  else
-    echo "  qln peak memory $p kB (limit $peak_limit_kb kB) MISSED"
-    failed=1
-  fi
+  within "  qln peak memory $p kB (limit $peak_limit_kb kB)" "$p" "$peak_limit_kb"
 }
 
 # same LABEL COMMAND...: runs a comparison; an output that differs fails the benchmark.
