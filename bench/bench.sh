@@ -208,6 +208,7 @@ against_fastest() {
 # ---- start-up and instructions per byte ----
 
 counter=""  # perf, callgrind or nothing
+startup_instructions=0  # of qln on an empty file, left out of a count on a sample
 
 choose_counter() {
   if perf stat -x, -e instructions:u true 2>&1 >/dev/null | grep -q '^[0-9]'; then
@@ -234,7 +235,8 @@ per_byte() { if [ -n "$1" ]; then awk -v c="$1" -v b="$2" 'BEGIN { printf "%.2f"
 
 # instructions_per_byte PROFILE SOURCE SED_EXPRESSION: qln's (and sed's, given an
 # expression) instructions per byte of SOURCE: on the whole of it with perf, on its first
-# IPB_MIB MiB with callgrind, which runs some fifty times slower.
+# IPB_MIB MiB with callgrind, which runs some fifty times slower; there qln's start-up,
+# which would weigh on so few bytes, is left out.
 instructions_per_byte() {
   local profile=$1 source=$2 expression=${3:-} qln_dir=$work/qln bytes qln_count sed_count=""
   if [ "$counter" = callgrind ]; then
@@ -244,10 +246,11 @@ instructions_per_byte() {
   fi
   bytes=$(stat -c %s "$source")
   qln_count=$(instructions "$qln_dir/qln" "/p:$profile" "/l:$work/ipb.log")
+  [ -z "$qln_count" ] || [ "$counter" != callgrind ] || qln_count=$((qln_count - startup_instructions))
   [ -z "$expression" ] || sed_count=$(instructions "${sed_c[@]}" "$expression" "$source")
   rm -rf "$work/sample.txt" "$work"/*.qln
   local how=${counter:-no counter}
-  [ "$counter" != callgrind ] || how="callgrind, the first $ipb_mb MiB"
+  [ "$counter" != callgrind ] || how="callgrind, the first $ipb_mb MiB, qln's start-up left out"
   echo -n "  instructions per input byte ($how): qln $(per_byte "$qln_count" "$bytes")"
   if [ -n "$expression" ]; then echo ", sed $(per_byte "$sed_count" "$bytes")"; else echo; fi
 }
@@ -264,6 +267,7 @@ bench_startup() {
   local ms count
   ms=$(median "$times")
   count=$(instructions "$qln_exe" /p:Empty "$qln_log")
+  startup_instructions=${count:-0}
   echo "Start-up: qln on an empty file ($startup_runs runs)"
   within "  median $ms ms (target at most $startup_limit_ms ms)" "$ms" "$startup_limit_ms"
   echo "  instructions: ${count:-n/a}"
