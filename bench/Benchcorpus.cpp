@@ -2,15 +2,22 @@
 // lines of varied length with CR LF ends, some characters outside ASCII, some lines
 // holding the pattern, and blocks between a begin and an end marker line.
 //
-// Usage: qln_benchcorpus text  FILE MIB        PATTERN BEGIN END   UTF-8, no byte order mark
-//        qln_benchcorpus utf16 FILE MIB        PATTERN BEGIN END   UTF-16 LE with its mark
-//        qln_benchcorpus dir   DIR COUNT KIB   PATTERN BEGIN END   COUNT UTF-8 files of about KIB
+// Usage: qln_benchcorpus text     FILE MIB        PATTERN BEGIN END   UTF-8, no byte order mark
+//        qln_benchcorpus dense    FILE MIB        PATTERN BEGIN END   the same, PATTERN in about 45 % of the lines
+//        qln_benchcorpus cyrillic FILE MIB        PATTERN BEGIN END   UTF-8 Russian text, a third of it Chinese
+//                                                                    and Japanese, PATTERN a Russian word
+//        qln_benchcorpus ansi     FILE MIB        PATTERN BEGIN END   Windows-1252 German and French text, PATTERN
+//                                                                    given in UTF-8
+//        qln_benchcorpus utf16    FILE MIB        PATTERN BEGIN END   UTF-16 LE with its mark
+//        qln_benchcorpus dir      DIR COUNT KIB   PATTERN BEGIN END   COUNT UTF-8 files of about KIB
 // The same arguments always give the same bytes.
 
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -28,6 +35,34 @@ constexpr std::string_view Words[] = {
 constexpr std::string_view ForeignWords[] = {"café",  "naïve",    "Grüße", "€12,50", "—",
                                              "日本語", "Ελληνικά", "Łódź",  "😀",     "½"};
 constexpr std::string_view Levels[] = {"INFO", "WARN", "DEBUG", "ERROR"};
+// Text that is mostly outside ASCII: Russian, with Chinese and Japanese in its foreign words.
+constexpr std::string_view RussianWords[] = {
+    "и",        "в",          "не",       "на",        "что",      "он",       "с",         "как",
+    "это",      "по",         "но",       "из",        "за",       "так",      "все",       "она",
+    "страница", "файл",       "строка",   "текст",     "порядок",  "значение", "число",     "сервер",
+    "клиент",   "запрос",     "ответ",    "покупатель", "счёт",    "товар",    "обновление", "раздел",
+    "таблица",  "столбец",    "версия",   "ошибка",    "настройка", "результат", "адрес",    "сводка",
+    "время",    "человек",    "дело",     "жизнь",     "день",     "рука",     "работа",    "слово"};
+constexpr std::string_view AsianWords[] = {"日本語", "中文", "服务器", "文件", "页面", "数据库", "東京", "ファイル",
+                                           "設定",   "错误", "版本",   "客户", "结果", "地址"};
+// Text in Windows-1252: German and French, with the letters of both outside ASCII.
+constexpr std::string_view WesternWords[] = {
+    "der",     "die",       "und",      "in",       "den",     "von",      "zu",       "das",     "mit",
+    "sich",    "des",       "auf",      "ist",      "nicht",   "eine",     "als",      "auch",    "es",
+    "Größe",   "Straße",    "Übersicht", "Änderung", "Grüße",   "Lösung",   "Prüfung",  "Bücher",  "schön",
+    "le",      "la",        "les",      "de",       "et",      "à",        "été",      "où",      "déjà",
+    "français", "élève",    "garçon",   "noël",     "château", "même",     "très",     "après",   "Seite",
+    "Datei",   "Zeile",     "Bestellung", "Kunde",  "Rechnung", "Ergebnis", "Adresse",  "Version", "Fehler"};
+
+// The words of a text, and how many in a thousand come from elsewhere: now and then one in
+// English text, every third in Russian text.
+struct TVocabulary {
+  std::span<const std::string_view> Words, Foreign;
+  std::size_t ForeignPerThousand;
+};
+constexpr TVocabulary English{Words, ForeignWords, 15};
+constexpr TVocabulary Russian{RussianWords, AsianWords, 333};
+constexpr TVocabulary Western{WesternWords, ForeignWords, 15};
 
 // A small fast generator; the corpus only has to look varied and be repeatable.
 class TRandom {
@@ -49,8 +84,10 @@ class TRandom {
 
 class TLineMaker {
  public:
-  TLineMaker(std::string_view pattern, std::string_view begin, std::string_view end)
-      : Pattern_(pattern), Begin_(begin), End_(end) {}
+  // `patternLines`: the percentage of lines that surely hold the pattern (more hold it by chance).
+  TLineMaker(std::string_view pattern, std::string_view begin, std::string_view end,
+             const TVocabulary& vocabulary = English, unsigned patternLines = 0)
+      : Pattern_(pattern), Begin_(begin), End_(end), Vocabulary_(vocabulary), PatternLines_(patternLines) {}
 
   // Appends one line with its CR LF.
   void Append(std::string& out) {
@@ -59,6 +96,18 @@ class TLineMaker {
       out.append(InBlock_ ? Begin_ : End_).append("\r\n");
       return;
     }
+    const std::size_t start = out.size();
+    AppendBody(out);
+    if (PatternLines_ > 0 && Random_.Chance(PatternLines_)) {
+      // At a blank, as a word of its own, or at the end.
+      const std::size_t blank = out.find(' ', start + Random_.Below(out.size() - start + 1));
+      out.insert(blank == std::string::npos ? out.size() : blank + 1, std::string(Pattern_) + " ");
+    }
+    out.append("\r\n");
+  }
+
+ private:
+  void AppendBody(std::string& out) {
     switch (Random_.Below(20)) {
       case 0:
       case 1:
@@ -86,20 +135,18 @@ class TLineMaker {
         AppendWords(out, 1 + Random_.Below(16));
         break;
     }
-    out.append("\r\n");
   }
-
- private:
+  std::string_view Pick(std::span<const std::string_view> words) { return words[Random_.Below(words.size())]; }
   void AppendWord(std::string& out) {
     const std::size_t pick = Random_.Below(1000);
     if (pick < 4)
       out.append(Pattern_);
     else if (pick < 6)
-      out.append(Pattern_).append(Words[Random_.Below(std::size(Words))]);
-    else if (pick < 21)
-      out.append(ForeignWords[Random_.Below(std::size(ForeignWords))]);
+      out.append(Pattern_).append(Pick(Vocabulary_.Words));
+    else if (pick < 6 + Vocabulary_.ForeignPerThousand)
+      out.append(Pick(Vocabulary_.Foreign));
     else
-      out.append(Words[Random_.Below(std::size(Words))]);
+      out.append(Pick(Vocabulary_.Words));
   }
   void AppendWords(std::string& out, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -151,15 +198,17 @@ class TLineMaker {
 
   TRandom Random_{20240517};
   std::string_view Pattern_, Begin_, End_;
+  TVocabulary Vocabulary_;
+  unsigned PatternLines_;
   bool InBlock_ = false;
 };
 
 // Writes whole lines until the file holds at least `size` bytes (in its coding).
 class TCorpusFile {
  public:
-  TCorpusFile(const std::string& path, bool utf16) : Utf16_(utf16), File_(std::fopen(path.c_str(), "wb")) {
+  TCorpusFile(const std::string& path, int coding) : Coding_(coding), File_(std::fopen(path.c_str(), "wb")) {
     if (!File_) throw std::runtime_error("cannot create " + path);
-    if (Utf16_) Put("\xFF\xFE");
+    if (Coding_ == qln::CodingUtf16LE) Write("\xFF\xFE");
   }
   ~TCorpusFile() {
     if (File_) std::fclose(File_);
@@ -177,22 +226,24 @@ class TCorpusFile {
 
  private:
   // About how many bytes `utf8Bytes` of text take in the file (exact for ASCII).
-  std::uint64_t Encoded(std::uint64_t utf8Bytes) const { return Utf16_ ? 2 * utf8Bytes : utf8Bytes; }
+  std::uint64_t Encoded(std::uint64_t utf8Bytes) const {
+    return Coding_ == qln::CodingUtf16LE ? 2 * utf8Bytes : utf8Bytes;
+  }
   void Put(std::string_view utf8) {
-    std::string_view bytes = utf8;
-    if (Utf16_ && utf8 != "\xFF\xFE") {
-      Wide_.clear();
-      Encoded_.clear();
-      qln::DecodeUtf8(utf8, Wide_);
-      qln::EncodeUtf16(Wide_, false, Encoded_);
-      bytes = Encoded_;
-    }
+    if (Coding_ == qln::CodingUtf8) return Write(utf8);
+    Wide_.clear();
+    Encoded_.clear();
+    qln::DecodeUtf8(utf8, Wide_);
+    qln::EncodeText(Coding_, Wide_, Encoded_);
+    Write(Encoded_);
+  }
+  void Write(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), File_) != bytes.size())
       throw std::runtime_error("cannot write the corpus");
     Written_ += bytes.size();
   }
 
-  bool Utf16_;
+  int Coding_;
   std::FILE* File_;
   std::uint64_t Written_ = 0;
   std::u16string Wide_;
@@ -200,7 +251,7 @@ class TCorpusFile {
 };
 
 int Usage() {
-  std::cerr << "usage: qln_benchcorpus text|utf16 FILE MIB PATTERN BEGIN END\n"
+  std::cerr << "usage: qln_benchcorpus text|dense|cyrillic|ansi|utf16 FILE MIB PATTERN BEGIN END\n"
                "       qln_benchcorpus dir DIRECTORY COUNT KIB PATTERN BEGIN END\n";
   return 2;
 }
@@ -210,11 +261,15 @@ int Usage() {
 int main(int argc, char** argv) {
   const std::string kind = argc > 1 ? argv[1] : "";
   const bool directory = kind == "dir";
-  if (argc != (directory ? 8 : 7) || (!directory && kind != "text" && kind != "utf16")) return Usage();
+  const bool known = kind == "text" || kind == "dense" || kind == "cyrillic" || kind == "ansi" || kind == "utf16";
+  if (argc != (directory ? 8 : 7) || (!directory && !known)) return Usage();
   try {
-    TLineMaker maker(argv[argc - 3], argv[argc - 2], argv[argc - 1]);
+    // The pattern is wanted in the file's coding, as it stands in its text.
+    const TVocabulary& vocabulary = kind == "cyrillic" ? Russian : kind == "ansi" ? Western : English;
+    TLineMaker maker(argv[argc - 3], argv[argc - 2], argv[argc - 1], vocabulary, kind == "dense" ? 34 : 0);
     if (!directory) {
-      TCorpusFile(argv[2], kind == "utf16").Fill(maker, std::stoull(argv[3]) * 1024 * 1024);
+      const int coding = kind == "utf16" ? qln::CodingUtf16LE : kind == "ansi" ? qln::CodingAnsi : qln::CodingUtf8;
+      TCorpusFile(argv[2], coding).Fill(maker, std::stoull(argv[3]) * 1024 * 1024);
       return 0;
     }
     const unsigned long count = std::stoul(argv[3]);
@@ -222,7 +277,7 @@ int main(int argc, char** argv) {
     for (unsigned long i = 1; i <= count; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "/page%05lu.txt", i);
-      TCorpusFile(argv[2] + std::string(name), false).Fill(maker, size);
+      TCorpusFile(argv[2] + std::string(name), qln::CodingUtf8).Fill(maker, size);
     }
   } catch (const std::exception& error) {
     std::cerr << error.what() << '\n';

@@ -8,6 +8,7 @@
 //                                          becomes REPLACEMENT (CODING 1 UTF-8, 2 UTF-16 LE)
 //   append    BEGIN END TEXT               TEXT at the end of every line of the blocks from
 //                                          a line BEGIN to a line END, both included
+//   appendall TEXT                         TEXT at the end of every line
 //   samefile  PATTERN REPLACEMENT          as replace, for every "*.txt" file in the
 //                                          directory SOURCE, each back into itself (TARGET unused)
 
@@ -52,6 +53,10 @@ class TBenchDatabase {
          {});
     SetTrigger("RNGtaID", begin);
     SetTrigger("RNGtcID", end);
+    AppendToEveryLine(text);
+  }
+  // Action 9: `text` at the end of every line the range and selection let through.
+  void AppendToEveryLine(const std::string& text) {
     Exec("UPDATE actions SET ACTindex = 9, ACTreplace = :text WHERE ACTprofileID = ", {{"text", text}});
   }
 
@@ -80,6 +85,7 @@ int Usage() {
   std::cerr << "usage: qln_benchdb DATABASE copy PROFILE SOURCE TARGET\n"
                "       qln_benchdb DATABASE replace PROFILE SOURCE TARGET CODING PATTERN REPLACEMENT\n"
                "       qln_benchdb DATABASE append PROFILE SOURCE TARGET BEGIN END TEXT\n"
+               "       qln_benchdb DATABASE appendall PROFILE SOURCE TARGET TEXT\n"
                "       qln_benchdb DATABASE samefile PROFILE DIRECTORY - PATTERN REPLACEMENT\n";
   return 2;
 }
@@ -89,8 +95,9 @@ int Usage() {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string job = args.size() > 1 ? args[1] : "";
-  const std::size_t extra = job == "copy" ? 0 : job == "samefile" ? 2 : 3;
-  if (args.size() != 5 + extra || (job != "copy" && job != "replace" && job != "append" && job != "samefile"))
+  const std::size_t extra = job == "copy" ? 0 : job == "appendall" ? 1 : job == "samefile" ? 2 : 3;
+  if (args.size() != 5 + extra ||
+      (job != "copy" && job != "replace" && job != "append" && job != "appendall" && job != "samefile"))
     return Usage();
   try {
     TBenchDatabase db(args[0]);
@@ -104,6 +111,7 @@ int main(int argc, char** argv) {
     db.AddRow({.Source = args[3], .Coding = coding, .Target = args[4]});
     if (job == "replace") db.ReplaceFirst(args[6], args[7]);
     if (job == "append") db.AppendInBlocks(args[5], args[6], args[7]);
+    if (job == "appendall") db.AppendToEveryLine(args[5]);
   } catch (const std::exception& error) {
     std::cerr << error.what() << '\n';
     return 1;

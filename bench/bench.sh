@@ -2,18 +2,26 @@
 # Benchmarks: Quillon's unattended runs against GNU sed (LC_ALL=C) and dd bs=64k.
 #
 #   bench/bench.sh [SIZE_MIB] [RUNS]      (defaults: 1024 and 5)
+#   IPB_MIB=N bench/bench.sh ...          (the sample for instructions per byte, default 16)
 #
 # Builds a Release qln in build-bench (scripts/setup.sh installs what is missing; the
-# `time` package is installed when /usr/bin/time is missing), makes the corpora in a
-# temporary directory (a SIZE_MIB MiB UTF-8 file with CR LF ends, a directory of 5,000
-# files of about 10 KiB, a UTF-16 LE file with a byte order mark of SIZE_MIB * 200 / 1024
-# MiB), prepares a qln.dat beside a copy of qln with one profile per job, and times every
-# job RUNS times for each tool, the tools taking turns. It prints the median wall time, the throughput, the peak
-# memory (maximum resident set size, from /usr/bin/time) and the ratios, checks that qln
-# wrote exactly what sed wrote, and exits 1 when a target is missed or an output differs.
+# `time` and `valgrind` packages are installed when missing), makes the corpora in a
+# temporary directory (SIZE_MIB MiB each of UTF-8 text with CR LF ends, of the same with
+# "foo" in about 45 % of the lines, of Russian text a third of whose words are Chinese or
+# Japanese, and of German and French text in Windows-1252; a directory of 5,000 files of
+# about 10 KiB; a UTF-16 LE file with a byte order mark of SIZE_MIB * 200 / 1024 MiB),
+# prepares a qln.dat beside a copy of qln with one profile per job, and times every job
+# RUNS times for each tool, the tools taking turns. It prints the median wall time, the
+# throughput, the peak memory (maximum resident set size, from /usr/bin/time) and the
+# ratios, checks that qln wrote exactly what sed wrote, and exits 1 when a target is
+# missed or an output differs. It also prints the start-up time of qln on an empty file
+# and, for every job, the instructions per input byte of qln and of sed: counted by perf
+# where the machine lets it count, else by valgrind's callgrind on the first IPB_MIB MiB
+# of the job's source (n/a when neither is there).
 #
-# Targets: job 1 at most half of sed's time and at most 5 times dd's; job 3 at most
-# sed -i's time; every qln run under 32 MiB of memory. Job 3 runs at least 9 times.
+# Targets: every job on SIZE_MIB at most 0.25 times sed's time and at most 3 times dd's;
+# job 3 at most 0.8 times sed -i's; every qln run at most 8 MiB of memory; start-up at
+# most 10 ms. Job 3 runs at least 9 times.
 #
 # Each job is a function; a further comparison adds a function and a line in main.
 set -euo pipefail
@@ -25,7 +33,10 @@ runs=${2:-5}
 utf16_mb=$((size_mb * 200 / 1024 > 0 ? size_mb * 200 / 1024 : 1))
 dir_files=5000
 dir_file_kb=10
-peak_limit_kb=$((32 * 1024))
+ipb_mb=${IPB_MIB:-16}
+peak_limit_kb=$((8 * 1024))
+startup_limit_ms=10
+startup_runs=21
 
 # The texts of the jobs; the sed expressions below spell them out, so they hold no
 # character that is special to sed.
@@ -36,16 +47,24 @@ end_marker='<!-- end block -->'
 appended=' [checked]'
 sed_replace="s/$pattern/$replacement/"
 sed_append="/^$begin_marker\r\$/,/^$end_marker\r\$/s/\r\$/$appended\r/"
+sed_append_all="s/\r\$/$appended\r/"
+# Russian in UTF-8, and German in Windows-1252 (sed gets the code page's bytes).
+cyrillic_pattern=мир
+cyrillic_replacement=МИР
+ansi_pattern=für
+ansi_replacement=FÜR
+sed_cyrillic="s/$cyrillic_pattern/$cyrillic_replacement/"
+sed_ansi=$'s/f\xFCr/F\xDCR/'
 
 work=""
 failed=0
 
-install_time() {
-  [ -x /usr/bin/time ] && return
-  local sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update >&2
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends time >&2
+install_tools() {
+  local missing=()
+  [ -x /usr/bin/time ] || missing+=(time)
+  command -v valgrind >/dev/null || missing+=(valgrind)
+  [ ${#missing[@]} -eq 0 ] || bash "$here/scripts/install-missing.sh" "${missing[@]}" >&2 ||
+    echo "Could not install ${missing[*]}." >&2
 }
 
 build_release() {
@@ -55,33 +74,66 @@ build_release() {
   cmake --build "$build_dir" --target qln qln_benchdb qln_benchcorpus >&2
 }
 
+# corpus KIND FILE|DIR ... [PATTERN]: qln_benchcorpus with the markers (and "foo" unless told).
 corpus() {
-  "$build_dir/bench/qln_benchcorpus" "$@" "$pattern" "$begin_marker" "$end_marker"
+  local kind=$1 to=$2 size=$3 wanted=${4:-$pattern}
+  if [ "$kind" = dir ]; then
+    "$build_dir/bench/qln_benchcorpus" dir "$to" "$size" "$4" "$pattern" "$begin_marker" "$end_marker"
+  else
+    "$build_dir/bench/qln_benchcorpus" "$kind" "$to" "$size" "$wanted" "$begin_marker" "$end_marker"
+  fi
 }
 
+# The dense, Russian and ANSI corpora are made by their jobs and removed after them.
 make_corpora() {
   echo "Making the corpora in $work ..." >&2
   corpus text "$work/text.txt" "$size_mb"
   corpus utf16 "$work/utf16.txt" "$utf16_mb"
   mkdir "$work/pages"
   corpus dir "$work/pages" "$dir_files" "$dir_file_kb"
+  : >"$work/empty.txt"
 }
 
-# profile JOB NAME SOURCE TARGET [ARGUMENTS]: adds a profile for qln_benchdb's JOB.
+# profile DIRECTORY JOB NAME SOURCE TARGET [ARGUMENTS]: adds a profile for qln_benchdb's
+# JOB to the qln.dat in DIRECTORY.
 profile() {
-  local job=$1 name=$2
-  shift 2
-  "$build_dir/bench/qln_benchdb" "$work/qln/qln.dat" "$job" "$name" "$@"
+  local dir=$1 job=$2 name=$3
+  shift 3
+  "$build_dir/bench/qln_benchdb" "$dir/qln.dat" "$job" "$name" "$@"
 }
+
+# profiles DIRECTORY SOURCE_OF_EACH: the profiles of the jobs on one file each; a function
+# SOURCE_OF_EACH KEY gives the file a job reads, its output goes beside it.
+profiles() {
+  local dir=$1 source_of=$2 k
+  k=copy && profile "$dir" copy Copy "$($source_of $k)" "$work/$k.qln"
+  k=replace && profile "$dir" replace Replace "$($source_of $k)" "$work/$k.qln" 1 "$pattern" "$replacement"
+  k=append && profile "$dir" append Append "$($source_of $k)" "$work/$k.qln" "$begin_marker" "$end_marker" "$appended"
+  k=utf16 && profile "$dir" replace Utf16 "$($source_of $k)" "$work/$k.qln" 2 "$pattern" "$replacement"
+  k=dense && profile "$dir" replace Dense "$($source_of $k)" "$work/$k.qln" 1 "$pattern" "$replacement"
+  k=every && profile "$dir" appendall Every "$($source_of $k)" "$work/$k.qln" "$appended"
+  k=cyrillic && profile "$dir" replace Cyrillic "$($source_of $k)" "$work/$k.qln" 1 "$cyrillic_pattern" \
+    "$cyrillic_replacement"
+  k=ansi && profile "$dir" replace Ansi "$($source_of $k)" "$work/$k.qln" 0 "$ansi_pattern" "$ansi_replacement"
+}
+
+# Where each job reads: its corpus; the sample qln of the instruction counts reads one file.
+source_of() {
+  case $1 in
+    copy | replace | append | every) echo "$work/text.txt" ;;
+    *) echo "$work/$1.txt" ;;
+  esac
+}
+sample_source() { echo "$work/sample.txt"; }
 
 install_qln() {
-  mkdir "$work/qln"
+  mkdir "$work/qln" "$work/qln-sample"
   cp "$build_dir/qln" "$work/qln/qln"
-  profile copy Copy "$work/text.txt" "$work/copy.qln"
-  profile replace Replace "$work/text.txt" "$work/replace.qln" 1 "$pattern" "$replacement"
-  profile append Append "$work/text.txt" "$work/append.qln" "$begin_marker" "$end_marker" "$appended"
-  profile samefile Pages "$work/pages.qln/" - "$pattern" "$replacement"
-  profile replace Utf16 "$work/utf16.txt" "$work/utf16.qln" 2 "$pattern" "$replacement"
+  cp "$build_dir/qln" "$work/qln-sample/qln"
+  profiles "$work/qln" source_of
+  profile "$work/qln" samefile Pages "$work/pages.qln/" - "$pattern" "$replacement"
+  profile "$work/qln" copy Empty "$work/empty.txt" "$work/empty.qln"
+  profiles "$work/qln-sample" sample_source
 }
 
 # ---- measuring ----
@@ -125,17 +177,24 @@ report() {
     'BEGIN { printf "  %-10s %7.3f s (%.3f to %.3f) %6.0f MB/s %6.1f MB peak\n", l, t, lo, hi, mb * 1.048576 / t, p / 1024 }'
 }
 
+# within LINE VALUE LIMIT: prints LINE and whether VALUE is at most LIMIT (a miss fails the run).
+within() {
+  if awk -v v="$2" -v l="$3" 'BEGIN { exit !(v <= l) }'; then
+    echo "$1 ok"
+  else
+    echo "$1 MISSED"
+    failed=1
+  fi
+}
+
 # ratio NAME KEY BASE_KEY LIMIT: prints KEY's median over BASE_KEY's; with a LIMIT, checks it.
 ratio() {
   local r
   r=$(awk -v a="$(median "${wall[$2]}")" -v b="$(median "${wall[$3]}")" 'BEGIN { printf "%.2f", a / b }')
   if [ -z "${4:-}" ]; then
     echo "  $1 $r"
-  elif awk -v r="$r" -v l="$4" 'BEGIN { exit !(r <= l) }'; then
-    echo "  $1 $r (target at most $4) ok"
   else
-    echo "  $1 $r (target at most $4) MISSED"
-    failed=1
+    within "  $1 $r (target at most $4)" "$r" "$4"
   fi
 }
 
@@ -146,15 +205,78 @@ against_fastest() {
     'BEGIN { printf "  qln / dd\x27s fastest run %.2f\n", a / b }'
 }
 
+# ---- start-up and instructions per byte ----
+
+counter=""  # perf, callgrind or nothing
+startup_instructions=0  # of qln on an empty file, left out of a count on a sample
+
+choose_counter() {
+  if perf stat -x, -e instructions:u true 2>&1 >/dev/null | grep -q '^[0-9]'; then
+    counter=perf
+  elif command -v valgrind >/dev/null; then
+    counter=callgrind
+  fi
+}
+
+# instructions COMMAND...: the instructions the command runs in user mode (its output
+# thrown away), or nothing when the machine cannot count them.
+instructions() {
+  case $counter in
+    perf) perf stat -x, -e instructions:u "$@" 2>&1 >/dev/null | awk -F, '/instructions/ { print $1 }' ;;
+    callgrind)
+      # Children traced: sed is started through env.
+      valgrind --tool=callgrind --trace-children=yes --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+        awk '/Collected :/ { n += $NF; seen = 1 } END { if (seen) print n }' ;;
+  esac
+}
+
+# per_byte COUNT BYTES: COUNT / BYTES with two decimals, or n/a without a count.
+per_byte() { if [ -n "$1" ]; then awk -v c="$1" -v b="$2" 'BEGIN { printf "%.2f", c / b }'; else echo n/a; fi; }
+
+# instructions_per_byte PROFILE SOURCE SED_EXPRESSION: qln's (and sed's, given an
+# expression) instructions per byte of SOURCE: on the whole of it with perf, on its first
+# IPB_MIB MiB with callgrind, which runs some fifty times slower; there qln's start-up,
+# which would weigh on so few bytes, is left out.
+instructions_per_byte() {
+  local profile=$1 source=$2 expression=${3:-} qln_dir=$work/qln bytes qln_count sed_count=""
+  if [ "$counter" = callgrind ]; then
+    head -c "$((ipb_mb * 1024 * 1024))" "$source" >"$work/sample.txt"
+    source=$work/sample.txt
+    qln_dir=$work/qln-sample
+  fi
+  bytes=$(stat -c %s "$source")
+  qln_count=$(instructions "$qln_dir/qln" "/p:$profile" "/l:$work/ipb.log")
+  [ -z "$qln_count" ] || [ "$counter" != callgrind ] || qln_count=$((qln_count - startup_instructions))
+  [ -z "$expression" ] || sed_count=$(instructions "${sed_c[@]}" "$expression" "$source")
+  rm -rf "$work/sample.txt" "$work"/*.qln
+  local how=${counter:-no counter}
+  [ "$counter" != callgrind ] || how="callgrind, the first $ipb_mb MiB, qln's start-up left out"
+  echo -n "  instructions per input byte ($how): qln $(per_byte "$qln_count" "$bytes")"
+  if [ -n "$expression" ]; then echo ", sed $(per_byte "$sed_count" "$bytes")"; else echo; fi
+}
+
+# Start-up: qln copying an empty file, timed without /usr/bin/time in between.
+bench_startup() {
+  local i start end times=""
+  for ((i = 0; i < startup_runs; i++)); do
+    start=$EPOCHREALTIME
+    "$qln_exe" /p:Empty "$qln_log" || { echo "Failed: qln /p:Empty" >&2; exit 1; }
+    end=$EPOCHREALTIME
+    times+="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", (e - s) * 1000 }') "
+  done
+  local ms count
+  ms=$(median "$times")
+  count=$(instructions "$qln_exe" /p:Empty "$qln_log")
+  startup_instructions=${count:-0}
+  echo "Start-up: qln on an empty file ($startup_runs runs)"
+  within "  median $ms ms (target at most $startup_limit_ms ms)" "$ms" "$startup_limit_ms"
+  echo "  instructions: ${count:-n/a}"
+}
+
 check_peak() {
   local p
   p=$(maximum "${peak[$1]}")
-  if [ "$p" -le "$peak_limit_kb" ]; then
-    echo "  qln peak memory $p kB (limit $peak_limit_kb kB) ok"
-  else
-    echo "  qln peak memory $p kB (limit $peak_limit_kb kB) MISSED"
-    failed=1
-  fi
+  within "  qln peak memory $p kB (limit $peak_limit_kb kB)" "$p" "$peak_limit_kb"
 }
 
 # same LABEL COMMAND...: runs a comparison; an output that differs fails the benchmark.
@@ -169,7 +291,6 @@ same() {
   fi
 }
 
-# The commands timed (/usr/bin/time runs programs, not shell functions).
 # The commands timed (/usr/bin/time runs programs, not shell functions); set in main.
 qln_exe=""
 qln_log=""
@@ -195,7 +316,7 @@ drop_outputs() { rm -rf "$work"/*.qln "$work"/*.sed "$work/dd.out"; }
 
 # ---- the jobs ----
 
-# against_dd KEY PROFILE SOURCE MIB TITLE: qln's profile and dd on SOURCE.
+# against_dd KEY PROFILE SOURCE MIB TITLE [DD_LIMIT]: qln's profile and dd on SOURCE.
 against_dd() {
   local key=$1 profile=$2 source=$3 mib=$4 title=$5
   time_qln() { measure "$key.qln" "$work/$key.qln" /dev/null "$qln_exe" "/p:$profile" "$qln_log"; }
@@ -204,46 +325,78 @@ against_dd() {
   echo "$title ($runs runs of each tool)"
   report "$key.qln" qln "$mib"
   report "$key.dd" "dd bs=64k" "$mib"
-  ratio "qln / dd " "$key.qln" "$key.dd"
+  ratio "qln / dd " "$key.qln" "$key.dd" "${6:-}"
   against_fastest "$key.qln" "$key.dd"
   check_peak "$key.qln"
 }
 
 # Copying unchanged: what the pass costs with no rule at work.
 bench_copy() {
-  against_dd copy Copy "$work/text.txt" "$size_mb" "Job 0: copy unchanged, $size_mb MiB UTF-8, CR LF"
+  against_dd copy Copy "$work/text.txt" "$size_mb" "Job 0: copy unchanged, $size_mb MiB UTF-8, CR LF" 3
   same "qln output and source" cmp "$work/text.txt" "$work/copy.qln"
   drop_outputs
+  instructions_per_byte Copy "$work/text.txt"
 }
 
-# against_sed KEY PROFILE SED_EXPRESSION TITLE [SED_LIMIT DD_LIMIT]: qln's profile, sed
-# and dd on the text file; qln's output must be sed's.
+# against_sed KEY PROFILE SED_EXPRESSION TITLE: qln's profile, sed and dd on the job's
+# source; qln's output must be sed's.
 against_sed() {
-  local key=$1 profile=$2 expression=$3 title=$4
+  local key=$1 profile=$2 expression=$3 title=$4 source
+  source=$(source_of "$key")
   time_qln() { measure "$key.qln" "$work/$key.qln" /dev/null "$qln_exe" "/p:$profile" "$qln_log"; }
-  time_sed() { measure "$key.sed" "$work/$key.sed" "$work/$key.sed" "${sed_c[@]}" "$expression" "$work/text.txt"; }
-  time_dd() { measure "$key.dd" "$work/dd.out" /dev/null "${dd_to_out[@]}" "if=$work/text.txt"; }
+  time_sed() { measure "$key.sed" "$work/$key.sed" "$work/$key.sed" "${sed_c[@]}" "$expression" "$source"; }
+  time_dd() { measure "$key.dd" "$work/dd.out" /dev/null "${dd_to_out[@]}" "if=$source"; }
   in_turns "$runs" time_qln time_sed time_dd
-  echo "$title, $size_mb MiB UTF-8, CR LF ($runs runs of each tool)"
+  echo "$title, $size_mb MiB ($runs runs of each tool)"
   report "$key.qln" qln "$size_mb"
   report "$key.sed" "sed" "$size_mb"
   report "$key.dd" "dd bs=64k" "$size_mb"
-  ratio "qln / sed" "$key.qln" "$key.sed" "${5:-}"
-  ratio "qln / dd " "$key.qln" "$key.dd" "${6:-}"
+  ratio "qln / sed" "$key.qln" "$key.sed" 0.25
+  ratio "qln / dd " "$key.qln" "$key.dd" 3
   against_fastest "$key.qln" "$key.dd"
   check_peak "$key.qln"
   same "qln output and sed output" cmp "$work/$key.qln" "$work/$key.sed"
   drop_outputs
+  instructions_per_byte "$profile" "$source" "$expression"
 }
 
 bench_replace() {
   against_sed replace Replace "$sed_replace" \
-    "Job 1: lines containing \"$pattern\", its first occurrence replaced by \"$replacement\"" 0.5 5
+    "Job 1: lines containing \"$pattern\", its first occurrence replaced by \"$replacement\", UTF-8, CR LF"
 }
 
 bench_append() {
   against_sed append Append "$sed_append" \
-    "Job 2: \"$appended\" appended to every line from \"$begin_marker\" to \"$end_marker\""
+    "Job 2: \"$appended\" appended to every line from \"$begin_marker\" to \"$end_marker\", UTF-8, CR LF"
+}
+
+# own_corpus KIND KEY PATTERN JOB...: makes the job's corpus, runs the job, removes the corpus.
+own_corpus() {
+  local kind=$1 key=$2 wanted=$3
+  shift 3
+  echo "Making the $kind corpus ..." >&2
+  corpus "$kind" "$work/$key.txt" "$size_mb" "$wanted"
+  "$@"
+  rm -f "$work/$key.txt"
+}
+
+bench_dense() {
+  own_corpus dense dense "$pattern" against_sed dense Dense "$sed_replace" \
+    "Job 5: as job 1 where about 45 % of the lines hold \"$pattern\", UTF-8, CR LF"
+}
+
+bench_every() {
+  against_sed every Every "$sed_append_all" "Job 6: \"$appended\" appended to every line, UTF-8, CR LF"
+}
+
+bench_cyrillic() {
+  own_corpus cyrillic cyrillic "$cyrillic_pattern" against_sed cyrillic Cyrillic "$sed_cyrillic" \
+    "Job 7: \"$cyrillic_pattern\" replaced by \"$cyrillic_replacement\" in Russian UTF-8 text with Chinese and Japanese"
+}
+
+bench_ansi() {
+  own_corpus ansi ansi "$ansi_pattern" against_sed ansi Ansi "$sed_ansi" \
+    "Job 8: \"$ansi_pattern\" replaced by \"$ansi_replacement\" in German and French text, ANSI (Windows-1252)"
 }
 
 bench_pages() {
@@ -262,7 +415,7 @@ bench_pages() {
     "itself ($page_runs runs of each tool)"
   report pages.qln qln "$total_mb"
   report pages.sed "sed -i" "$total_mb"
-  ratio "qln / sed" pages.qln pages.sed 1
+  ratio "qln / sed" pages.qln pages.sed 0.8
   check_peak pages.qln
   same "qln files and sed files" diff -r "$work/pages.qln" "$work/pages.sed"
   drop_outputs
@@ -281,10 +434,12 @@ bench_utf16() {
   same "qln output and sed output (through UTF-8)" utf16_as_sed_would
   rm -f "$work"/utf16-*.utf8
   drop_outputs
+  instructions_per_byte Utf16 "$work/utf16.txt"
 }
 
 main() {
-  install_time
+  install_tools
+  choose_counter
   build_release
   work=$(mktemp -d "${TMPDIR:-/tmp}/qln-bench-XXXXXX")
   trap 'rm -rf "$work"' EXIT
@@ -296,9 +451,14 @@ main() {
   echo "qln $(git -C "$here" describe --always --dirty 2>/dev/null || echo '?'), GNU sed" \
     "$(sed --version | sed -n '1s/.* //p'), $(nproc) cores"
   echo "Wall time: the median of the runs (the fastest and the slowest in brackets); MB/s of the median."
+  bench_startup
   bench_copy
   bench_replace
   bench_append
+  bench_every
+  bench_dense
+  bench_cyrillic
+  bench_ansi
   bench_pages
   bench_utf16
   [ "$failed" -eq 0 ] || echo "Some targets were missed or outputs differ." >&2

@@ -111,6 +111,7 @@ void CheckDecoding(std::string_view bytes) {
   Check(again.starts_with(BytesBefore), "encoding appends");
   Check((std::string_view(again).substr(BytesBefore.size()) == bytes) == lossless,
         "lossless exactly when encoding gives the bytes back");
+  Check(IsLosslessText(Coding, bytes) == lossless, "lossless told alike without decoding");
   switch (Coding) {
     case CodingAnsi:
       Check(lossless && decoded.size() == bytes.size(), "every ANSI byte is one character");

@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$here/build-fuzz
 runs=${RUNS:-10000000}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(paramparse ansi utf8 utf16le utf16be filepass)
+[ ${#targets[@]} -gt 0 ] || targets=(paramparse ansi utf8 utf16le utf16be utf8check filepass)
 
 bash "$here/scripts/install-missing.sh" clang libclang-rt-14-dev llvm cmake ninja-build libsqlite3-dev
 

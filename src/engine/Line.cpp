@@ -12,26 +12,14 @@ TLine::TLine(std::u16string_view whole, std::string_view bytes, int coding, bool
       Lossless_(lossless ? TKnown::Yes : TKnown::No) {}
 
 bool TLine::CheckLossless() const {
-  bool lossless;
-  if (IsUtf8())
-    lossless = IsWellFormedUtf8(Bytes_);
-  else if (IsUtf16())
-    lossless = Bytes_.size() % 2 == 0;
-  else  // any other coding reads as ANSI but is written as UTF-8
-    lossless = Coding_ == CodingAnsi;
+  const bool lossless = IsLosslessText(Coding_, Bytes_);
   Lossless_ = lossless ? TKnown::Yes : TKnown::No;
   return lossless;
 }
 
-bool TLine::DecodeBytes(std::string_view bytes, std::u16string& out) const {
-  if (IsUtf8()) return DecodeUtf8(bytes, out);
-  if (IsUtf16()) return DecodeUtf16(bytes, Coding_ == CodingUtf16BE, out);
-  return DecodeAnsi(bytes, out) && Coding_ == CodingAnsi;
-}
-
 void TLine::Decode() const {
   Buffer_->clear();
-  const bool lossless = DecodeBytes(Bytes_, *Buffer_);
+  const bool lossless = DecodeText(Coding_, Bytes_, *Buffer_);
   Whole_ = *Buffer_;
   Decoded_ = true;
   Lossless_ = lossless ? TKnown::Yes : TKnown::No;
@@ -50,7 +38,7 @@ std::size_t TLine::DecodePiece(std::size_t from, std::size_t limit, std::u16stri
     while (at + 3 > end && continues(at)) --at;
     if (!continues(at)) end = at;
   }
-  DecodeBytes(Bytes_.substr(from, end - from), out);
+  DecodeText(Coding_, Bytes_.substr(from, end - from), out);
   return end;
 }
 

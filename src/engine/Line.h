@@ -87,8 +87,6 @@ class TLine {
   bool IsUtf8() const { return Coding_ == CodingUtf8; }
   bool IsUtf16() const { return Coding_ == CodingUtf16LE || Coding_ == CodingUtf16BE; }
   void Decode() const;
-  // Appends the bytes decoded by the line's coding; whether they are exactly the result's encoding.
-  bool DecodeBytes(std::string_view bytes, std::u16string& out) const;
   bool CheckLossless() const;
   std::size_t CountTextBytes() const;
 

@@ -330,20 +330,12 @@ std::size_t TProfileProc::NextLineEnd(std::string_view block, std::size_t from) 
 }
 
 bool TProfileProc::AllLossless(std::string_view lines) const {
-  switch (Writer_->Coding) {
-    case CodingUtf8: {
-      // Well-formed UTF-8 stays so when cut at an LF, which is never inside a character.
-      const void* lastEnd = memrchr(lines.data(), '\n', lines.size());
-      return lastEnd && IsWellFormedUtf8(lines.substr(
-                            0, static_cast<std::size_t>(static_cast<const char*>(lastEnd) - lines.data())));
-    }
-    case CodingAnsi:
-    case CodingUtf16LE:
-    case CodingUtf16BE:
-      return true;  // every byte, or every pair of bytes cut whole, reads back as it is
-    default:
-      return false;  // read as ANSI, written as UTF-8
-  }
+  const int coding = Writer_->Coding;
+  if (coding != CodingUtf8) return IsLosslessText(coding, lines);  // UTF-16 lines are cut whole
+  // Well-formed UTF-8 stays so when cut at an LF, which is never inside a character.
+  const void* lastEnd = memrchr(lines.data(), '\n', lines.size());
+  return lastEnd && IsLosslessText(coding, lines.substr(0, static_cast<std::size_t>(
+                                                               static_cast<const char*>(lastEnd) - lines.data())));
 }
 
 TLine TProfileProc::DecodeLine(std::string_view lineBytes, const TLineOrigin& origin) {

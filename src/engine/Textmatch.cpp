@@ -1,5 +1,6 @@
 #include "engine/Textmatch.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/Bytecommonness.h"
 #include "platform/Codepage.h"
 
 namespace qln {
@@ -15,25 +17,15 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// Roughly how often a byte turns up in text, higher for more often: the blank and the
-// zero byte (half of UTF-16 Latin text), then letters by their frequency in English.
-int Commonness(unsigned char b) {
-  constexpr std::string_view Letters = "etaoinsrhldcumfpgwybvkxjqz";
-  if (b == 0 || b == ' ') return 100;
-  if (b >= 'a' && b <= 'z') return 90 - static_cast<int>(Letters.find(static_cast<char>(b)));
-  if (b >= 'A' && b <= 'Z') return 50 - static_cast<int>(Letters.find(static_cast<char>(b - 'A' + 'a')));
-  if (b >= '0' && b <= '9') return 40;
-  return b >= 0x80 ? 20 : 10;
-}
-
-// The place of the byte least likely in text, leaving out the place `besides`; of equals
-// the last, so that two places chosen stand apart ("f" and the second "o" of "foo").
-std::size_t RarestByte(std::string_view bytes, std::size_t besides = npos) {
+// The place of the byte least common in text of the coding, leaving out the place
+// `besides`; of equals the last, so that two places chosen stand apart ("f" and the second
+// "o" of "foo").
+std::size_t RarestByte(std::string_view bytes, int coding, std::size_t besides = npos) {
+  const std::array<std::uint32_t, 256>& commonness = ByteCommonness(coding);
+  const auto count = [&](std::size_t i) { return commonness[static_cast<unsigned char>(bytes[i])]; };
   std::size_t rare = npos;
   for (std::size_t i = 0; i < bytes.size(); ++i)
-    if (i != besides && (rare == npos || Commonness(static_cast<unsigned char>(bytes[i])) <=
-                                             Commonness(static_cast<unsigned char>(bytes[rare]))))
-      rare = i;
+    if (i != besides && (rare == npos || count(i) <= count(rare))) rare = i;
   return rare;
 }
 
@@ -45,6 +37,9 @@ bool HasLoneSurrogate(std::u16string_view text) {
   }
   return false;
 }
+
+// The coding of text held in memory.
+constexpr int NativeUtf16 = std::endian::native == std::endian::little ? CodingUtf16LE : CodingUtf16BE;
 
 std::string_view AsBytes(std::u16string_view text) {
   return {reinterpret_cast<const char*>(text.data()), text.size() * 2};
@@ -73,10 +68,10 @@ bool UseBytes(const TLine& line, std::u16string_view pattern, TCodedPattern& cod
 
 }  // namespace
 
-TNeedle::TNeedle(std::string_view bytes) : Bytes(bytes) {
+TNeedle::TNeedle(std::string_view bytes, int coding) : Bytes(bytes) {
   if (bytes.empty()) return;
-  Rare = RarestByte(bytes);
-  Other = bytes.size() > 1 ? RarestByte(bytes, Rare) : Rare;
+  Rare = RarestByte(bytes, coding);
+  Other = bytes.size() > 1 ? RarestByte(bytes, coding, Rare) : Rare;
 }
 
 std::size_t FindBytes(std::string_view haystack, const TNeedle& needle, std::size_t unit) {
@@ -141,7 +136,7 @@ void TCodedPattern::Remake(std::u16string_view pattern, int coding) {
     DecodeAnsi(Bytes, back);
     Absent = back != pattern;
   }
-  const TNeedle needle(Bytes);
+  const TNeedle needle(Bytes, coding);
   Rare_ = needle.Rare;
   Other_ = needle.Other;
 }
@@ -157,7 +152,7 @@ void TCodedPattern::Search(const TLine& line) {
 }
 
 std::size_t FindFirst(std::u16string_view text, std::u16string_view pattern) {
-  const std::size_t at = FindBytes(AsBytes(text), TNeedle(AsBytes(pattern)), 2);
+  const std::size_t at = FindBytes(AsBytes(text), TNeedle(AsBytes(pattern), NativeUtf16), 2);
   return at == npos ? npos : at / 2;
 }
 

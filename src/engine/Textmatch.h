@@ -22,10 +22,11 @@ inline constexpr int LengthEqual = 0;
 inline constexpr int LengthShorter = 1;
 inline constexpr int LengthLonger = 2;
 
-// Bytes to seek, with the places of the two of them least likely in text: the places
-// where both stand as they should are few, and only those are compared in full.
+// Bytes to seek, with the places of the two of them least common in text of their coding
+// (Bytecommonness.h): the places where both stand as they should are few, and only those
+// are compared in full.
 struct TNeedle {
-  explicit TNeedle(std::string_view bytes);
+  TNeedle(std::string_view bytes, int coding);
   TNeedle(std::string_view bytes, std::size_t rare, std::size_t other) : Bytes(bytes), Rare(rare), Other(other) {}
   std::string_view Bytes;
   std::size_t Rare = 0, Other = 0;

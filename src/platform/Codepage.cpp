@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/Utf8check.h"
+
 namespace qln {
 
 namespace {
@@ -211,6 +213,11 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
 }
 
 bool IsWellFormedUtf8(std::string_view bytes) {
+  static const TUtf8Check fastest = FastestUtf8Check();
+  return IsWellFormedUtf8(bytes, fastest);
+}
+
+bool IsWellFormedUtf8Bytewise(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = 0;
@@ -326,14 +333,26 @@ void EncodeUtf16(std::u16string_view text, bool bigEndian, std::string& out) {
 
 bool DecodeText(int coding, std::string_view bytes, std::u16string& out) {
   switch (coding) {
-    case CodingAnsi:
-      return DecodeAnsi(bytes, out);
+    case CodingUtf8:
+      return DecodeUtf8(bytes, out);
     case CodingUtf16LE:
       return DecodeUtf16(bytes, false, out);
     case CodingUtf16BE:
       return DecodeUtf16(bytes, true, out);
     default:
-      return DecodeUtf8(bytes, out);
+      return DecodeAnsi(bytes, out) && coding == CodingAnsi;
+  }
+}
+
+bool IsLosslessText(int coding, std::string_view bytes) {
+  switch (coding) {
+    case CodingUtf8:
+      return IsWellFormedUtf8(bytes);
+    case CodingUtf16LE:
+    case CodingUtf16BE:
+      return bytes.size() % 2 == 0;
+    default:
+      return coding == CodingAnsi;
   }
 }
 

@@ -34,7 +34,10 @@ void EncodeUtf8(std::u16string_view text, std::string& out);
 // Well-formed UTF-8 is what DecodeUtf8 reads without loss: without decoding, whether the
 // bytes are well formed, how many UTF-16 code units they stand for, and where the first
 // `units` code units end (npos past the end, or between the halves of a surrogate pair).
+// The check runs the fastest way the processor has (Utf8check.h); every way gives what the
+// check byte by byte gives.
 bool IsWellFormedUtf8(std::string_view bytes);
+bool IsWellFormedUtf8Bytewise(std::string_view bytes);
 std::size_t Utf16Length(std::string_view wellFormed);
 std::size_t Utf8Offset(std::string_view wellFormed, std::size_t units);
 
@@ -42,8 +45,13 @@ std::size_t Utf8Offset(std::string_view wellFormed, std::size_t units);
 bool DecodeUtf16(std::string_view bytes, bool bigEndian, std::u16string& out);
 void EncodeUtf16(std::u16string_view text, bool bigEndian, std::string& out);
 
-// Decoding and encoding by a row's coding; any value other than 0, 2 and 3 is UTF-8.
+// Decoding by a row's coding as lines are read: UTF-8 for 1, UTF-16 for 2 and 3, ANSI for
+// 0 and every other value. A value outside 0 to 3 is written as UTF-8, so its lines are
+// never taken as lossless: they go out from their characters.
 bool DecodeText(int coding, std::string_view bytes, std::u16string& out);
+// What DecodeText tells of `bytes` (whether encoding gives them back), without decoding.
+bool IsLosslessText(int coding, std::string_view bytes);
+// Encoding by a row's coding; any value other than 0, 2 and 3 is UTF-8.
 void EncodeText(int coding, std::u16string_view text, std::string& out);
 
 // Conveniences for names, paths and patterns held as UTF-8.

@@ -53,6 +53,35 @@ TEST(Textmatch, FindFirstAgreesWithPlainSearch) {
   }
 }
 
+// A search keys on the two bytes of the pattern least common in text of its coding: never
+// on the lead bytes that most Cyrillic or Chinese characters share in UTF-8, nor on the
+// byte that every Cyrillic character has in UTF-16, nor on a common letter beside a rare one.
+TEST(Textmatch, NeedleKeysOnTheRarestBytes) {
+  struct TCase {
+    std::u16string_view Pattern;
+    int Coding;
+    std::string_view Common;  // bytes that neither key may be
+  };
+  const TCase cases[] = {
+      {u"мир", CodingUtf8, "\xD0\xD1"},
+      {u"Привет, мир", CodingUtf8, "\xD0\xD1 "},
+      {u"数据库", CodingUtf8, "\xE4\xE5\xE6\xE7\xE8\xE9"},
+      {u"ファイル", CodingUtf8, "\xE3"},
+      {u"мир", CodingUtf16LE, std::string_view("\x04\x00", 2)},
+      {u"für", CodingAnsi, "r"},
+      {u"Grüße", CodingUtf8, "re\xC3"},
+      {u"the end", CodingUtf8, " te"},
+  };
+  for (const TCase& c : cases) {
+    std::string bytes;
+    EncodeText(c.Coding, c.Pattern, bytes);
+    const TNeedle needle(bytes, c.Coding);
+    EXPECT_NE(needle.Rare, needle.Other);
+    EXPECT_EQ(c.Common.find(bytes[needle.Rare]), std::string_view::npos) << testing::PrintToString(bytes);
+    EXPECT_EQ(c.Common.find(bytes[needle.Other]), std::string_view::npos) << testing::PrintToString(bytes);
+  }
+}
+
 TEST(Textmatch, PatternModes) {
   struct TCase {
     std::u16string_view Text, Pattern;

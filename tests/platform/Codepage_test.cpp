@@ -179,7 +179,6 @@ TEST(Codepage, CodingSelectsTheConversion) {
       {CodingUtf8, "\xC3\xA9\xE2\x82\xAC"},
       {CodingUtf16LE, std::string("\xE9\x00\xAC\x20", 4)},
       {CodingUtf16BE, std::string("\x00\xE9\x20\xAC", 4)},
-      {7, "\xC3\xA9\xE2\x82\xAC"},  // an unknown coding is UTF-8
   };
   for (const auto& [coding, bytes] : cases) {
     std::string encoded;
@@ -187,7 +186,22 @@ TEST(Codepage, CodingSelectsTheConversion) {
     EXPECT_EQ(encoded, bytes) << coding;
     std::u16string decoded;
     EXPECT_TRUE(DecodeText(coding, bytes, decoded)) << coding;
+    EXPECT_TRUE(IsLosslessText(coding, bytes)) << coding;
     EXPECT_EQ(decoded, text) << coding;
+  }
+}
+
+// A coding outside 0 to 3 reads as ANSI and writes as UTF-8, so no line of it reads back
+// as it was, not even one of ASCII.
+TEST(Codepage, AnUnknownCodingReadsAsAnsiWritesAsUtf8) {
+  for (const int coding : {-1, 4, 7}) {
+    std::u16string decoded;
+    EXPECT_FALSE(DecodeText(coding, "\xE9t\xE9", decoded)) << coding;
+    EXPECT_EQ(decoded, u"\u00E9t\u00E9") << coding;
+    EXPECT_FALSE(IsLosslessText(coding, "ascii")) << coding;
+    std::string encoded;
+    EncodeText(coding, decoded, encoded);
+    EXPECT_EQ(encoded, "\xC3\xA9t\xC3\xA9") << coding;
   }
 }
 
