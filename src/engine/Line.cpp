@@ -1,5 +1,7 @@
 #include "engine/Line.h"
 
+#include <algorithm>
+
 #include "platform/Codepage.h"
 
 namespace qln {
@@ -104,13 +106,29 @@ std::size_t TLine::UnitsBefore(std::size_t offset) const {
   return AnchorUnits_;
 }
 
-std::size_t TLine::ByteOffset(std::size_t units) const {
-  if (!IsUtf8()) {
-    const std::size_t offset = units * UnitBytes();
-    return offset <= Bytes_.size() ? offset : std::string_view::npos;
-  }
-  if (units < AnchorUnits_) AnchorByte_ = AnchorUnits_ = 0;
-  const std::size_t more = Utf8Offset(Bytes_.substr(AnchorByte_), units - AnchorUnits_);
+bool TLine::TextHolds(std::size_t units) const {
+  const std::size_t bytes = TextBytes().size();
+  if (!IsUtf8()) return units <= bytes / UnitBytes();
+  // Every code unit takes a byte at least.
+  if (units > bytes) return false;
+  if (TextLength_ != std::string_view::npos) return units <= TextLength_;
+  // Past the end or inside a surrogate pair: only the length tells which.
+  return CountUnits(units) != std::string_view::npos || units <= TextLength();
+}
+
+std::size_t TLine::TextOffset(std::size_t units) const {
+  const std::size_t bytes = TextBytes().size();
+  if (!IsUtf8()) return std::min(units, bytes / UnitBytes()) * UnitBytes();
+  if (units >= bytes || (TextLength_ != std::string_view::npos && units >= TextLength_)) return bytes;
+  const std::size_t at = CountUnits(units);
+  if (at != std::string_view::npos) return at;
+  return units >= TextLength() ? bytes : std::string_view::npos;
+}
+
+std::size_t TLine::CountUnits(std::size_t units) const {
+  const std::string_view text = TextBytes();
+  if (units < AnchorUnits_ || AnchorByte_ > text.size()) AnchorByte_ = AnchorUnits_ = 0;
+  const std::size_t more = Utf8Offset(text.substr(AnchorByte_), units - AnchorUnits_);
   if (more == std::string_view::npos) return more;
   AnchorByte_ += more;
   AnchorUnits_ = units;
