@@ -188,11 +188,12 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
       const std::string id = std::to_string(test::AddCopyProfile(Db, name));
       test::ExecSql(Db, "UPDATE selections SET SELallLines = 0, SELuseContain = 1, SELcontainPtrn = '" +
                             Utf16ToUtf8(pattern) + "' WHERE SELprofileID = " + id);
-      // Each of the actions that change part of a line in turn, the pattern actions seeking
-      // what the selection sought.
+      // Each of the actions that change part of a line in turn, the pattern actions mostly
+      // seeking what the selection sought, now and then a pattern found elsewhere.
       const std::int32_t index = ActRemoveBeforePos1 + profile % (ActReplacePattern - ActRemoveBeforePos1 + 1);
+      const std::u16string actionPattern = profile % 4 == 0 ? u"o" : pattern;
       test::ExecSql(Db, "UPDATE actions SET ACTindex = " + std::to_string(index) + ", ACTpattern = '" +
-                            Utf16ToUtf8(pattern) +
+                            Utf16ToUtf8(actionPattern) +
                             "', ACTreplace = '[\u00E9]', ACTpos1 = 3, ACTpos2 = 5 WHERE ACTprofileID = " + id);
       test::AddSourceTarget(Db, std::stoi(id), {.Source = source, .Coding = coding, .Target = target});
       TProfileProc proc;
@@ -207,7 +208,7 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
       selection.SELcontainPtrn = pattern;
       TActionProc action;
       action.ACTindex = index;
-      action.ACTpattern = pattern;
+      action.ACTpattern = actionPattern;
       action.ACTreplace = u"[\u00E9]";
       action.ACTpos1 = 3;
       action.ACTpos2 = 5;
