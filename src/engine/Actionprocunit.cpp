@@ -209,7 +209,7 @@ void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
   if (splice.InBytes) {
     const std::string_view bytes = line.Bytes();
     Writer_->WriteBytes({bytes.data(), splice.From});
-    WriteInsert(splice.Insert);
+    if (!splice.Insert.empty()) WriteReplace();  // the insert is ACTreplace or nothing
     Writer_->WriteBytes({bytes.data() + splice.To, bytes.size() - splice.To});
     return;
   }
@@ -219,15 +219,11 @@ void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
 }
 
 void TActionProc::WriteNewLine() {
-  WriteInsert(ACTreplace);
+  WriteReplace();
   Writer_->WriteText(NewLineEnd);
 }
 
-void TActionProc::WriteInsert(std::u16string_view text) {
-  if (text.data() != ACTreplace.data() || text.size() != ACTreplace.size()) {
-    Writer_->WriteText(text);
-    return;
-  }
+void TActionProc::WriteReplace() {
   if (!ReplaceReady_ || ReplaceCoding_ != Writer_->Coding) {
     ReplaceBytes_.clear();
     Writer_->Encode(ACTreplace, ReplaceBytes_);

@@ -75,8 +75,8 @@ class TActionProc {
   bool PlanAtPattern(const TLine& line, bool inBytes, TSplice& splice) const;
   void WriteChanged(const TLine& line, const TSplice& splice);
   void WriteNewLine();
-  // Writes `text`; ACTreplace goes out as bytes encoded once per file and coding.
-  void WriteInsert(std::u16string_view text);
+  // Writes ACTreplace as bytes encoded once per file and coding.
+  void WriteReplace();
   TCodedPattern& Pattern() const { return Search_ ? *Search_ : PatternCoded_; }
 
   int ProfileId_ = 0;

@@ -83,17 +83,18 @@ bool TLine::Unterminated() const {
 
 std::size_t TLine::CountTextBytes() const {
   // The terminator: a final LF and a CR directly before it, as code units of the coding.
-  const std::size_t unit = UnitBytes();
-  const std::size_t low = Coding_ == CodingUtf16BE ? 1 : 0;  // where a unit's low byte stands
-  const auto endsWith = [&](std::size_t n, char c) {
-    if (n < unit) return false;
-    const char* last = Bytes_.data() + n - unit;
-    return last[low] == c && (unit == 1 || last[1 - low] == 0);
-  };
   std::size_t n = Bytes_.size();
+  if (!IsUtf16()) {
+    if (n > 0 && Bytes_[n - 1] == '\n' && --n > 0 && Bytes_[n - 1] == '\r') --n;
+    return n;
+  }
+  const std::size_t low = Coding_ == CodingUtf16BE ? 1 : 0;  // where a unit's low byte stands
+  const auto endsWith = [&](std::size_t end, char c) {
+    return end >= 2 && Bytes_[end - 2 + low] == c && Bytes_[end - 1 - low] == 0;
+  };
   if (endsWith(n, '\n')) {
-    n -= unit;
-    if (endsWith(n, '\r')) n -= unit;
+    n -= 2;
+    if (endsWith(n, '\r')) n -= 2;
   }
   return n;
 }
