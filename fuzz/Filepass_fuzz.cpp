@@ -157,6 +157,12 @@ class TSettings {
              range.Triggers[trigger]);
     Update(Selections, "selections", "", SelectionColumns, input, selection);
     Update(Actions, "actions", "", ActionColumns, input, action);
+    // Often the action seeks the pattern of the selection's "Line contain" test, as a
+    // profile does that changes what selected the line; the action then reuses its finds.
+    if (input.Flag()) {
+      Exec("UPDATE actions SET ACTpattern = (SELECT SELcontainPtrn FROM selections)");
+      action.ACTpattern = selection.SELcontainPtrn;
+    }
   }
 
   TSqlConnection Connection;

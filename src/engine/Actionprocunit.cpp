@@ -35,10 +35,11 @@ bool TActionProc::ReadSettings(TSqlQuery& query, TRunLog& log) {
   return true;
 }
 
-void TActionProc::StartFile(TargetWriter& writer) {
+void TActionProc::StartFile(TargetWriter& writer, TCodedPattern* search) {
   Writer_ = &writer;
   ModifiedCount = 0;
   PatternCoded_.Forget();
+  Search_ = search;
   ReplaceReady_ = false;
 }
 
@@ -61,7 +62,7 @@ bool TActionProc::Apply(const TLine& line) {
       break;
     default: {
       TSplice splice;
-      if (ACTindex < ActRemoveBeforePos1 || ACTindex > ActReplacePattern || !PlanChange(line, splice)) {
+      if (!PlanChange(line, splice)) {
         Writer_->WriteLine(line);
         return true;
       }
@@ -72,78 +73,129 @@ bool TActionProc::Apply(const TLine& line) {
   return true;
 }
 
-// The change that removes positions a to b (from 1, inclusive) and puts `insert` at a.
-// Nothing is removed when a < 1 or b < a; a below 1 inserts at the very start.
-TActionProc::TSplice TActionProc::Span(std::int64_t a, std::int64_t b, std::u16string_view insert) {
-  TSplice splice;
-  splice.Insert = insert;
-  splice.From = a < 1 ? 0 : static_cast<std::size_t>(a - 1);
-  splice.To = (a < 1 || b < a) ? splice.From : static_cast<std::size_t>(b);
-  return splice;
+// Positions count code units from 1. In bytes they are counted only as far as a question
+// needs; a place that falls inside a character of UTF-8 (between the halves of a
+// surrogate pair) is npos there, and the change is then made on the decoded text.
+struct TActionProc::TRuler {
+  const TLine& Line;
+  bool InBytes;
+
+  // The text holds position `units`.
+  bool Holds(std::int64_t units) const {
+    if (units <= 0) return true;
+    const auto wanted = static_cast<std::size_t>(units);
+    return InBytes ? Line.TextHolds(wanted) : wanted <= Line.TextLength();
+  }
+  // Where the first `units` code units end: at the text's end when it holds fewer, at
+  // its start for none.
+  std::size_t After(std::int64_t units) const {
+    if (units <= 0) return 0;
+    const auto wanted = static_cast<std::size_t>(units);
+    return InBytes ? Line.TextOffset(wanted) : std::min(wanted, Line.TextLength());
+  }
+  std::size_t End() const { return InBytes ? Line.TextBytes().size() : Line.TextLength(); }
+  // The change that removes positions a to b (inclusive; beyond the text: to its end) and
+  // puts `insert` at a. Nothing is removed when a < 1 or b < a; a below 1 inserts at the
+  // very start.
+  TSplice Span(std::int64_t a, std::int64_t b, std::u16string_view insert = {}) const {
+    TSplice splice{.From = After(a - 1), .Insert = insert, .InBytes = InBytes};
+    splice.To = (a < 1 || b < a) ? splice.From : After(b);
+    return splice;
+  }
+};
+
+bool TActionProc::PlanChange(const TLine& line, TSplice& splice) const {
+  if (ACTindex < ActRemoveBeforePos1 || ACTindex > ActReplacePattern) return false;
+  // A lossless line that no rule decoded is changed in its bytes. Encoding the kept parts
+  // apart gives the same bytes as encoding the whole, because such a line holds no lone
+  // surrogate that could pair with the insert.
+  const bool inBytes = !line.IsDecoded() && line.Lossless();
+  if (ACTindex >= ActRemoveBeforePattern) return PlanAtPattern(line, inBytes, splice);
+  if (inBytes) {
+    const bool counted = PlanAtPositions(TRuler{line, true}, splice);
+    if (!counted || (splice.From != std::string_view::npos && splice.To != std::string_view::npos)) return counted;
+  }
+  return PlanAtPositions(TRuler{line, false}, splice);
 }
 
-// Each action changes the line only when it counts, so every span lies inside the text.
-bool TActionProc::PlanChange(const TLine& line, TSplice& splice) const {
-  if (ACTindex >= ActRemoveBeforePattern) return PlanAtPattern(line, splice);
-  const std::int64_t t = static_cast<std::int64_t>(line.TextLength());
+// Each action changes the line only when it counts, so every span lies inside the text;
+// the positions are not looked for in a line that does not count.
+bool TActionProc::PlanAtPositions(const TRuler& ruler, TSplice& splice) const {
   const std::int64_t p1 = ACTpos1, p2 = ACTpos2;
   const std::u16string_view r = ACTreplace;
   switch (ACTindex) {
     case ActRemoveBeforePos1:
-      splice = Span(1, std::min(p1, t));
-      return t != 0;
+      if (!ruler.Holds(1)) return false;
+      splice = ruler.Span(1, p1);
+      return true;
     case ActRemoveBetweenPos:
-      splice = Span(p1, std::min(p2, t));
-      return t >= p1;
+      if (!ruler.Holds(p1)) return false;
+      splice = ruler.Span(p1, p2);
+      return true;
     case ActRemoveAfterPos2:
-      splice = Span(p2, t);
-      return t >= p2;
+      if (!ruler.Holds(p2)) return false;
+      splice = ruler.Span(p2, p2 - 1);
+      if (p2 >= 1) splice.To = ruler.End();
+      return true;
     case ActInsertAtStart:
-      splice = Span(1, 0, r);
+      splice = ruler.Span(1, 0, r);
       return !r.empty();
-    case ActInsertAtEnd:
-      splice = Span(t + 1, t, r);
+    case ActInsertAtEnd: {
+      const std::size_t end = ruler.End();
+      splice = TSplice{.From = end, .To = end, .Insert = r, .InBytes = ruler.InBytes};
       return !r.empty();
+    }
     case ActInsertAtPos1:
-      splice = Span(p1, p1 - 1, r);
-      return !r.empty() && t >= p1;
+      if (r.empty() || !ruler.Holds(p1)) return false;
+      splice = ruler.Span(p1, p1 - 1, r);
+      return true;
     default:  // ActReplaceBetweenPos
-      splice = Span(p1, std::min(p2, t), r);
-      return t >= p1;
+      if (!ruler.Holds(p1)) return false;
+      splice = ruler.Span(p1, p2, r);
+      return true;
   }
 }
 
-// Only the first occurrence of the pattern is used; an empty pattern never occurs.
-bool TActionProc::PlanAtPattern(const TLine& line, TSplice& splice) const {
-  const std::size_t found = FindFirst(line, ACTpattern, PatternCoded_);
-  if (found == std::u16string_view::npos) return false;
-  const std::int64_t k = static_cast<std::int64_t>(found) + 1;
-  const std::int64_t m = static_cast<std::int64_t>(ACTpattern.size());
+// Only the first occurrence of the pattern is used; an empty pattern never occurs. In a
+// lossless line it is sought and spliced in the bytes, where the coding allows.
+bool TActionProc::PlanAtPattern(const TLine& line, bool inBytes, TSplice& splice) const {
+  TCodedPattern& coded = Pattern();
+  if (inBytes) coded.Prepare(ACTpattern, line.Coding());
+  splice.InBytes = inBytes && coded.InBytes;
+  const std::size_t at = splice.InBytes ? coded.FindIn(line) : FindFirst(line, ACTpattern, coded);
+  if (at == std::string_view::npos) return false;
+  const std::size_t after = at + (splice.InBytes ? coded.Bytes.size() : ACTpattern.size());
+  const std::size_t end = splice.InBytes ? line.TextBytes().size() : line.TextLength();
   const std::u16string_view r = ACTreplace;
+  const auto change = [&](std::size_t from, std::size_t to, std::u16string_view insert = {}) {
+    splice.From = from;
+    splice.To = to;
+    splice.Insert = insert;
+  };
   switch (ACTindex) {
     case ActRemoveBeforePattern:
-      splice = Span(1, k - 1);
+      change(0, at);
       return true;
     case ActRemoveThroughPattern:
-      splice = Span(1, k + m - 1);
+      change(0, after);
       return true;
     case ActRemovePattern:
-      splice = Span(k, k + m - 1);
+      change(at, after);
       return true;
     case ActRemoveFromPattern:
-      splice = Span(k, static_cast<std::int64_t>(line.TextLength()));
+      change(at, end);
       return true;
     case ActRemoveAfterPattern:
-      splice = Span(k + m, static_cast<std::int64_t>(line.TextLength()));
+      change(after, end);
       return true;
     case ActInsertBeforePattern:
-      splice = Span(k, k - 1, r);
+      change(at, at, r);
       return !r.empty();
     case ActInsertAfterPattern:
-      splice = Span(k + m, k + m - 1, r);
+      change(after, after, r);
       return !r.empty();
     default:  // ActReplacePattern
-      splice = Span(k, k + m - 1, r);
+      change(at, after, r);
       return !r.empty();
   }
 }
@@ -154,18 +206,12 @@ void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
     Writer_->WriteLine(line);
     return;
   }
-  // Where both ends of the change begin a character of a lossless line, what is kept
-  // goes out as it came in; encoding the parts apart gives the same bytes as encoding the
-  // whole, because a lossless line holds no lone surrogate that could pair with the insert.
-  if (!line.IsDecoded() && line.Lossless()) {
-    const std::size_t from = line.ByteOffset(splice.From);
-    const std::size_t to = line.ByteOffset(splice.To);
-    if (from != std::string_view::npos && to != std::string_view::npos) {
-      Writer_->WriteBytes(line.Bytes().substr(0, from));
-      WriteInsert(splice.Insert);
-      Writer_->WriteBytes(line.Bytes().substr(to));
-      return;
-    }
+  if (splice.InBytes) {
+    const std::string_view bytes = line.Bytes();
+    Writer_->WriteBytes({bytes.data(), splice.From});
+    if (!splice.Insert.empty()) WriteReplace();  // the insert is ACTreplace or nothing
+    Writer_->WriteBytes({bytes.data() + splice.To, bytes.size() - splice.To});
+    return;
   }
   // Written as one text, without a copy of the changed line.
   const std::u16string_view whole = line.Whole();
@@ -173,15 +219,11 @@ void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
 }
 
 void TActionProc::WriteNewLine() {
-  WriteInsert(ACTreplace);
+  WriteReplace();
   Writer_->WriteText(NewLineEnd);
 }
 
-void TActionProc::WriteInsert(std::u16string_view text) {
-  if (text.data() != ACTreplace.data() || text.size() != ACTreplace.size()) {
-    Writer_->WriteText(text);
-    return;
-  }
+void TActionProc::WriteReplace() {
   if (!ReplaceReady_ || ReplaceCoding_ != Writer_->Coding) {
     ReplaceBytes_.clear();
     Writer_->Encode(ACTreplace, ReplaceBytes_);

@@ -42,8 +42,10 @@ class TActionProc {
   // Reads the profile's actions row; false (reported in the log) when it is missing or
   // reading fails.
   bool Load(TSqlQuery& query, int profileId, TRunLog& log);
-  // Every target file counts from 0, with the settings as they are then.
-  void StartFile(TargetWriter& writer);
+  // Every target file counts from 0, with the settings as they are then. `search`, when
+  // given, is another rule's search for ACTpattern in the same lines (the selection's
+  // "Line contain"): what it found on a line serves the action, which then seeks nothing.
+  void StartFile(TargetWriter& writer, TCodedPattern* search = nullptr);
   // Applies the action and writes the result (after StartFile); always true.
   bool Apply(const TLine& line);
 
@@ -54,27 +56,34 @@ class TActionProc {
   std::int32_t ACTpos1zero = 0, ACTpos1 = 0, ACTpos2zero = 0, ACTpos2 = 0, ACTindex = 0;
 
  private:
-  // A change inside the line's text: the code units [From, To) give way to Insert.
+  // A change inside the line's text: [From, To) gives way to Insert. Measured in code
+  // units of the decoded text, or, InBytes, in bytes of a lossless line that no rule
+  // decoded: then what is kept goes out as it came in and Insert as bytes encoded once.
   struct TSplice {
     std::size_t From = 0;
     std::size_t To = 0;
     std::u16string_view Insert;
+    bool InBytes = false;
   };
+  // Where the positions of the settings lie in one line's text, in the measure of a splice.
+  struct TRuler;
 
-  static TSplice Span(std::int64_t a, std::int64_t b, std::u16string_view insert = {});
   bool ReadSettings(TSqlQuery& query, TRunLog& log);
   // Actions 5 to 19: the change to make, and whether the line counts as modified.
   bool PlanChange(const TLine& line, TSplice& splice) const;
-  bool PlanAtPattern(const TLine& line, TSplice& splice) const;
+  bool PlanAtPositions(const TRuler& ruler, TSplice& splice) const;
+  bool PlanAtPattern(const TLine& line, bool inBytes, TSplice& splice) const;
   void WriteChanged(const TLine& line, const TSplice& splice);
   void WriteNewLine();
-  // Writes `text`; ACTreplace goes out as bytes encoded once per file and coding.
-  void WriteInsert(std::u16string_view text);
+  // Writes ACTreplace as bytes encoded once per file and coding.
+  void WriteReplace();
+  TCodedPattern& Pattern() const { return Search_ ? *Search_ : PatternCoded_; }
 
   int ProfileId_ = 0;
   std::string ProfileName_;
   TargetWriter* Writer_ = nullptr;
   mutable TCodedPattern PatternCoded_;  // ACTpattern in the file's bytes
+  TCodedPattern* Search_ = nullptr;     // another rule's, used instead when given
   std::string ReplaceBytes_;            // ACTreplace in the file's coding, once ReplaceReady_
   int ReplaceCoding_ = 0;
   bool ReplaceReady_ = false;

@@ -1,5 +1,7 @@
 #include "engine/Line.h"
 
+#include <algorithm>
+
 #include "platform/Codepage.h"
 
 namespace qln {
@@ -69,17 +71,18 @@ bool TLine::Unterminated() const {
 
 std::size_t TLine::CountTextBytes() const {
   // The terminator: a final LF and a CR directly before it, as code units of the coding.
-  const std::size_t unit = UnitBytes();
-  const std::size_t low = Coding_ == CodingUtf16BE ? 1 : 0;  // where a unit's low byte stands
-  const auto endsWith = [&](std::size_t n, char c) {
-    if (n < unit) return false;
-    const char* last = Bytes_.data() + n - unit;
-    return last[low] == c && (unit == 1 || last[1 - low] == 0);
-  };
   std::size_t n = Bytes_.size();
+  if (!IsUtf16()) {
+    if (n > 0 && Bytes_[n - 1] == '\n' && --n > 0 && Bytes_[n - 1] == '\r') --n;
+    return n;
+  }
+  const std::size_t low = Coding_ == CodingUtf16BE ? 1 : 0;  // where a unit's low byte stands
+  const auto endsWith = [&](std::size_t end, char c) {
+    return end >= 2 && Bytes_[end - 2 + low] == c && Bytes_[end - 1 - low] == 0;
+  };
   if (endsWith(n, '\n')) {
-    n -= unit;
-    if (endsWith(n, '\r')) n -= unit;
+    n -= 2;
+    if (endsWith(n, '\r')) n -= 2;
   }
   return n;
 }
@@ -92,13 +95,29 @@ std::size_t TLine::UnitsBefore(std::size_t offset) const {
   return AnchorUnits_;
 }
 
-std::size_t TLine::ByteOffset(std::size_t units) const {
-  if (!IsUtf8()) {
-    const std::size_t offset = units * UnitBytes();
-    return offset <= Bytes_.size() ? offset : std::string_view::npos;
-  }
-  if (units < AnchorUnits_) AnchorByte_ = AnchorUnits_ = 0;
-  const std::size_t more = Utf8Offset(Bytes_.substr(AnchorByte_), units - AnchorUnits_);
+bool TLine::TextHolds(std::size_t units) const {
+  const std::size_t bytes = TextBytes().size();
+  if (!IsUtf8()) return units <= bytes / UnitBytes();
+  // Every code unit takes a byte at least.
+  if (units > bytes) return false;
+  if (TextLength_ != std::string_view::npos) return units <= TextLength_;
+  // Past the end or inside a surrogate pair: only the length tells which.
+  return CountUnits(units) != std::string_view::npos || units <= TextLength();
+}
+
+std::size_t TLine::TextOffset(std::size_t units) const {
+  const std::size_t bytes = TextBytes().size();
+  if (!IsUtf8()) return std::min(units, bytes / UnitBytes()) * UnitBytes();
+  if (units >= bytes || (TextLength_ != std::string_view::npos && units >= TextLength_)) return bytes;
+  const std::size_t at = CountUnits(units);
+  if (at != std::string_view::npos) return at;
+  return units >= TextLength() ? bytes : std::string_view::npos;
+}
+
+std::size_t TLine::CountUnits(std::size_t units) const {
+  const std::string_view text = TextBytes();
+  if (units < AnchorUnits_ || AnchorByte_ > text.size()) AnchorByte_ = AnchorUnits_ = 0;
+  const std::size_t more = Utf8Offset(text.substr(AnchorByte_), units - AnchorUnits_);
   if (more == std::string_view::npos) return more;
   AnchorByte_ += more;
   AnchorUnits_ = units;

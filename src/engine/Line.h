@@ -64,10 +64,15 @@ class TLine {
   // found in the bytes is found in the text only at a multiple of it.
   std::size_t UnitBytes() const { return IsUtf16() ? 2 : 1; }
   // In a lossless line: the number of code units before byte `offset` (which begins a
-  // character), and the byte offset where the first `units` code units end (npos when
-  // that is inside a character).
+  // character).
   std::size_t UnitsBefore(std::size_t offset) const;
-  std::size_t ByteOffset(std::size_t units) const;
+  // In a lossless line, for positions given in code units: whether the text holds at
+  // least `units` of them, and the byte offset where its first `units` end (the text's
+  // end when it holds fewer; npos when that is inside a character). Only as many are
+  // counted as the answer needs: none in a coding of fixed width, in UTF-8 no further
+  // than `units`, one byte each while the text is ASCII.
+  bool TextHolds(std::size_t units) const;
+  std::size_t TextOffset(std::size_t units) const;
   // Decodes the bytes from `from` on, about `limit` of them (an even number, 8 or more)
   // up to where a character may begin, appending to `out` exactly what decoding the whole
   // line gives for them; returns where the next piece begins (Bytes().size() at the end).
@@ -89,6 +94,9 @@ class TLine {
   void Decode() const;
   bool CheckLossless() const;
   std::size_t CountTextBytes() const;
+  // In lossless UTF-8: where the text's first `units` code units end, counted on from the
+  // anchor; npos past the text's end or between the halves of a surrogate pair.
+  std::size_t CountUnits(std::size_t units) const;
 
   std::string_view Bytes_;
   int Coding_;

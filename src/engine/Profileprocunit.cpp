@@ -185,7 +185,9 @@ void TProfileProc::StartFile(TFileWriter& target, int coding) {
   BomText.clear();
   FirstLine = true;
   Writer_.emplace(target, coding);
-  ActionProc_.StartFile(*Writer_);
+  // Where the action seeks the pattern that selected the line, it finds it there again
+  // without a second search.
+  ActionProc_.StartFile(*Writer_, SelectionProc_.ContainSearch(ActionProc_.ACTpattern));
   SelectionProc_.StartFile(*Writer_);
   RangeProc_.StartFile(*Writer_);
 }

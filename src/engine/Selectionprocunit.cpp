@@ -58,6 +58,10 @@ std::size_t TSelectionProc::UnselectedAhead(const TLine& line) {
   return ContainCoded_.InBytes ? ContainCoded_.NothingWithin(line) : 0;
 }
 
+TCodedPattern* TSelectionProc::ContainSearch(std::u16string_view pattern) {
+  return !pattern.empty() && pattern == SELcontainPtrn ? &ContainCoded_ : nullptr;
+}
+
 bool TSelectionProc::Matches(const TLine& line) const {
   if (SELallLines) return true;
   if (SELuseSame) return PatternHolds(line, SELsamePtrn, PatternSame, SameCoded_);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/Line.h"
 #include "engine/Runlog.h"
@@ -28,6 +29,10 @@ class TSelectionProc {
   // line that ends is certainly not selected, found without a look at each; 0 when the
   // pattern cannot be sought in the bytes.
   std::size_t UnselectedAhead(const TLine& line);
+  // The search of the "Line contain" test when `pattern` is its pattern, else nullptr:
+  // another rule that seeks the same pattern in the same lines may use it, and then
+  // finds on each line what the test found there, without a search of its own.
+  TCodedPattern* ContainSearch(std::u16string_view pattern);
 
   std::int64_t SelectedCount = 0;  // 64 bits, as the line count
 

@@ -1,5 +1,6 @@
 #include "engine/Actionprocunit.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -160,9 +161,10 @@ TEST(Actionproc, WritesInTheFileCoding) {
 }
 
 // An action on a line that was never decoded writes exactly what it writes on the decoded
-// line: the parts it keeps go out as their original bytes only where that is the same.
-// Positions inside surrogate pairs, lone surrogates in the inserted text and malformed
-// UTF-8 included.
+// line: every action, in every coding, changes a lossless line in its bytes and any other
+// line in its decoded text. Positions inside surrogate pairs and beyond the text, patterns
+// at the text's start and end, empty patterns and replacements, lone surrogates in the
+// inserted text and malformed UTF-8 included.
 TEST(Actionproc, ChangesOnBytesAgreeWithTheDecodedLine) {
   test::TRandomText random(9);
   for (int coding : test::EveryCoding) {
@@ -173,8 +175,12 @@ TEST(Actionproc, ChangesOnBytesAgreeWithTheDecodedLine) {
       for (int round = 0; round < 50; ++round) {
         // Settings are taken at the start of a file: each line starts one (in the same target).
         const auto index = static_cast<std::int32_t>(random.Random() % 20);
-        const auto pos1 = static_cast<std::int32_t>(random.Random() % 8);
-        const auto pos2 = static_cast<std::int32_t>(random.Random() % 8);
+        // Positions before the text, in it, just past it and far beyond it.
+        const auto position = [&] {
+          const auto pick = static_cast<std::int32_t>(random.Random() % 14);
+          return pick < 12 ? pick - 2 : pick == 12 ? INT32_MIN : INT32_MAX;
+        };
+        const std::int32_t pos1 = position(), pos2 = position();
         const std::u16string pattern = random.Pattern(), replace = random.Pattern();
         for (auto [action, feed] : {std::pair{&onBytes, &bytesFeed}, std::pair{&decoded, &decodedFeed}}) {
           action->ACTindex = index;

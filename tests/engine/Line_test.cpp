@@ -1,5 +1,6 @@
 #include "engine/Line.h"
 
+#include <algorithm>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -31,19 +32,32 @@ TEST(Line, BytesAgreeWithTheDecodedLine) {
       EXPECT_EQ(line.Unterminated(), !whole.empty() && textLength == whole.size());
       if (!lossless) continue;
       // The text's bytes are the encoding of the text; a position maps to the bytes that
-      // encode what comes before it, unless it falls inside a surrogate pair of UTF-8.
+      // encode what comes before it (clamped to the text), unless it falls inside a
+      // surrogate pair of UTF-8. Asked of a line that has counted nothing yet, in rising
+      // and in falling order, so that counting goes on from where it stood or starts over.
       std::string textBytes;
       EncodeText(coding, std::u16string_view(whole).substr(0, textLength), textBytes);
       EXPECT_EQ(line.TextBytes(), textBytes);
-      for (std::size_t units = 0; units <= whole.size(); ++units) {
+      const auto inPair = [&](std::size_t units) {
+        return coding == CodingUtf8 && units > 0 && units < textLength && IsHighSurrogate(whole[units - 1]);
+      };
+      const auto offset = [&](std::size_t units) {
         std::string before;
-        EncodeText(coding, std::u16string_view(whole).substr(0, units), before);
-        const bool inPair = coding == CodingUtf8 && units > 0 && units < whole.size() && whole[units - 1] >= 0xD800 &&
-                            whole[units - 1] <= 0xDBFF;
-        EXPECT_EQ(line.ByteOffset(units), inPair ? std::string_view::npos : before.size()) << units;
-        if (!inPair) {
-          EXPECT_EQ(line.UnitsBefore(before.size()), units);
+        EncodeText(coding, std::u16string_view(whole).substr(0, std::min(units, textLength)), before);
+        return inPair(units) ? std::string_view::npos : before.size();
+      };
+      for (const bool rising : {true, false}) {
+        std::u16string fresh;
+        const TLine counting(bytes, coding, fresh);
+        for (std::size_t k = 0; k <= textLength + 2; ++k) {
+          const std::size_t units = rising ? k : textLength + 2 - k;
+          EXPECT_EQ(counting.TextOffset(units), offset(units)) << units;
+          EXPECT_EQ(counting.TextHolds(units), units <= textLength) << units;
+          if (!inPair(units) && units <= textLength) {
+            EXPECT_EQ(counting.UnitsBefore(offset(units)), units);
+          }
         }
+        EXPECT_FALSE(counting.IsDecoded());
       }
       EXPECT_EQ(line.Whole(), whole);
       EXPECT_EQ(line.Text(), std::u16string_view(whole).substr(0, textLength));

@@ -170,9 +170,10 @@ TEST_F(ProfileprocTest, FilePassKeepsEveryLineOfLargeFilesAsItDecodes) {
   }
 }
 
-// The lines of a block are searched together, and runs of lines that hold no occurrence
-// go by without a look at each; each line is counted, selected and changed exactly as
-// its decoded characters alone would have it.
+// The lines of a block are searched together, runs of lines that hold no occurrence go
+// by without a look at each, and the action finds the pattern where the selection found
+// it; each line is counted, selected and changed exactly as its decoded characters alone
+// would have it.
 TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
   test::TRandomText random(17);
   const std::u16string patterns[] = {u"foo", u"o\r", u"\U0001F600", u"\uFFFD", u"foo\r", u"a\u00E9"};
@@ -187,11 +188,13 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
       const std::string id = std::to_string(test::AddCopyProfile(Db, name));
       test::ExecSql(Db, "UPDATE selections SET SELallLines = 0, SELuseContain = 1, SELcontainPtrn = '" +
                             Utf16ToUtf8(pattern) + "' WHERE SELprofileID = " + id);
-      // Replacing the pattern, or inserting at the start of the line, which shows where it begins.
-      const std::int32_t index = profile % 2 == 0 ? ActReplacePattern : ActInsertAtStart;
+      // Each of the actions that change part of a line in turn, the pattern actions mostly
+      // seeking what the selection sought, now and then a pattern found elsewhere.
+      const std::int32_t index = ActRemoveBeforePos1 + profile % (ActReplacePattern - ActRemoveBeforePos1 + 1);
+      const std::u16string actionPattern = profile % 4 == 0 ? u"o" : pattern;
       test::ExecSql(Db, "UPDATE actions SET ACTindex = " + std::to_string(index) + ", ACTpattern = '" +
-                            Utf16ToUtf8(pattern) +
-                            "', ACTreplace = '[\u00E9]' WHERE ACTprofileID = " + id);
+                            Utf16ToUtf8(actionPattern) +
+                            "', ACTreplace = '[\u00E9]', ACTpos1 = 3, ACTpos2 = 5 WHERE ACTprofileID = " + id);
       test::AddSourceTarget(Db, std::stoi(id), {.Source = source, .Coding = coding, .Target = target});
       TProfileProc proc;
       Memo.Lines.clear();
@@ -205,8 +208,10 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
       selection.SELcontainPtrn = pattern;
       TActionProc action;
       action.ACTindex = index;
-      action.ACTpattern = pattern;
+      action.ACTpattern = actionPattern;
       action.ACTreplace = u"[\u00E9]";
+      action.ACTpos1 = 3;
+      action.ACTpos2 = 5;
       const TReference expected(content, coding, range, selection, action);
       ASSERT_TRUE(ReadFile(target) == expected.Target);
       EXPECT_EQ(Memo.Lines.at(2), expected.Counts);
