@@ -195,7 +195,8 @@ void TProfileProc::StartFile(TFileWriter& target, int coding) {
 
 bool TProfileProc::PassLines(TFileReader& source) {
   if (BlockRoom_ != BlockSize) {
-    Block_ = std::make_unique<char[]>(BlockSize);
+    // Not cleared: a small file touches only the pages it is read into.
+    Block_ = std::make_unique_for_overwrite<char[]>(BlockSize);
     BlockRoom_ = BlockSize;
   }
   Pending_.Clear();

@@ -111,7 +111,7 @@ bool Reserve(int fd, off_t oldSize, off_t size) {
 // when a read or write failed.
 off_t CopyBytes(int from, int to) {
   constexpr std::size_t Block = 256 * 1024;
-  auto buffer = std::make_unique<char[]>(Block);
+  auto buffer = std::make_unique_for_overwrite<char[]>(Block);
   off_t copied = 0;
   for (;;) {
     const ssize_t n = ::pread(from, buffer.get(), Block, copied);
