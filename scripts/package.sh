@@ -72,6 +72,12 @@ echo "== qln --list on a first start" >&2
 [ "$("${as_root[@]}" stat -c '%a %U' "$settings")" = "600 $user" ] || fail "mode or owner of $settings"
 [ "$("${as_root[@]}" stat -c '%a %U' "$(dirname "$settings")")" = "700 $user" ] || fail "mode or owner of its directory"
 
+echo "== no window library and no Qt without the window" >&2
+# The dynamic loader names every object it loads, those loaded later by dlopen too.
+loaded=$(as_user env LD_DEBUG=files qln --list 2>&1 >/dev/null)
+grep -q 'calling init' <<<"$loaded" || fail "LD_DEBUG said nothing"
+if grep -q -e libQt -e libqln_window <<<"$loaded"; then fail "qln --list loaded the window library or Qt"; fi
+
 echo "== the window starts, and makes the tables" >&2
 as_user xvfb-run -a sh -c 'qln & pid=$!; sleep 5; kill -0 $pid || exit 1; kill $pid; wait $pid; exit 0' \
   >/dev/null 2>&1 || fail "the window did not keep running"

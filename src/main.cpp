@@ -1,15 +1,49 @@
 // Quillon: rewrites text files in bulk by stored profiles and batches.
 
+#include <dlfcn.h>
+
 #include <iostream>
+#include <string>
+#include <string_view>
 
 #include "engine/Commandline.h"
 #include "platform/Files.h"
 #include "store/Maindatamoduleunit.h"
-#include "ui/Application.h"
+#include "ui/Windowentry.h"
+
+namespace {
+
+// The window library lies beside the executable (a build tree, a copy on a stick) or else
+// where the installation put it. Never a search path nor the working directory: a library
+// someone else placed there would run unchecked as the user.
+std::string WindowLibraryPath() {
+  const std::string beside = qln::ExecutableDirectory() + QLN_WINDOW_LIBRARY;
+  return qln::RegularFileExists(beside) ? beside : std::string(QLN_WINDOW_LIBRARY_INSTALLED);
+}
+
+// Loads the window layer and runs the window; a library that is missing or does not load
+// is named with the loader's reason.
+int RunWindowLibrary(int argc, char** argv) {
+  const std::string path = WindowLibraryPath();
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const auto entry = library ? reinterpret_cast<qln::TWindowEntry>(dlsym(library, qln::WindowEntryName)) : nullptr;
+  if (!entry) {
+    // The loader's reason mostly begins with the path already.
+    std::string_view reason = dlerror();
+    if (reason.starts_with(path + ": ")) reason.remove_prefix(path.size() + 2);
+    std::cerr << "qln: cannot load the window library " << path << ": " << reason << '\n';
+    return qln::ExitUsage;
+  }
+  return entry(argc, argv);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   qln::ReportBrokenPipeAsError();
-  qln::TMainDataModule store;
-  if (auto status = qln::RunCommandLine(argc, argv, store.SQLQuery, std::cout, std::cerr)) return *status;
-  return qln::RunWindow(argc, argv, store);
+  {
+    qln::TMainDataModule store;
+    if (auto status = qln::RunCommandLine(argc, argv, store.SQLQuery, std::cout, std::cerr)) return *status;
+  }
+  return RunWindowLibrary(argc, argv);
 }

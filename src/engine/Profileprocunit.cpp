@@ -125,10 +125,10 @@ bool TProfileProc::RunRow(std::size_t row) {
   const bool sameFile = IsOn(SATsame[row]);
   const bool addPre = IsOn(SATaddPre[row]);
   const bool addPost = IsOn(SATaddPost[row]);
-  const auto process = [&](const std::string& source, const std::string& target) {
-    return ProcessFile(source, target, sameFile, addPre, SATpreName[row], addPost, SATpostName[row], coding);
+  const auto process = [&](const std::string& source, const std::string& target, bool listed) {
+    return ProcessFile(source, target, sameFile, addPre, SATpreName[row], addPost, SATpostName[row], coding, listed);
   };
-  if (!IsOn(SATisDir[row])) return process(SATsource[row], SATtarget[row]);
+  if (!IsOn(SATisDir[row])) return process(SATsource[row], SATtarget[row], false);
   // The directory searched is the one the found names belong to, also when the filter
   // carries a directory part of its own.
   const std::string pattern = SATsource[row] + SATfilter[row];
@@ -137,7 +137,7 @@ bool TProfileProc::RunRow(std::size_t row) {
   const std::vector<std::string> names = FindFiles(directory, pattern.substr(nameStart));
   Progress_->ShareRow(names.size());
   for (const std::string& name : names)
-    if (!process(directory + name, SATtarget[row] + name)) return false;
+    if (!process(directory + name, SATtarget[row] + name, true)) return false;
   return true;
 }
 
@@ -145,18 +145,21 @@ bool TProfileProc::RunRow(std::size_t row) {
 
 bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string& targetPath, bool sameFile,
                                bool addPre, const std::string& preName, bool addPost, const std::string& postName,
-                               int coding) {
+                               int coding, bool listed) {
   const std::string target = sameFile ? std::string() : TargetFileName(targetPath, addPre, preName, addPost, postName);
   WriteLogLine("SOURCE: " + sourcePath + "\r\nTARGET: " + (sameFile ? std::string("<same as source>") : target));
-  if (!RegularFileExists(sourcePath)) {
+  // A name given by hand is looked up before it is opened: opening a device can do
+  // something (a tape rewinds), and only a regular file is a source.
+  if (!listed && !RegularFileExists(sourcePath)) {
     WriteLogLine(SourceMissingText);
     return false;
   }
   // The run log, read as a source or written as a target, would mix with its lines.
   const std::optional<TFileId> logId = Log_ ? Log_->FileId() : std::nullopt;
   TFileReader source;
-  if (!source.Open(sourcePath) || source.Id() == logId) {
-    WriteLogLine(SourceErrorText);
+  if (!(sameFile ? source.OpenForRewriting(sourcePath) : source.Open(sourcePath)) || source.Id() == logId) {
+    // A listed file may have gone since the search.
+    WriteLogLine(source.IsOpen() || RegularFileExists(sourcePath) ? SourceErrorText : SourceMissingText);
     return false;
   }
   // A target that is the source itself (by any name) is refused before anything of it is lost.
@@ -194,7 +197,8 @@ void TProfileProc::StartFile(TFileWriter& target, int coding) {
 
 bool TProfileProc::PassLines(TFileReader& source) {
   if (BlockRoom_ != BlockSize) {
-    Block_ = std::make_unique<char[]>(BlockSize);
+    // Not cleared: a small file touches only the pages it is read into.
+    Block_ = std::make_unique_for_overwrite<char[]>(BlockSize);
     BlockRoom_ = BlockSize;
   }
   Pending_.Clear();

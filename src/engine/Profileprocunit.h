@@ -38,9 +38,11 @@ class TProfileProc {
   bool Run();
   void WriteLogLine(const std::string& text);
 
-  // Turns one source file into its target (in same-file mode: back into itself).
+  // Turns one source file into its target (in same-file mode: back into itself). `listed`:
+  // the directory search found the source as a regular file, so it is not looked up again.
   bool ProcessFile(const std::string& sourcePath, const std::string& targetPath, bool sameFile, bool addPre,
-                   const std::string& preName, bool addPost, const std::string& postName, int coding);
+                   const std::string& preName, bool addPost, const std::string& postName, int coding,
+                   bool listed = false);
 
   std::string ProfileName;
   // One entry per source/target row, in row order, as the query returned them.

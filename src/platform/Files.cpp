@@ -41,9 +41,14 @@ TFileId IdOf(const struct stat& st) { return TFileId{st.st_dev, st.st_ino}; }
 // Writing past the file size limit raises SIGXFSZ, which ends the process by default:
 // the run would stop without a word in its log. Ignored, the write fails with EFBIG
 // and is reported like any other failed write. A handler someone installed is kept.
+// Once a process, before its first file is written.
 void ReportFileSizeLimitAsError() {
-  struct sigaction current {};
-  if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGXFSZ, SIG_IGN);
+  static const bool once = [] {
+    struct sigaction current {};
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)once;
 }
 
 // Opens without blocking on a FIFO that has no other end (it is refused afterwards as
@@ -106,7 +111,7 @@ bool Reserve(int fd, off_t oldSize, off_t size) {
 // when a read or write failed.
 off_t CopyBytes(int from, int to) {
   constexpr std::size_t Block = 256 * 1024;
-  auto buffer = std::make_unique<char[]>(Block);
+  auto buffer = std::make_unique_for_overwrite<char[]>(Block);
   off_t copied = 0;
   for (;;) {
     const ssize_t n = ::pread(from, buffer.get(), Block, copied);
@@ -249,26 +254,69 @@ TFileReader::~TFileReader() { Close(); }
 
 bool TFileReader::Open(const std::string& path) {
   Close();
+  Rewriting_ = false;
+  NameIsLink_ = false;
+  Writable_ = TWritable::Unknown;
+  return OpenWith(path, O_RDONLY);
+}
+
+bool TFileReader::OpenForRewriting(const std::string& path) {
+  Close();
+  Rewriting_ = true;
+  NameIsLink_ = false;
+  Writable_ = TWritable::Yes;
+  int access = O_RDWR;
+  int noFollow = O_NOFOLLOW;
+  while (!OpenWith(path, access | noFollow)) {
+    if (errno == ELOOP && noFollow) {
+      noFollow = 0;
+      NameIsLink_ = true;
+    } else if (access == O_RDWR && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      // Not writable, as a look-up by name would have said (an immutable file for root too).
+      access = O_RDONLY;
+      Writable_ = TWritable::No;
+    } else if (access == O_RDWR && (errno == ETXTBSY || errno == EAGAIN)) {
+      // A program running from it, or a lease someone holds: the open cannot tell.
+      access = O_RDONLY;
+      Writable_ = TWritable::Unknown;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TFileReader::OpenWith(const std::string& path, int flags) {
   struct stat st;
-  int fd = OpenNonBlocking(path, O_RDONLY, st);
+  int fd = OpenNonBlocking(path, flags, st);
   if (fd < 0) return false;
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
+    errno = EINVAL;
     return false;
   }
   // Read-ahead for a file of many blocks; a small one is read whole at once anyway.
   if (st.st_size > 1024 * 1024) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   Fd_ = fd;
   Id_ = IdOf(st);
-  Size_ = st.st_size;
+  Status_ = st;
+  Position_ = 0;
+  Ended_ = false;
   return true;
 }
 
 std::ptrdiff_t TFileReader::Read(char* buffer, std::size_t size) {
   if (Fd_ < 0) return -1;
+  // A read short of what was asked that reaches the size the file had when it was opened
+  // ended at its end: the read that would only say so is spared, so a small file takes one.
+  if (Ended_) return 0;
   for (;;) {
     ssize_t n = ::read(Fd_, buffer, size);
-    if (n >= 0) return n;
+    if (n >= 0) {
+      Position_ += n;
+      Ended_ = static_cast<std::size_t>(n) < size && Position_ == Status_.st_size;
+      return n;
+    }
     if (errno != EINTR) return -1;
   }
 }
@@ -308,17 +356,10 @@ bool TFileWriter::CreateExclusive(std::string& pathTemplate) {
   if (!IsAbsolutePath(pathTemplate)) return false;
   ReportFileSizeLimitAsError();
   // mkostemp creates with O_EXCL and mode 0600: an existing name, a link included, fails.
+  // The file is new, so it is none of the files a writer refuses.
   const int fd = mkostemp(pathTemplate.data(), O_CLOEXEC);
-  struct stat st;
   if (fd < 0) return false;
-  if (fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::unlink(pathTemplate.c_str());
-    ::close(fd);
-    errno = error;
-    return false;
-  }
-  Id_ = IdOf(st);
+  Id_ = TFileId{};
   return Open(fd);
 }
 
@@ -375,18 +416,17 @@ bool DeleteFile(const std::string& path) { return IsAbsolutePath(path) && ::unli
 
 bool TWorkingFile::Create(const std::string& sourcePath, const TFileReader& source, TFileWriter& writer) {
   Remove();
-  struct stat st;
-  if (!IsAbsolutePath(sourcePath) || lstat(sourcePath.c_str(), &st) != 0) return false;
+  if (!IsAbsolutePath(sourcePath) || !source.IsOpen() || !source.Rewriting()) return false;
   Final_ = sourcePath;
-  if (S_ISLNK(st.st_mode)) {
+  if (source.NameIsLink()) {
     const std::unique_ptr<char, decltype(&free)> resolved(realpath(sourcePath.c_str(), nullptr), free);
-    if (!resolved || fstat(source.Descriptor(), &st) != 0) return false;
+    if (!resolved) return false;
     Final_ = resolved.get();
   }
   // A file with several names is rewritten in place: runs on it take turns, from reading
   // to the last byte copied back, so that none reads or leaves a mixture of two. (Where
   // the file system has no locks they do not.)
-  if (st.st_nlink > 1) flock(source.Descriptor(), LOCK_EX);
+  if (source.Status().st_nlink > 1) flock(source.Descriptor(), LOCK_EX);
   std::string path = WorkingTemplate(Final_, NAME_MAX);
   if (!writer.CreateExclusive(path)) {
     // A file system with shorter names than usual.
@@ -403,12 +443,14 @@ bool TWorkingFile::Create(const std::string& sourcePath, const TFileReader& sour
 
 bool TWorkingFile::Replace(TFileReader& source) {
   if (Path_.empty() || !Writer_->Flush()) return false;
-  struct stat st;
+  const struct stat& st = source.Status();
   const int from = source.Descriptor();
-  if (fstat(from, &st) != 0) return false;
   // A source without write permission keeps its content, as a read-only file would.
-  if (!(st.st_mode & S_IWUSR) || faccessat(AT_FDCWD, Final_.c_str(), W_OK, AT_EACCESS) != 0) return false;
-  if (st.st_nlink > 1) return CopyBack(source, st.st_size);
+  const bool writable = source.Writable() == TWritable::Unknown
+                            ? faccessat(AT_FDCWD, Final_.c_str(), W_OK, AT_EACCESS) == 0
+                            : source.Writable() == TWritable::Yes;
+  if (!(st.st_mode & S_IWUSR) || !writable) return false;
+  if (st.st_nlink > 1) return CopyBack(source);
   const int fd = Writer_->Descriptor();
   // Keeping the owner and group needs the right to; without it the content still goes in.
   // The owner goes first: changing it clears the set-user and set-group bits and a file
@@ -430,7 +472,7 @@ bool TWorkingFile::Replace(TFileReader& source) {
   return true;
 }
 
-bool TWorkingFile::CopyBack(const TFileReader& source, off_t oldSize) {
+bool TWorkingFile::CopyBack(const TFileReader& source) {
   // Taken already when the file had several names from the start.
   flock(source.Descriptor(), LOCK_EX);
   TDescriptor target{::open(Final_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
@@ -438,7 +480,7 @@ bool TWorkingFile::CopyBack(const TFileReader& source, off_t oldSize) {
   if (target.Fd < 0 || fstat(target.Fd, &st) != 0 || IdOf(st) != source.Id()) return false;
   const int from = Writer_->Descriptor();
   struct stat working;
-  if (fstat(from, &working) != 0 || !Reserve(target.Fd, oldSize, working.st_size)) return false;
+  if (fstat(from, &working) != 0 || !Reserve(target.Fd, st.st_size, working.st_size)) return false;
   const off_t copied = CopyBytes(from, target.Fd);
   // Overwritten in place, so a longer old content is cut off at the end.
   if (copied < 0 || ftruncate(target.Fd, copied) != 0 || !target.Close()) return false;

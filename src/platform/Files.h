@@ -3,6 +3,7 @@
 // path without a drive would fail on the original platform. Every failed read or write,
 // including one on close, is reported; nothing is reported as success that was not done.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -32,6 +33,9 @@ bool SameFile(const std::string& one, const std::string& other);
 // SIGPIPE, so an unattended run reports it like any failed write. Once, at the start.
 void ReportBrokenPipeAsError();
 
+// Whether the running user may write a file, as far as opening it told.
+enum class TWritable { Yes, No, Unknown };
+
 class TFileReader {
  public:
   TFileReader() = default;
@@ -40,19 +44,38 @@ class TFileReader {
   ~TFileReader();
 
   bool Open(const std::string& path);
+  // Opens the source of same-file mode (for TWorkingFile). Writing is asked for as well
+  // where it is allowed, so the open itself tells whether the file may be rewritten, and
+  // a name that is a symbolic link is followed only on a second try, so it tells that too:
+  // no look-up by name is needed for either. Nothing is ever written through it.
+  bool OpenForRewriting(const std::string& path);
   // Reads up to `size` bytes: the count, 0 at the end of the file, -1 on a read error.
   std::ptrdiff_t Read(char* buffer, std::size_t size);
   TFileId Id() const { return Id_; }
   // The size of the file when it was opened.
-  off_t Size() const { return Size_; }
+  off_t Size() const { return Status_.st_size; }
+  // The file's status when it was opened.
+  const struct stat& Status() const { return Status_; }
   bool IsOpen() const { return Fd_ >= 0; }
   int Descriptor() const { return Fd_; }
+  // After OpenForRewriting: whether the name given was a symbolic link, and whether the
+  // file may be written.
+  bool Rewriting() const { return Rewriting_; }
+  bool NameIsLink() const { return NameIsLink_; }
+  TWritable Writable() const { return Writable_; }
   void Close();
 
  private:
+  bool OpenWith(const std::string& path, int flags);
+
   int Fd_ = -1;
   TFileId Id_;
-  off_t Size_ = 0;
+  struct stat Status_ {};
+  off_t Position_ = 0;
+  bool Ended_ = false;
+  bool Rewriting_ = false;
+  bool NameIsLink_ = false;
+  TWritable Writable_ = TWritable::Unknown;
 };
 
 class TFileWriter {
@@ -89,7 +112,8 @@ class TFileWriter {
   void Discard();
   bool IsOpen() const { return Fd_ >= 0; }
   bool Failed() const { return Failed_; }
-  // The file as it was when created; a descriptor for attributes while it is open.
+  // The file as Create found it (not known after CreateExclusive, whose file is new); a
+  // descriptor for attributes while it is open.
   TFileId Id() const { return Id_; }
   int Descriptor() const { return Fd_; }
 
@@ -127,8 +151,8 @@ class TWorkingFile {
   ~TWorkingFile() { Remove(); }
 
   // Opens `writer` on a new working file for the source `sourcePath`, open as `source`
-  // (a file with several names after other runs have finished with it). False (nothing
-  // made) when it cannot be created there.
+  // by OpenForRewriting (a file with several names after other runs have finished with
+  // it). False (nothing made) when it cannot be created there.
   bool Create(const std::string& sourcePath, const TFileReader& source, TFileWriter& writer);
   // After the last line: the content written becomes the source's, and the writer is
   // closed. A plain file with one name is replaced in one step (renamed over) once the
@@ -137,7 +161,8 @@ class TWorkingFile {
   // replaced in its own directory. A file with several hard links gets the content
   // copied into itself, so every name sees it. False, with the source as it was, when
   // the source is not writable, its name no longer leads to the file that was read, or
-  // any step fails. `source` may be closed afterwards.
+  // any step fails. What the source was (links, mode, owner) is taken from its opening.
+  // `source` may be closed afterwards.
   bool Replace(TFileReader& source);
   // Removes the working file unless it took the source's place; what the writer still
   // holds is not written.
@@ -146,7 +171,7 @@ class TWorkingFile {
   const std::string& Path() const { return Path_; }
 
  private:
-  bool CopyBack(const TFileReader& source, off_t oldSize);
+  bool CopyBack(const TFileReader& source);
 
   TFileWriter* Writer_ = nullptr;
   std::string Final_;  // the file the source's name finally leads to

@@ -33,6 +33,11 @@ TSqlConnection::~TSqlConnection() { Close(); }
 void TSqlConnection::Open() {
   if (Db_) return;
   if (BeforeConnect) BeforeConnect(*this);
+  // SQLite lays out a first batch of cache pages at once, touching a dozen memory pages
+  // that a run reading a few settings rows never needs; asked before its first use, it
+  // takes each page when it needs it. (Later, the call changes nothing.)
+  static const int pagesOnDemand = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+  (void)pagesOnDemand;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(DatabasePath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {

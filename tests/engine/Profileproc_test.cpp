@@ -301,6 +301,7 @@ TEST_F(ProfileprocTest, FailedFilesLeaveTheSourceAsItWas) {
     std::string Source;
     std::string Target;  // empty: same-file mode
     const char* Error;
+    bool Listed = false;  // found by a directory search, and gone or changed since
   } cases[] = {
       {"missing source", Dir / "missing.txt", Dir / "out.txt", "Error: Source file no exists."},
       {"directory as source", Dir.Path(), Dir / "out.txt", "Error: Source file no exists."},
@@ -308,12 +309,15 @@ TEST_F(ProfileprocTest, FailedFilesLeaveTheSourceAsItWas) {
       {"target is a hard link of the source", source, alias, "Error: Opening target file error."},
       {"missing target directory", source, Dir / "none/out.txt", "Error: Opening target file error."},
       {"read-only source in same-file mode", readOnly, "", "Error: Copying to target file error."},
+      {"listed source gone", Dir / "missing.txt", Dir / "out.txt", "Error: Source file no exists.", true},
+      {"listed source gone, same-file mode", Dir / "missing.txt", "", "Error: Source file no exists.", true},
+      {"listed source a directory by now, same-file mode", Dir.Path(), "", "Error: Source file no exists.", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Memo.Lines.clear();
     const bool sameFile = c.Target.empty();
-    EXPECT_FALSE(sameFile ? ProcessSame(c.Source) : Process(c.Source, c.Target));
+    EXPECT_FALSE(Proc.ProcessFile(c.Source, c.Target, sameFile, false, "", false, "", CodingUtf8, c.Listed));
     ASSERT_FALSE(Memo.Lines.empty());
     EXPECT_EQ(Memo.Lines.back(), c.Error);
   }

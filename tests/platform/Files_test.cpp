@@ -85,7 +85,7 @@ TEST(Files, RelativePathsNeverOpen) {
       {"working file", [&] {
          TFileReader source;
          TFileWriter writer;
-         return source.Open(dir / "rel.txt") && TWorkingFile().Create("rel.txt", source, writer);
+         return source.OpenForRewriting(dir / "rel.txt") && TWorkingFile().Create("rel.txt", source, writer);
        }},
       {"exclusive", [] {
          std::string name = "rel.txtXXXXXX";
@@ -180,8 +180,27 @@ TEST(Files, FifoIsRefusedWithoutWaiting) {
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
   TFileReader reader;
   EXPECT_FALSE(reader.Open(dir / "pipe"));
+  EXPECT_FALSE(reader.OpenForRewriting(dir / "pipe"));
   TFileWriter writer;
   EXPECT_FALSE(writer.Create(dir / "pipe"));
+}
+
+// The reader knows the end of a file by the size it had when opened only where a read
+// ends there; what was added after the opening is read too.
+TEST(Files, ReaderReadsWhatWasAddedAfterTheOpening) {
+  TTempDir dir;
+  const std::string path = dir / "growing.txt";
+  WriteFile(path, "abc");
+  TFileReader reader;
+  ASSERT_TRUE(reader.Open(path));
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "def", 3), 3);
+  close(fd);
+  std::string read;
+  char buffer[4];
+  for (std::ptrdiff_t n; (n = reader.Read(buffer, sizeof buffer)) > 0;) read.append(buffer, static_cast<std::size_t>(n));
+  EXPECT_EQ(read, "abcdef");
 }
 
 // The writer replaces what a file held, whether it held more, nothing, or did not exist.
@@ -237,7 +256,7 @@ bool RewriteInPlace(const std::string& source, const std::string& content,
   TFileReader reader;
   TFileWriter writer;
   TWorkingFile working;
-  if (!reader.Open(source) || !working.Create(source, reader, writer)) return false;
+  if (!reader.OpenForRewriting(source) || !working.Create(source, reader, writer)) return false;
   writer.Write(content);
   writer.Flush();
   if (inBetween) inBetween(working.Path());
