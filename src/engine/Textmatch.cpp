@@ -32,8 +32,8 @@ std::size_t RarestByte(std::string_view bytes, int coding, std::size_t besides =
 bool HasLoneSurrogate(std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
-    if (c >= 0xDC00 && c <= 0xDFFF) return true;
-    if (c >= 0xD800 && c <= 0xDBFF && (++i == text.size() || text[i] < 0xDC00 || text[i] > 0xDFFF)) return true;
+    if (IsLowSurrogate(c)) return true;
+    if (IsHighSurrogate(c) && (++i == text.size() || !IsLowSurrogate(text[i]))) return true;
   }
   return false;
 }

@@ -32,7 +32,6 @@ constexpr std::array<char16_t, 256> AnsiChars = [] {
 
 constexpr char16_t Replacement = 0xFFFD;
 
-
 // Appends the bytes as code units while they are ASCII; returns how many were taken.
 std::size_t WidenAscii(const unsigned char* p, std::size_t n, char16_t* out) {
   std::size_t i = 0;
