@@ -166,6 +166,10 @@ bool TActionProc::PlanAtPattern(const TLine& line, bool inBytes, TSplice& splice
   if (at == std::string_view::npos) return false;
   const std::size_t after = at + (splice.InBytes ? coded.Bytes.size() : ACTpattern.size());
   const std::size_t end = splice.InBytes ? line.TextBytes().size() : line.TextLength();
+  return SpliceAtPattern(at, after, end, splice);
+}
+
+bool TActionProc::SpliceAtPattern(std::size_t at, std::size_t after, std::size_t end, TSplice& splice) const {
   const std::u16string_view r = ACTreplace;
   const auto change = [&](std::size_t from, std::size_t to, std::u16string_view insert = {}) {
     splice.From = from;
@@ -200,6 +204,35 @@ bool TActionProc::PlanAtPattern(const TLine& line, bool inBytes, TSplice& splice
   }
 }
 
+TActionProc::TByteWay TActionProc::ByteWay() const {
+  if (ACTindex < ActRemoveLine || ACTindex > ActReplacePattern) return TByteWay::Unchanged;
+  if (ACTindex == ActInsertAtStart || ACTindex == ActInsertAtEnd) return TByteWay::AtEdge;
+  return ACTindex >= ActRemoveBeforePattern ? TByteWay::AtPattern : TByteWay::None;
+}
+
+bool TActionProc::PlanBytes(std::size_t textBytes, std::size_t at, TByteChange& change) {
+  TSplice splice;
+  bool counted = false;
+  switch (ByteWay()) {
+    case TByteWay::AtEdge:
+      splice.From = splice.To = ACTindex == ActInsertAtEnd ? textBytes : 0;
+      splice.Insert = ACTreplace;
+      counted = !ACTreplace.empty();
+      break;
+    case TByteWay::AtPattern:
+      counted = at != std::string_view::npos && SpliceAtPattern(at, at + Pattern().Bytes.size(), textBytes, splice);
+      break;
+    default:
+      break;
+  }
+  if (!counted) return false;
+  ++ModifiedCount;
+  change = TByteChange{.From = splice.From,
+                       .To = splice.To,
+                       .Insert = splice.Insert.empty() ? std::string_view() : std::string_view(ReplaceBytes())};
+  return true;
+}
+
 void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
   // A counted line need not have changed; then its original bytes serve.
   if (splice.From == splice.To && splice.Insert.empty()) {
@@ -208,9 +241,9 @@ void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
   }
   if (splice.InBytes) {
     const std::string_view bytes = line.Bytes();
-    Writer_->WriteBytes({bytes.data(), splice.From});
-    if (!splice.Insert.empty()) WriteReplace();  // the insert is ACTreplace or nothing
-    Writer_->WriteBytes({bytes.data() + splice.To, bytes.size() - splice.To});
+    // The insert is ACTreplace or nothing.
+    Writer_->WriteBytes(bytes.substr(0, splice.From), splice.Insert.empty() ? std::string_view() : ReplaceBytes(),
+                        bytes.substr(splice.To));
     return;
   }
   // Written as one text, without a copy of the changed line.
@@ -219,18 +252,18 @@ void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
 }
 
 void TActionProc::WriteNewLine() {
-  WriteReplace();
+  Writer_->WriteBytes(ReplaceBytes());
   Writer_->WriteText(NewLineEnd);
 }
 
-void TActionProc::WriteReplace() {
+const std::string& TActionProc::ReplaceBytes() {
   if (!ReplaceReady_ || ReplaceCoding_ != Writer_->Coding) {
     ReplaceBytes_.clear();
     Writer_->Encode(ACTreplace, ReplaceBytes_);
     ReplaceCoding_ = Writer_->Coding;
     ReplaceReady_ = true;
   }
-  Writer_->WriteBytes(ReplaceBytes_);
+  return ReplaceBytes_;
 }
 
 }  // namespace qln

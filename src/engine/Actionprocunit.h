@@ -49,6 +49,30 @@ class TActionProc {
   // Applies the action and writes the result (after StartFile); always true.
   bool Apply(const TLine& line);
 
+  // What the action needs to change a lossless line in its bytes, where no rule decodes it.
+  enum class TByteWay : unsigned char {
+    None,       // more than bytes: the line's characters or a line of its own
+    Unchanged,  // nothing: the action changes no line
+    AtEdge,     // the text's end
+    AtPattern,  // the text's end and where the pattern (PatternSearch) begins
+  };
+  TByteWay ByteWay() const;
+  // The search for ACTpattern in the bytes of a file in `coding` (after StartFile).
+  TCodedPattern& PatternSearch(int coding) {
+    Pattern().Prepare(ACTpattern, coding);
+    return Pattern();
+  }
+  // A change in the bytes of a lossless line: [From, To) gives way to Insert.
+  struct TByteChange {
+    std::size_t From = 0;
+    std::size_t To = 0;
+    std::string_view Insert;
+  };
+  // The change of a selected lossless line whose text is `textBytes` long and holds the
+  // pattern at byte `at` (npos: nowhere), for a TByteWay other than None; false when the
+  // line does not count as modified. Counts it as Apply would.
+  bool PlanBytes(std::size_t textBytes, std::size_t at, TByteChange& change);
+
   std::int64_t ModifiedCount = 0;  // 64 bits, as the line count
 
   std::u16string ACTpattern;
@@ -73,10 +97,12 @@ class TActionProc {
   bool PlanChange(const TLine& line, TSplice& splice) const;
   bool PlanAtPositions(const TRuler& ruler, TSplice& splice) const;
   bool PlanAtPattern(const TLine& line, bool inBytes, TSplice& splice) const;
+  // The change for a pattern found at `at`, ending at `after`, in a text that ends at `end`.
+  bool SpliceAtPattern(std::size_t at, std::size_t after, std::size_t end, TSplice& splice) const;
   void WriteChanged(const TLine& line, const TSplice& splice);
   void WriteNewLine();
-  // Writes ACTreplace as bytes encoded once per file and coding.
-  void WriteReplace();
+  // ACTreplace as bytes, encoded once per file and coding.
+  const std::string& ReplaceBytes();
   TCodedPattern& Pattern() const { return Search_ ? *Search_ : PatternCoded_; }
 
   int ProfileId_ = 0;

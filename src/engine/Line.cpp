@@ -69,13 +69,8 @@ bool TLine::Unterminated() const {
   return !Bytes_.empty() && TextBytes().size() == Bytes_.size();
 }
 
-std::size_t TLine::CountTextBytes() const {
-  // The terminator: a final LF and a CR directly before it, as code units of the coding.
+std::size_t TLine::CountUtf16TextBytes() const {
   std::size_t n = Bytes_.size();
-  if (!IsUtf16()) {
-    if (n > 0 && Bytes_[n - 1] == '\n' && --n > 0 && Bytes_[n - 1] == '\r') --n;
-    return n;
-  }
   const std::size_t low = Coding_ == CodingUtf16BE ? 1 : 0;  // where a unit's low byte stands
   const auto endsWith = [&](std::size_t end, char c) {
     return end >= 2 && Bytes_[end - 2 + low] == c && Bytes_[end - 1 - low] == 0;

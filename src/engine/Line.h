@@ -57,7 +57,7 @@ class TLine {
   bool IsDecoded() const { return Decoded_; }
   // The bytes of the text, without those of the terminator.
   std::string_view TextBytes() const {
-    if (TextBytes_ == std::string_view::npos) TextBytes_ = CountTextBytes();
+    if (TextBytes_ == std::string_view::npos) TextBytes_ = IsUtf16() ? CountUtf16TextBytes() : CountTextBytes();
     return Bytes_.substr(0, TextBytes_);
   }
   // The size in bytes of one code unit of the file: 2 in UTF-16, else 1. A pattern
@@ -93,7 +93,13 @@ class TLine {
   bool IsUtf16() const { return Coding_ == CodingUtf16LE || Coding_ == CodingUtf16BE; }
   void Decode() const;
   bool CheckLossless() const;
-  std::size_t CountTextBytes() const;
+  // The terminator: a final LF and a CR directly before it, as code units of the coding.
+  std::size_t CountTextBytes() const {
+    std::size_t n = Bytes_.size();
+    if (n > 0 && Bytes_[n - 1] == '\n' && --n > 0 && Bytes_[n - 1] == '\r') --n;
+    return n;
+  }
+  std::size_t CountUtf16TextBytes() const;
   // In lossless UTF-8: where the text's first `units` code units end, counted on from the
   // anchor; npos past the text's end or between the halves of a surrogate pair.
   std::size_t CountUnits(std::size_t units) const;

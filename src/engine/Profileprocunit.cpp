@@ -1,5 +1,6 @@
 #include "engine/Profileprocunit.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -41,6 +42,46 @@ std::uint64_t LineFeeds64(const char* bytes) {
   return feeds;
 }
 #endif
+
+// The number of LF bytes in `bytes`.
+std::int64_t CountLineFeeds(std::string_view bytes) {
+  std::int64_t count = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= bytes.size()) {
+    // Each byte of `sum` counts up to 255 before it is added up.
+    const std::size_t stop = std::min(bytes.size() & ~std::size_t{15}, i + 255 * 16);
+    __m128i sum = zero;
+    for (; i < stop; i += 16)
+      sum = _mm_sub_epi8(sum, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i)), lf));
+    const __m128i added = _mm_sad_epu8(sum, zero);
+    count += _mm_cvtsi128_si64(added) + _mm_extract_epi16(added, 4);
+  }
+#endif
+  for (; i < bytes.size(); ++i) count += bytes[i] == '\n';
+  return count;
+}
+
+// Just after the first LF at or after `from`, which there is.
+std::size_t AfterLineFeed(std::string_view bytes, std::size_t from) {
+  const void* lf = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+  return static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+}
+
+// Just after the last LF in [from, to), or `from` when there is none.
+std::size_t AfterLastLineFeed(std::string_view bytes, std::size_t from, std::size_t to) {
+  const void* lf = memrchr(bytes.data() + from, '\n', to - from);
+  return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1 : from;
+}
+
+// Where the text of the line [start, end) of `lines` ends: before its LF, and before a CR
+// directly before that (in a single-byte coding).
+std::size_t TextEnd(std::string_view lines, std::size_t start, std::size_t end) {
+  const std::size_t lf = end - 1;
+  return lf > start && lines[lf - 1] == '\r' ? lf - 1 : lf;
+}
 
 }  // namespace
 
@@ -193,6 +234,31 @@ void TProfileProc::StartFile(TFileWriter& target, int coding) {
   ActionProc_.StartFile(*Writer_, SelectionProc_.ContainSearch(ActionProc_.ACTpattern));
   SelectionProc_.StartFile(*Writer_);
   RangeProc_.StartFile(*Writer_);
+  ChooseBlockWay();
+}
+
+void TProfileProc::ChooseBlockWay() {
+  BlockWay_ = TBlockWay::None;
+  const int coding = Writer_->Coding;
+  // Lines in UTF-16 end in two bytes, and a byte order mark may yet change the coding.
+  if (IsUtf16(coding) || !RangeProc_.TakesEveryLine()) return;
+  using TByteWay = TActionProc::TByteWay;
+  const TByteWay action = ActionProc_.ByteWay();
+  if (action == TByteWay::None) return;
+  BlockSelectsAll_ = SelectionProc_.SELallLines != 0;
+  if (BlockSelectsAll_) {
+    if (action == TByteWay::AtEdge) {
+      BlockWay_ = TBlockWay::EveryLine;
+      return;
+    }
+    BlockSearch_ = action == TByteWay::AtPattern ? &ActionProc_.PatternSearch(coding) : nullptr;
+  } else {
+    BlockSearch_ = SelectionProc_.ContainAloneSearch(coding);
+    // The action's place must be where the selection found the line.
+    if (!BlockSearch_ || (action == TByteWay::AtPattern && &ActionProc_.PatternSearch(coding) != BlockSearch_))
+      return;
+  }
+  if (!BlockSearch_ || BlockSearch_->InBytes) BlockWay_ = TBlockWay::Found;
 }
 
 bool TProfileProc::PassLines(TFileReader& source) {
@@ -266,6 +332,10 @@ void TProfileProc::CutLines(std::string_view block) {
                   .Origin = {.Lossless = whole != std::string_view::npos && AllLossless(block.substr(whole)),
                              .Block = ++BlocksCut_,
                              .BlockEnd = block.data() + block.size()}};
+  if (BlockWay_ != TBlockWay::None && Cut_.Origin.Lossless) {
+    PassBlock(block, whole);
+    return;
+  }
   Cut_.Runs = Cut_.Origin.Lossless && RangeProc_.TakesEveryLine() && SelectionProc_.SelectsByContainAlone();
   std::size_t scanned = 0;
 #if defined(__SSE2__)
@@ -286,6 +356,60 @@ void TProfileProc::CutLines(std::string_view block) {
   for (std::size_t end; (end = NextLineEnd(block, scanned)) != std::string_view::npos; scanned = end) CutLine(end);
   PassRun();
   Pending_.Append(block.substr(Cut_.LineStart));
+}
+
+void TProfileProc::PassBlock(std::string_view block, std::size_t whole) {
+  if (whole > 0) CutLine(whole);
+  const std::size_t linesEnd = AfterLastLineFeed(block, whole, block.size());
+  const std::string_view lines = block.substr(whole, linesEnd - whole);
+  if (BlockWay_ == TBlockWay::EveryLine)
+    PassEveryLine(lines);
+  else
+    PassFound(lines);
+  Pending_.Append(block.substr(linesEnd));
+}
+
+void TProfileProc::PassFound(std::string_view lines) {
+  std::int64_t found = 0;
+  std::size_t written = 0;
+  for (std::size_t from = 0; BlockSearch_ && from < lines.size();) {
+    const std::size_t hit = BlockSearch_->Find(lines.substr(from));
+    if (hit == std::string_view::npos) break;
+    const std::size_t at = from + hit;
+    const std::size_t start = AfterLastLineFeed(lines, from, at);
+    const std::size_t end = AfterLineFeed(lines, at);
+    from = end;
+    // One that runs on past the text leaves no room for another in this line.
+    if (at + BlockSearch_->Bytes.size() > TextEnd(lines, start, end)) continue;
+    ++found;
+    ChangeInBlock(lines, start, end, at - start, written);
+  }
+  Writer_->WriteBytes(lines.substr(written));
+  const std::int64_t count = CountLineFeeds(lines);
+  RangeProc_.PassInRange(count);
+  SelectionProc_.SelectedCount += BlockSelectsAll_ ? count : found;
+  LinesHandedOn_ += count;
+}
+
+void TProfileProc::PassEveryLine(std::string_view lines) {
+  std::int64_t count = 0;
+  std::size_t written = 0;
+  for (std::size_t start = 0, end; start < lines.size(); start = end, ++count) {
+    end = AfterLineFeed(lines, start);
+    ChangeInBlock(lines, start, end, std::string_view::npos, written);
+  }
+  Writer_->WriteBytes(lines.substr(written));
+  RangeProc_.PassInRange(count);
+  SelectionProc_.SelectedCount += count;
+  LinesHandedOn_ += count;
+}
+
+void TProfileProc::ChangeInBlock(std::string_view lines, std::size_t start, std::size_t end, std::size_t at,
+                                 std::size_t& written) {
+  TActionProc::TByteChange change;
+  if (!ActionProc_.PlanBytes(TextEnd(lines, start, end) - start, at, change)) return;
+  Writer_->WriteBytes(lines.substr(written, start + change.From - written), change.Insert, {});
+  written = start + change.To;
 }
 
 void TProfileProc::CutLine(std::size_t end) {

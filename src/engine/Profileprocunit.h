@@ -85,6 +85,26 @@ class TProfileProc {
   void HandOn(const TLine& line);
   // Whether every complete line in `lines` is known to be lossless, found for all at once.
   bool AllLossless(std::string_view lines) const;
+  // Where the range takes every line and the selection and the action need nothing but
+  // bytes, the complete lines of a lossless block are not cut out one by one: what no rule
+  // changes goes out in long runs, and only the lines to change are looked at, found by
+  // the pattern that selects them or changes them.
+  enum class TBlockWay : unsigned char {
+    None,       // line by line
+    Found,      // the lines where BlockSearch_ finds its pattern (none: no line changes)
+    EveryLine,  // every line, changed at its start or end
+  };
+  void ChooseBlockWay();
+  // The block from `whole` on: the line that began in the last block is cut as usual.
+  void PassBlock(std::string_view block, std::size_t whole);
+  // `lines` are complete lines (the last ends in LF).
+  void PassFound(std::string_view lines);
+  void PassEveryLine(std::string_view lines);
+  // Makes the action's change in the line [start, end) of `lines`, whose pattern begins
+  // at `at` (npos: nowhere): what comes before the change and is not written yet goes
+  // out first. `written` is where that begins, and afterwards where what follows begins.
+  void ChangeInBlock(std::string_view lines, std::size_t start, std::size_t end, std::size_t at,
+                     std::size_t& written);
   // Closes the target, logs the counts and, in same-file mode, puts the working file's
   // content in the source's place; false (logged) when that fails.
   bool FinishFile(TFileReader& source, TWorkingFile* working);
@@ -113,6 +133,9 @@ class TProfileProc {
     std::size_t RunStart = 0, RunEnd = 0;
     std::int64_t RunLines = 0;
   } Cut_;
+  TBlockWay BlockWay_ = TBlockWay::None;
+  TCodedPattern* BlockSearch_ = nullptr;
+  bool BlockSelectsAll_ = false;  // every line is selected, not only those found
   std::u16string Decoded_;  // the decoded line, when a rule needs it
   std::int64_t LinesHandedOn_ = 0;
   std::uint64_t BlocksCut_ = 0;  // numbers the blocks for the lines' origins

@@ -87,9 +87,7 @@ void TRangeProc::ResetFile() {
   WindowEnd = 0;
 }
 
-bool TRangeProc::InRange(const TLine& line) {
-  ++LineCount;
-  if (RNGfull) return Inside();
+bool TRangeProc::InPart(const TLine& line) {
   if (RNGlines) return InLineNumbers(line);
   if (!RNGuseTa) return Outside(line);
   return InTriggerBlocks(line);
@@ -180,11 +178,6 @@ bool TRangeProc::MatchTrigger(int index, const TLine& line) const {
   if (trigger.TRGuseLength && IsLengthMode(trigger.TRGlengthMode) &&
       !LengthHolds(line.TextLength(), trigger.TRGlengthMode, trigger.TRGlength))
     return false;
-  return true;
-}
-
-bool TRangeProc::Inside() {
-  ++InRangeCount;
   return true;
 }
 

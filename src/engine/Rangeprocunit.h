@@ -38,7 +38,10 @@ class TRangeProc {
   // Every target file starts seeking, at line 0, with the settings as they are then.
   void StartFile(TargetWriter& writer);
   // True: in range (counted). False: already written unchanged.
-  bool InRange(const TLine& line);
+  bool InRange(const TLine& line) {
+    ++LineCount;
+    return RNGfull ? Inside() : InPart(line);
+  }
   // Every line is in range, whatever it holds; then lines may be counted without a look
   // at each (PassInRange), as InRange would count them.
   bool TakesEveryLine() const { return RNGfull != 0; }
@@ -70,6 +73,8 @@ class TRangeProc {
   bool ReadTrigger(TSqlQuery& query, TRunLog& log, int index, std::int32_t triggerId);
   void ResetFile();
 
+  // InRange where the range is not the whole file.
+  bool InPart(const TLine& line);
   bool MatchTrigger(int index, const TLine& line) const;
   bool InLineNumbers(const TLine& line);
   bool InTriggerBlocks(const TLine& line);
@@ -77,7 +82,10 @@ class TRangeProc {
   bool StartBlock(const TLine& line);
   bool SeekEnd(const TLine& line);
   bool EndBlock(const TLine& line);
-  bool Inside();
+  bool Inside() {
+    ++InRangeCount;
+    return true;
+  }
   bool Outside(const TLine& line);
 
   int ProfileId_ = 0;

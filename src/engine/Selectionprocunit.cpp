@@ -38,15 +38,6 @@ void TSelectionProc::StartFile(TargetWriter& writer) {
   for (TCodedPattern* coded : {&SameCoded_, &StartCoded_, &ContainCoded_, &EndCoded_}) coded->Forget();
 }
 
-bool TSelectionProc::IsSelected(const TLine& line) {
-  if (Matches(line)) {
-    ++SelectedCount;
-    return true;
-  }
-  if (Writer_) Writer_->WriteLine(line);
-  return false;
-}
-
 bool TSelectionProc::SelectsByContainAlone() const {
   return !SELallLines && !SELuseSame && !SELuseStart && !SELuseEnd && !SELuseLength && SELuseContain &&
          !SELcontainPtrn.empty();
@@ -60,6 +51,12 @@ std::size_t TSelectionProc::UnselectedAhead(const TLine& line) {
 
 TCodedPattern* TSelectionProc::ContainSearch(std::u16string_view pattern) {
   return !pattern.empty() && pattern == SELcontainPtrn ? &ContainCoded_ : nullptr;
+}
+
+TCodedPattern* TSelectionProc::ContainAloneSearch(int coding) {
+  if (!SelectsByContainAlone()) return nullptr;
+  ContainCoded_.Prepare(SELcontainPtrn, coding);
+  return &ContainCoded_;
 }
 
 bool TSelectionProc::Matches(const TLine& line) const {

@@ -21,7 +21,14 @@ class TSelectionProc {
   // Every target file counts from 0, with the settings as they are then.
   void StartFile(TargetWriter& writer);
   // True: selected (counted). False: already written unchanged.
-  bool IsSelected(const TLine& line);
+  bool IsSelected(const TLine& line) {
+    if (SELallLines || Matches(line)) {
+      ++SelectedCount;
+      return true;
+    }
+    if (Writer_) Writer_->WriteLine(line);
+    return false;
+  }
   // Only "Line contain" is on: the lines ahead that are not selected can be told by one
   // search (UnselectedAhead).
   bool SelectsByContainAlone() const;
@@ -33,6 +40,9 @@ class TSelectionProc {
   // another rule that seeks the same pattern in the same lines may use it, and then
   // finds on each line what the test found there, without a search of its own.
   TCodedPattern* ContainSearch(std::u16string_view pattern);
+  // The search of the "Line contain" test, prepared for `coding`, when that test alone
+  // selects; else nullptr.
+  TCodedPattern* ContainAloneSearch(int coding);
 
   std::int64_t SelectedCount = 0;  // 64 bits, as the line count
 

@@ -37,6 +37,9 @@ class TargetWriter {
   }
   // Writes bytes as they are (the byte order mark, the unchanged parts of a lossless line).
   void WriteBytes(std::string_view bytes) { File_.Write(bytes); }
+  void WriteBytes(std::string_view first, std::string_view second, std::string_view third) {
+    File_.Write(first, second, third);
+  }
 
  private:
   void WriteDecoding(const TLine& line);

@@ -145,7 +145,7 @@ void TCodedPattern::Remake(std::u16string_view pattern, int coding) {
 // line too, if it lies no earlier than that line's start.
 void TCodedPattern::Search(const TLine& line) {
   const std::string_view ahead = line.Ahead();
-  const std::size_t at = Absent ? npos : FindBytes(ahead, TNeedle(Bytes, Rare_, Other_), line.UnitBytes());
+  const std::size_t at = Find(ahead, line.UnitBytes());
   SearchedBlock_ = line.Block();
   SearchedFrom_ = ahead.data();
   Found_ = at == npos ? nullptr : ahead.data() + at;

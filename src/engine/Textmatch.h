@@ -68,6 +68,12 @@ class TCodedPattern {
     return Found_ ? static_cast<std::size_t>(Found_ - line.Bytes().data()) : line.Ahead().size();
   }
 
+  // The first occurrence in `bytes` at a multiple of `unit`, found without the lines: npos
+  // when there is none.
+  std::size_t Find(std::string_view bytes, std::size_t unit = 1) const {
+    return Absent ? std::string_view::npos : FindBytes(bytes, TNeedle(Bytes, Rare_, Other_), unit);
+  }
+
   bool InBytes = false;  // tests may use Bytes
   bool Absent = false;   // no line of the coding holds the pattern
   std::string Bytes;

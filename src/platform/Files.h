@@ -96,13 +96,20 @@ class TFileWriter {
   // Buffered; false once any write has failed, and for a writer that is not open.
   bool Write(std::string_view bytes) {
     if (bytes.size() < Room_ - Used_) {
-      if (!bytes.empty()) {
-        __builtin_memcpy(Buffer_ + Used_, bytes.data(), bytes.size());
-        Used_ += bytes.size();
-      }
+      Put(bytes);
       return !Failed_;
     }
     return WriteSlow(bytes);
+  }
+  // Writes the three one after the other (a line's pieces around a change).
+  bool Write(std::string_view first, std::string_view second, std::string_view third) {
+    if (first.size() + second.size() + third.size() < Room_ - Used_) {
+      Put(first);
+      Put(second);
+      Put(third);
+      return !Failed_;
+    }
+    return Write(first) && Write(second) && Write(third);
   }
   // Writes out what is buffered; false when any write failed.
   bool Flush();
@@ -120,6 +127,36 @@ class TFileWriter {
  private:
   bool Open(int fd);
   bool WriteSlow(std::string_view bytes);
+  // Copies into the buffer, which has room. Most pieces of a line are short: they are
+  // copied here in a few moves of 8 or 16 bytes, without a call.
+  void Put(std::string_view bytes) {
+    char* const to = Buffer_ + Used_;
+    const char* const from = bytes.data();
+    const std::size_t n = bytes.size();
+    Used_ += n;
+    if (n > 32) {
+      __builtin_memcpy(to, from, n);
+    } else if (n >= 16) {
+      Move<16>(to, from, n);
+    } else if (n >= 8) {
+      Move<8>(to, from, n);
+    } else if (n >= 4) {
+      Move<4>(to, from, n);
+    } else if (n > 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  }
+  // n bytes, from `size` to twice that, as a first and a last piece of `size` that overlap.
+  template <std::size_t size>
+  static void Move(char* to, const char* from, std::size_t n) {
+    char head[size], tail[size];
+    __builtin_memcpy(head, from, size);
+    __builtin_memcpy(tail, from + n - size, size);
+    __builtin_memcpy(to, head, size);
+    __builtin_memcpy(to + n - size, tail, size);
+  }
 
   static constexpr std::size_t Capacity_ = 256 * 1024;
   int Fd_ = -1;

@@ -172,49 +172,55 @@ TEST_F(ProfileprocTest, FilePassKeepsEveryLineOfLargeFilesAsItDecodes) {
 
 // The lines of a block are searched together, runs of lines that hold no occurrence go
 // by without a look at each, and the action finds the pattern where the selection found
-// it; each line is counted, selected and changed exactly as its decoded characters alone
-// would have it.
+// it; with every line selected, the lines are changed in the block where the action
+// needs no characters. Each line is counted, selected and changed exactly as its decoded
+// characters alone would have it.
 TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
   test::TRandomText random(17);
   const std::u16string patterns[] = {u"foo", u"o\r", u"\U0001F600", u"\uFFFD", u"foo\r", u"a\u00E9"};
   int profile = 0;
   for (int coding : test::EveryCoding) {
     for (const std::u16string& pattern : patterns) {
-      SCOPED_TRACE(testing::Message() << "coding " << coding << " pattern " << Utf16ToUtf8(pattern));
-      const std::string content = LargeFile(random, coding);
-      const std::string source = Dir / "large", target = Dir / "large.out";
-      WriteFile(source, content);
-      const std::string name = "Replace" + std::to_string(++profile);
-      const std::string id = std::to_string(test::AddCopyProfile(Db, name));
-      test::ExecSql(Db, "UPDATE selections SET SELallLines = 0, SELuseContain = 1, SELcontainPtrn = '" +
-                            Utf16ToUtf8(pattern) + "' WHERE SELprofileID = " + id);
-      // Each of the actions that change part of a line in turn, the pattern actions mostly
-      // seeking what the selection sought, now and then a pattern found elsewhere.
-      const std::int32_t index = ActRemoveBeforePos1 + profile % (ActReplacePattern - ActRemoveBeforePos1 + 1);
-      const std::u16string actionPattern = profile % 4 == 0 ? u"o" : pattern;
-      test::ExecSql(Db, "UPDATE actions SET ACTindex = " + std::to_string(index) + ", ACTpattern = '" +
-                            Utf16ToUtf8(actionPattern) +
-                            "', ACTreplace = '[\u00E9]', ACTpos1 = 3, ACTpos2 = 5 WHERE ACTprofileID = " + id);
-      test::AddSourceTarget(Db, std::stoi(id), {.Source = source, .Coding = coding, .Target = target});
-      TProfileProc proc;
-      Memo.Lines.clear();
-      ASSERT_TRUE(proc.Load(Store.SQLQuery, std::stoi(id), Log, nullptr, 100000));
-      ASSERT_TRUE(proc.Run());
-      // The same rules, line by line on lines decoded in full.
-      TRangeProc range;
-      range.RNGfull = 1;
-      TSelectionProc selection;
-      selection.SELuseContain = 1;
-      selection.SELcontainPtrn = pattern;
-      TActionProc action;
-      action.ACTindex = index;
-      action.ACTpattern = actionPattern;
-      action.ACTreplace = u"[\u00E9]";
-      action.ACTpos1 = 3;
-      action.ACTpos2 = 5;
-      const TReference expected(content, coding, range, selection, action);
-      ASSERT_TRUE(ReadFile(target) == expected.Target);
-      EXPECT_EQ(Memo.Lines.at(2), expected.Counts);
+      for (const bool everyLine : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "coding " << coding << " pattern " << Utf16ToUtf8(pattern)
+                                        << (everyLine ? " every line" : " containing lines"));
+        const std::string content = LargeFile(random, coding);
+        const std::string source = Dir / "large", target = Dir / "large.out";
+        WriteFile(source, content);
+        const std::string name = "Replace" + std::to_string(++profile);
+        const std::string id = std::to_string(test::AddCopyProfile(Db, name));
+        test::ExecSql(Db, "UPDATE selections SET SELallLines = " + std::to_string(everyLine) +
+                              ", SELuseContain = 1, SELcontainPtrn = '" + Utf16ToUtf8(pattern) +
+                              "' WHERE SELprofileID = " + id);
+        // Each of the actions that change part of a line in turn, the pattern actions mostly
+        // seeking what the selection sought, now and then a pattern found elsewhere.
+        const std::int32_t index = ActRemoveBeforePos1 + profile % (ActReplacePattern - ActRemoveBeforePos1 + 1);
+        const std::u16string actionPattern = profile % 4 == 0 ? u"o" : pattern;
+        test::ExecSql(Db, "UPDATE actions SET ACTindex = " + std::to_string(index) + ", ACTpattern = '" +
+                              Utf16ToUtf8(actionPattern) +
+                              "', ACTreplace = '[\u00E9]', ACTpos1 = 3, ACTpos2 = 5 WHERE ACTprofileID = " + id);
+        test::AddSourceTarget(Db, std::stoi(id), {.Source = source, .Coding = coding, .Target = target});
+        TProfileProc proc;
+        Memo.Lines.clear();
+        ASSERT_TRUE(proc.Load(Store.SQLQuery, std::stoi(id), Log, nullptr, 100000));
+        ASSERT_TRUE(proc.Run());
+        // The same rules, line by line on lines decoded in full.
+        TRangeProc range;
+        range.RNGfull = 1;
+        TSelectionProc selection;
+        selection.SELallLines = everyLine;
+        selection.SELuseContain = 1;
+        selection.SELcontainPtrn = pattern;
+        TActionProc action;
+        action.ACTindex = index;
+        action.ACTpattern = actionPattern;
+        action.ACTreplace = u"[\u00E9]";
+        action.ACTpos1 = 3;
+        action.ACTpos2 = 5;
+        const TReference expected(content, coding, range, selection, action);
+        ASSERT_TRUE(ReadFile(target) == expected.Target);
+        EXPECT_EQ(Memo.Lines.at(2), expected.Counts);
+      }
     }
   }
 }
