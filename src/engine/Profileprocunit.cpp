@@ -41,6 +41,19 @@ std::uint64_t LineFeeds64(const char* bytes) {
   }
   return feeds;
 }
+
+// The bits set in `bits`. Where the processor's instruction for it may not be used,
+// std::popcount calls the compiler's library; these few steps cost less.
+int CountBits(std::uint64_t bits) {
+#if defined(__POPCNT__)
+  return std::popcount(bits);
+#else
+  bits -= (bits >> 1) & 0x5555555555555555;
+  bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<int>((bits * 0x0101010101010101) >> 56);
+#endif
+}
 #endif
 
 // The number of LF bytes in `bytes`.
@@ -336,7 +349,8 @@ void TProfileProc::CutLines(std::string_view block) {
     PassBlock(block, whole);
     return;
   }
-  Cut_.Runs = Cut_.Origin.Lossless && RangeProc_.TakesEveryLine() && SelectionProc_.SelectsByContainAlone();
+  Cut_.Runs = Cut_.Origin.Lossless && ((RangeProc_.TakesEveryLine() && SelectionProc_.SelectsByContainAlone()) ||
+                                       RangeProc_.SeeksTriggerA());
   std::size_t scanned = 0;
 #if defined(__SSE2__)
   // In a single-byte coding every LF byte ends a line: the LFs of 64 bytes are found at
@@ -346,7 +360,7 @@ void TProfileProc::CutLines(std::string_view block) {
       std::uint64_t feeds = LineFeeds64(block.data() + scanned);
       if (Cut_.RunLines > 0 && scanned + 64 <= Cut_.RunEnd && feeds != 0) {
         // Every line that ends here belongs to the run being passed: only counted.
-        Cut_.RunLines += std::popcount(feeds);
+        Cut_.RunLines += CountBits(feeds);
         Cut_.LineStart = scanned + 64 - static_cast<std::size_t>(std::countl_zero(feeds));
         continue;
       }
@@ -424,7 +438,7 @@ void TProfileProc::CutLine(std::size_t end) {
   } else {
     PassRun();
     const TLine line = DecodeLine(bytes, Cut_.Origin);  // straight from the block, no copy
-    if (Cut_.Runs) Cut_.RunEnd = start + SelectionProc_.UnselectedAhead(line);
+    if (Cut_.Runs) Cut_.RunEnd = start + RunAhead(line);
     if (end <= Cut_.RunEnd) {
       Cut_.RunStart = start;
       Cut_.RunLines = 1;
@@ -435,10 +449,18 @@ void TProfileProc::CutLine(std::size_t end) {
   Cut_.LineStart = end;
 }
 
+std::size_t TProfileProc::RunAhead(const TLine& line) {
+  Cut_.RunOutside = !RangeProc_.TakesEveryLine();
+  return Cut_.RunOutside ? RangeProc_.OutsideAhead(line) : SelectionProc_.UnselectedAhead(line);
+}
+
 void TProfileProc::PassRun() {
   if (Cut_.RunLines == 0) return;
   Writer_->WriteBytes(Cut_.Block.substr(Cut_.RunStart, Cut_.LineStart - Cut_.RunStart));
-  RangeProc_.PassInRange(Cut_.RunLines);
+  if (Cut_.RunOutside)
+    RangeProc_.PassOutside(Cut_.RunLines);
+  else
+    RangeProc_.PassInRange(Cut_.RunLines);
   LinesHandedOn_ += Cut_.RunLines;
   Cut_.RunLines = 0;
 }

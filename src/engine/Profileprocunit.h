@@ -79,6 +79,9 @@ class TProfileProc {
   // as one run of their bytes: where every line is in range, the selection can tell how
   // far ahead no line is selected, and the block's lines are lossless.
   void PassRun();
+  // How many bytes from the start of `line` on hold only lines that go out unchanged, in
+  // a run of one kind (sets Cut_.RunOutside).
+  std::size_t RunAhead(const TLine& line);
   // The line in the file's current coding; it decodes itself when a rule needs its
   // characters, into Decoded_, so it lives until the next line is cut.
   TLine DecodeLine(std::string_view lineBytes, const TLineOrigin& origin = {});
@@ -130,6 +133,7 @@ class TProfileProc {
     std::size_t LineStart = 0;
     TLineOrigin Origin;
     bool Runs = false;
+    bool RunOutside = false;  // the run is out of range, else in range and not selected
     std::size_t RunStart = 0, RunEnd = 0;
     std::int64_t RunLines = 0;
   } Cut_;

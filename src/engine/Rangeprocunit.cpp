@@ -168,6 +168,18 @@ bool TRangeProc::EndBlock(const TLine& line) {
   return RNGtcInRange ? Inside() : Outside(line);
 }
 
+std::size_t TRangeProc::OutsideAhead(const TLine& line) {
+  if (!SeeksTriggerA() || InBlock || WaitingForB || line.IsDecoded()) return 0;
+  if (BlockDone) return line.Ahead().size();
+  const TTriggerSettings& a = Triggers[TriggerA];
+  if (!a.TRGusePattern && !a.TRGuseLength) return line.Ahead().size();  // A never fires
+  // Every pattern test of a pattern that is not empty needs the pattern in the text.
+  if (!a.TRGusePattern || !IsPatternMode(a.TRGpatternMode) || a.TRGpattern.empty()) return 0;
+  TCodedPattern& coded = Coded_[TriggerA];
+  coded.Prepare(a.TRGpattern, line.Coding());
+  return coded.InBytes ? coded.NothingWithin(line) : 0;
+}
+
 bool TRangeProc::MatchTrigger(int index, const TLine& line) const {
   const TTriggerSettings& trigger = Triggers[index];
   if (!trigger.TRGusePattern && !trigger.TRGuseLength) return false;  // such a trigger never fires

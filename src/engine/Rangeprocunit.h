@@ -49,6 +49,15 @@ class TRangeProc {
     LineCount += lines;
     InRangeCount += lines;
   }
+  // Blocks opened by triggers: while none is open or about to open, only a line where
+  // trigger A's pattern begins can open one, so the lines before it are out of range
+  // and change nothing. They may be counted without a look at each (PassOutside).
+  bool SeeksTriggerA() const { return !RNGfull && !RNGlines && RNGuseTa; }
+  // The number of bytes from the start of `line` on, through its block, in which every
+  // line that ends is certainly out of range and leaves the range as it stands; 0 when
+  // that cannot be told without looking at each.
+  std::size_t OutsideAhead(const TLine& line);
+  void PassOutside(std::int64_t lines) { LineCount += lines; }
 
   // 64 bits: a file may hold more lines than a 32-bit count holds.
   std::int64_t LineCount = 0;
