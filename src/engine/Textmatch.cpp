@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -74,6 +76,62 @@ TNeedle::TNeedle(std::string_view bytes, int coding) : Bytes(bytes) {
   Other = bytes.size() > 1 ? RarestByte(bytes, coding, Rare) : Rare;
 }
 
+namespace {
+
+// Whether the `size` bytes at `a` and `b` are equal. A pattern is mostly short, and
+// compared here without a call.
+bool SameBytes(const char* a, const char* b, std::size_t size) {
+  if (size > 16) return std::memcmp(a, b, size) == 0;
+  for (std::size_t i = 0; i < size; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// The first of the places `from` + k, for each bit k set in `hits`, where the needle
+// stands in full at a multiple of `unit`; npos when there is none.
+std::size_t FirstWhole(const char* data, std::size_t from, std::uint64_t hits, std::string_view bytes,
+                       std::size_t unit) {
+  for (; hits != 0; hits &= hits - 1) {
+    const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(hits));
+    if (at % unit == 0 && SameBytes(data + at, bytes.data(), bytes.size())) return at;
+  }
+  return npos;
+}
+
+#if defined(__x86_64__)
+#define QLN_AVX2 __attribute__((target("avx2")))
+
+// The 32 places from `from` on where both rare bytes of the needle stand as in it.
+QLN_AVX2 __m256i Candidates32(const char* from, const TNeedle& needle, __m256i rare, __m256i other) {
+  const __m256i atRare = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + needle.Rare));
+  const __m256i atOther = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + needle.Other));
+  return _mm256_and_si256(_mm256_cmpeq_epi8(atRare, rare), _mm256_cmpeq_epi8(atOther, other));
+}
+
+// Sixty-four places a step, where the processor has AVX2: from `place` on while a whole
+// step fits before `last`; `place` ends where the steps stopped.
+QLN_AVX2 std::size_t FindInSteps64(const char* data, std::size_t last, const TNeedle& needle, std::size_t unit,
+                                   std::size_t& place) {
+  const __m256i rare = _mm256_set1_epi8(needle.Bytes[needle.Rare]);
+  const __m256i other = _mm256_set1_epi8(needle.Bytes[needle.Other]);
+  for (; place + 64 <= last + 1; place += 64) {
+    const __m256i low = Candidates32(data + place, needle, rare, other);
+    const __m256i high = Candidates32(data + place + 32, needle, rare, other);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any)) continue;
+    const std::uint64_t hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                               static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+    const std::size_t at = FirstWhole(data, place, hits, needle.Bytes, unit);
+    if (at != npos) return at;
+  }
+  return npos;
+}
+
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+}  // namespace
+
 std::size_t FindBytes(std::string_view haystack, const TNeedle& needle, std::size_t unit) {
   const std::string_view bytes = needle.Bytes;
   const std::size_t m = bytes.size();
@@ -81,6 +139,12 @@ std::size_t FindBytes(std::string_view haystack, const TNeedle& needle, std::siz
   const char* const data = haystack.data();
   const std::size_t last = haystack.size() - m;  // the last place the needle can begin
   std::size_t place = 0;
+#if defined(__x86_64__)
+  if (HasAvx2) {
+    const std::size_t at = FindInSteps64(data, last, needle, unit, place);
+    if (at != npos) return at;
+  }
+#endif
 #if defined(__SSE2__)
   // Thirty-two places a step: those where both rare bytes stand as in the needle.
   const __m128i rare = _mm_set1_epi8(bytes[needle.Rare]);
@@ -93,12 +157,11 @@ std::size_t FindBytes(std::string_view haystack, const TNeedle& needle, std::siz
   for (; place + 32 <= last + 1; place += 32) {
     const __m128i low = candidates(place), high = candidates(place + 16);
     if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) continue;
-    for (auto hits = static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
-                     static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
-         hits != 0; hits &= hits - 1) {
-      const std::size_t at = place + static_cast<std::size_t>(std::countr_zero(hits));
-      if (at % unit == 0 && std::memcmp(data + at, bytes.data(), m) == 0) return at;
-    }
+    const std::size_t at = FirstWhole(data, place,
+                                      static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+                                          static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16,
+                                      bytes, unit);
+    if (at != npos) return at;
   }
 #endif
   // The places left: the C library's memchr finds each rare byte, then the place is
@@ -110,7 +173,7 @@ std::size_t FindBytes(std::string_view haystack, const TNeedle& needle, std::siz
         static_cast<const char*>(std::memchr(cursor, bytes[needle.Rare], static_cast<std::size_t>(end - cursor)));
     if (!hit) break;
     const std::size_t at = static_cast<std::size_t>(hit - data) - needle.Rare;
-    if (at % unit == 0 && std::memcmp(data + at, bytes.data(), m) == 0) return at;
+    if (at % unit == 0 && SameBytes(data + at, bytes.data(), m)) return at;
     cursor = hit + 1;
   }
   return npos;

@@ -46,10 +46,17 @@ TEST(Textmatch, FindFirstAgreesWithPlainSearch) {
     for (char16_t& c : s) c = alphabet[random() % std::size(alphabet)];
     return s;
   };
-  for (int round = 0; round < 20000; ++round) {
-    const std::u16string text = make(12), pattern = make(3);
-    const std::size_t expected = pattern.empty() ? npos : std::u16string_view(text).find(pattern);
-    ASSERT_EQ(FindFirst(text, pattern), expected) << "round " << round;
+  // Short texts, and texts long enough for the steps of 32 and 64 bytes and what follows
+  // them; patterns of up to 40 bytes.
+  const struct {
+    std::size_t Text, Pattern;
+  } sizes[] = {{12, 3}, {200, 3}, {200, 20}};
+  for (const auto& size : sizes) {
+    for (int round = 0; round < 20000; ++round) {
+      const std::u16string text = make(size.Text), pattern = make(size.Pattern);
+      const std::size_t expected = pattern.empty() ? npos : std::u16string_view(text).find(pattern);
+      ASSERT_EQ(FindFirst(text, pattern), expected) << "round " << round << " of texts up to " << size.Text;
+    }
   }
 }
 
