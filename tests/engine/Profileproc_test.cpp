@@ -124,10 +124,10 @@ TEST_F(ProfileprocTest, FilePassCopiesBytesByCoding) {
   }
 }
 
-// A file of several blocks, made of random lines in `coding`.
-std::string LargeFile(test::TRandomText& random, int coding) {
+// A file of several blocks, made of random lines in `coding` (`lossless`: see TRandomText).
+std::string LargeFile(test::TRandomText& random, int coding, bool lossless = false) {
   std::string content;
-  while (content.size() < 300 * 1024) content += random.Line(coding);
+  while (content.size() < 300 * 1024) content += random.Line(coding, lossless);
   return content;
 }
 
@@ -181,10 +181,12 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
   int profile = 0;
   for (int coding : test::EveryCoding) {
     for (const std::u16string& pattern : patterns) {
-      for (const bool everyLine : {false, true}) {
+      // Lossless blocks are passed as a whole, the others line by line.
+      for (const auto& [everyLine, lossless] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
         SCOPED_TRACE(testing::Message() << "coding " << coding << " pattern " << Utf16ToUtf8(pattern)
-                                        << (everyLine ? " every line" : " containing lines"));
-        const std::string content = LargeFile(random, coding);
+                                        << (everyLine ? " every line" : " containing lines")
+                                        << (lossless ? " lossless" : ""));
+        const std::string content = LargeFile(random, coding, lossless);
         const std::string source = Dir / "large", target = Dir / "large.out";
         WriteFile(source, content);
         const std::string name = "Replace" + std::to_string(++profile);
@@ -221,6 +223,79 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
         ASSERT_TRUE(ReadFile(target) == expected.Target);
         EXPECT_EQ(Memo.Lines.at(2), expected.Counts);
       }
+    }
+  }
+}
+
+// Blocks opened and closed by triggers over files of several blocks: the lines before
+// the next place where trigger A's pattern begins go by without a look at each, and
+// every line is counted, taken into range and changed as line by line.
+TEST_F(ProfileprocTest, TriggerBlocksOverLargeFilesTakeTheLinesTheTriggersGive) {
+  // A trigger: pattern (none: not used), pattern mode, length (0: not used), length mode.
+  struct TTrigger {
+    const char* Pattern = nullptr;
+    int Mode = PatternContain;
+    int Length = 0;
+    int LengthMode = LengthLonger;
+  };
+  struct TCase {
+    TTrigger A{}, B{}, C{}, D{};
+    int From = 0, InRangeA = 1, ModeB = 0, Window = 0, InRangeC = 1, ModeD = 0, Multi = 1;
+  } cases[] = {
+      {.A = {"foo"}, .C = {"fo", PatternStart}},
+      {.A = {"foo", PatternStart}, .B = {"a"}, .C = {"o", PatternEnd}, .D = {"f"}, .InRangeA = 0, .ModeB = 0,
+       .InRangeC = 0, .ModeD = 1},
+      {.A = {"foo", PatternSame}, .Window = 3},
+      {.A = {"foo"}, .C = {"a"}, .From = 500, .Multi = 0},
+      {.A = {"o\r"}, .C = {"foo"}},
+      {.A = {"foo", PatternEnd, 3}, .C = {"a", PatternSame}},
+      {.A = {nullptr, PatternContain, 4}, .C = {"o"}},
+      {.A = {"\xC3\xA9"}, .B = {"f"}, .C = {"foo"}, .ModeB = 2},
+  };
+  test::TRandomText random(23);
+  int profile = 0;
+  for (int coding : test::EveryCoding) {
+    for (const TCase& c : cases) {
+      const bool lossless = ++profile % 2 == 0;
+      SCOPED_TRACE(testing::Message() << "coding " << coding << " case " << (&c - cases)
+                                      << (lossless ? " lossless" : ""));
+      const std::string content = LargeFile(random, coding, lossless);
+      const std::string source = Dir / "large", target = Dir / "large.out";
+      WriteFile(source, content);
+      const int id = test::AddCopyProfile(Db, "Blocks" + std::to_string(profile));
+      const std::string where = " WHERE RNGprofileID = " + std::to_string(id);
+      const auto number = [](int n) { return std::to_string(n); };
+      test::ExecSql(Db, "UPDATE ranges SET RNGfull = 0, RNGuseTa = 1, RNGtaFrom = " + number(c.From) +
+                            ", RNGtaInRange = " + number(c.InRangeA) + ", RNGuseTb = " + number(c.B.Pattern != nullptr) +
+                            ", RNGtbMode = " + number(c.ModeB) + ", RNGtrgLines = " + number(c.Window) +
+                            ", RNGuseTc = " + number(c.C.Pattern != nullptr) + ", RNGtcInRange = " +
+                            number(c.InRangeC) + ", RNGuseTd = " + number(c.D.Pattern != nullptr) +
+                            ", RNGtdMode = " + number(c.ModeD) + ", RNGmulti = " + number(c.Multi) + where);
+      const std::pair<const TTrigger*, const char*> triggers[] = {
+          {&c.A, "RNGtaID"}, {&c.B, "RNGtbID"}, {&c.C, "RNGtcID"}, {&c.D, "RNGtdID"}};
+      for (const auto& [trigger, column] : triggers)
+        test::ExecSql(Db, "UPDATE triggers SET TRGusePattern = " + number(trigger->Pattern != nullptr) +
+                              ", TRGpattern = '" + (trigger->Pattern ? trigger->Pattern : "") +
+                              "', TRGpatternMode = " + number(trigger->Mode) +
+                              ", TRGuseLength = " + number(trigger->Length != 0) +
+                              ", TRGlength = " + number(trigger->Length) + ", TRGlengthMode = " +
+                              number(trigger->LengthMode) + " WHERE TRGID = (SELECT " + column + " FROM ranges" +
+                              where + ")");
+      test::ExecSql(Db, "UPDATE actions SET ACTindex = 9, ACTreplace = '[\u00E9]' WHERE ACTprofileID = " + number(id));
+      test::AddSourceTarget(Db, id, {.Source = source, .Coding = coding, .Target = target});
+      TProfileProc proc;
+      Memo.Lines.clear();
+      ASSERT_TRUE(proc.Load(Store.SQLQuery, id, Log, nullptr, 100000));
+      ASSERT_TRUE(proc.Run());
+      // The same rules, line by line on lines decoded in full.
+      TRangeProc range;
+      TSelectionProc selection;
+      TActionProc action;
+      ASSERT_TRUE(range.Load(Store.SQLQuery, id, Log) && selection.Load(Store.SQLQuery, id, Log) &&
+                  action.Load(Store.SQLQuery, id, Log));
+      const TReference expected(content, coding, range, selection, action);
+      ASSERT_TRUE(ReadFile(target) == expected.Target);
+      EXPECT_EQ(Memo.Lines.at(2), expected.Counts);
     }
   }
 }

@@ -67,11 +67,13 @@ class TRandomText {
   explicit TRandomText(unsigned seed) : Random(seed) {}
 
   // A line in `coding` (0 to 3, or another value, which reads as ANSI): a few pieces and
-  // a terminator, CR LF, LF or none.
-  std::string Line(int coding) {
+  // a terminator, CR LF, LF or none. `lossless`: in UTF-8 and ANSI, without a malformed
+  // sequence or a byte the code page lacks, so that a file of such lines is lossless.
+  std::string Line(int coding, bool lossless = false) {
+    // The pieces that are not lossless come last.
     static const std::string Utf8Pieces[] = {"a",        "foo",      "f",   "o",   "\r",  "\xC3\xA9", "\xE2\x82\xAC",
                                              "\xF0\x9F\x98\x80", "\xEF\xBF\xBD", "\x80", "\xE2\x82", "\xED\xA0\x80"};
-    static const std::string AnsiPieces[] = {"a", "foo", "f", "o", "\r", "\x80", "\x81", "\xE9", "?"};
+    static const std::string AnsiPieces[] = {"a", "foo", "f", "o", "\r", "\x80", "\xE9", "?", "\x81"};
     const std::u16string_view terminators[] = {u"", u"\n", u"\r\n"};
     const std::u16string_view terminator = terminators[Random() % 3];
     std::string line;
@@ -82,9 +84,10 @@ class TRandomText {
       EncodeUtf16(units + std::u16string(terminator), coding == CodingUtf16BE, line);
       return line;
     }
+    const std::size_t utf8Pieces = std::size(Utf8Pieces) - (lossless ? 3 : 0);
+    const std::size_t ansiPieces = std::size(AnsiPieces) - (lossless ? 1 : 0);
     for (int n = 0; n < pieces; ++n)
-      line += coding == CodingUtf8 ? Utf8Pieces[Random() % std::size(Utf8Pieces)]
-                                   : AnsiPieces[Random() % std::size(AnsiPieces)];
+      line += coding == CodingUtf8 ? Utf8Pieces[Random() % utf8Pieces] : AnsiPieces[Random() % ansiPieces];
     return line + std::string(terminator.begin(), terminator.end());
   }
   // Up to three code units (a surrogate pair counts two).
