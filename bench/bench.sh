@@ -3,6 +3,8 @@
 #
 #   bench/bench.sh [SIZE_MIB] [RUNS]      (defaults: 1024 and 5)
 #   IPB_MIB=N bench/bench.sh ...          (the sample for instructions per byte, default 16)
+#   JOBS="dense every" bench/bench.sh ... (only these jobs: startup copy replace append every
+#                                          dense cyrillic ansi pages utf16, the default all)
 #
 # Builds a Release qln in build-bench (scripts/setup.sh installs what is missing; the
 # `time` and `valgrind` packages are installed when missing), makes the corpora in a
@@ -451,16 +453,8 @@ main() {
   echo "qln $(git -C "$here" describe --always --dirty 2>/dev/null || echo '?'), GNU sed" \
     "$(sed --version | sed -n '1s/.* //p'), $(nproc) cores"
   echo "Wall time: the median of the runs (the fastest and the slowest in brackets); MB/s of the median."
-  bench_startup
-  bench_copy
-  bench_replace
-  bench_append
-  bench_every
-  bench_dense
-  bench_cyrillic
-  bench_ansi
-  bench_pages
-  bench_utf16
+  local job
+  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages utf16}; do "bench_$job"; done
   [ "$failed" -eq 0 ] || echo "Some targets were missed or outputs differ." >&2
   return "$failed"
 }
