@@ -218,7 +218,7 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   }
   // A target that is the source itself (by any name) is refused before anything of it is lost.
   const TFileId refused[] = {source.Id(), logId.value_or(source.Id())};
-  TWorkingFile working;
+  TWorkingFile working(&Directory_);
   if (!(sameFile ? working.Create(sourcePath, source, Target_) : Target_.Create(target, refused))) {
     WriteLogLine(TargetErrorText);
     return false;

@@ -122,6 +122,7 @@ class TProfileProc {
 
   // Reused from file to file and line to line, so the pass allocates nothing per line.
   TFileWriter Target_;
+  TReplacingDirectory Directory_;  // where same-file mode replaced the last file
   std::optional<TargetWriter> Writer_;
   std::unique_ptr<char[]> Block_;
   std::size_t BlockRoom_ = 0;  // the size Block_ was made with

@@ -179,9 +179,10 @@ bool CopyAttributes(int from, int to) {
 }
 
 // The name `path` leads to the file `id`, and it is a regular file.
-bool LeadsTo(const std::string& path, const TFileId& id) {
+// `path` is relative to the directory `at` (AT_FDCWD: the working directory).
+bool LeadsTo(int at, const std::string& path, const TFileId& id) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IdOf(st) == id;
+  return fstatat(at, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && IdOf(st) == id;
 }
 
 // The working file's name pattern for the file `path`: "." + name + "~" + six random
@@ -461,15 +462,48 @@ bool TWorkingFile::Replace(TFileReader& source) {
   // file that was read until it is replaced: a run that read a file another one replaced
   // meanwhile fails, instead of undoing that run's work. (Where the file system has no
   // locks, the check alone stands.)
-  TDescriptor directory{::open(Final_.substr(0, Final_.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (directory.Fd >= 0) flock(directory.Fd, LOCK_EX);
+  const TFileId read = source.Id();
+  TReplacingDirectory own;
+  TReplacingDirectory& directories = Directory_ ? *Directory_ : own;
+  // A directory kept open since an earlier file may have been replaced under its name
+  // meanwhile: then it is opened afresh.
+  const bool kept = directories.IsOpen();
+  if (ReplaceIn(directories, source, read)) return true;
+  if (!kept) return false;
+  directories.Close();
+  return ReplaceIn(directories, source, read);
+}
+
+bool TWorkingFile::ReplaceIn(TReplacingDirectory& directories, TFileReader& source, const TFileId& read) {
+  const std::size_t nameStart = Final_.rfind('/') + 1;
+  const int directory = directories.Open(Final_.substr(0, nameStart));
+  if (directory >= 0) flock(directory, LOCK_EX);
   // The source is closed first: ext4 keeps a file that is replaced while open as an
   // orphan until it is closed, at the cost of two journal updates.
-  const TFileId read = source.Id();
   source.Close();
-  if (!LeadsTo(Final_, read) || ::rename(Path_.c_str(), Final_.c_str()) != 0) return false;
+  // Both names are looked up in the directory locked; one that cannot be opened (no right
+  // to read it) is reached by its path.
+  const int at = directory >= 0 ? directory : AT_FDCWD;
+  const std::string name = directory >= 0 ? Final_.substr(nameStart) : Final_;
+  const std::string working = directory >= 0 ? Path_.substr(Path_.rfind('/') + 1) : Path_;
+  const bool replaced = LeadsTo(at, name, read) && ::renameat(at, working.c_str(), at, name.c_str()) == 0;
+  if (directory >= 0) flock(directory, LOCK_UN);
+  if (replaced) Path_.clear();
+  return replaced;
+}
+
+int TReplacingDirectory::Open(const std::string& directory) {
+  if (Fd_ >= 0 && directory == Path_) return Fd_;
+  Close();
+  Fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Fd_ >= 0) Path_ = directory;
+  return Fd_;
+}
+
+void TReplacingDirectory::Close() {
+  if (Fd_ >= 0) ::close(Fd_);
+  Fd_ = -1;
   Path_.clear();
-  return true;
 }
 
 bool TWorkingFile::CopyBack(const TFileReader& source) {

@@ -180,9 +180,30 @@ bool CopyFileInto(const std::string& from, int to);
 // through, an editor's "name~" stays, and a directory row never takes it as a source.
 // Only its owner may read it while it is written. On every way out without Replace
 // succeeding it is removed, and the source stays as it was.
+// The directory where same-file mode last replaced a file, kept open while the files come
+// from it one after another, so that each replacement there does without an opening and
+// a closing of its own.
+class TReplacingDirectory {
+ public:
+  TReplacingDirectory() = default;
+  TReplacingDirectory(const TReplacingDirectory&) = delete;
+  TReplacingDirectory& operator=(const TReplacingDirectory&) = delete;
+  ~TReplacingDirectory() { Close(); }
+
+  // The directory `directory` (ending in "/"), open; -1 when it cannot be opened.
+  int Open(const std::string& directory);
+  bool IsOpen() const { return Fd_ >= 0; }
+  void Close();
+
+ private:
+  std::string Path_;
+  int Fd_ = -1;
+};
+
 class TWorkingFile {
  public:
-  TWorkingFile() = default;
+  // `directory`, when given, keeps the directory of the replacement open for the next one.
+  explicit TWorkingFile(TReplacingDirectory* directory = nullptr) : Directory_(directory) {}
   TWorkingFile(const TWorkingFile&) = delete;
   TWorkingFile& operator=(const TWorkingFile&) = delete;
   ~TWorkingFile() { Remove(); }
@@ -209,7 +230,10 @@ class TWorkingFile {
 
  private:
   bool CopyBack(const TFileReader& source);
+  // The replacement by rename, in the directory `directories` opens for Final_.
+  bool ReplaceIn(TReplacingDirectory& directories, TFileReader& source, const TFileId& read);
 
+  TReplacingDirectory* Directory_ = nullptr;
   TFileWriter* Writer_ = nullptr;
   std::string Final_;  // the file the source's name finally leads to
   std::string Path_;

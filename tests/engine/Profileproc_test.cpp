@@ -369,6 +369,25 @@ TEST_F(ProfileprocTest, SameFileModeReplacesTheContentAndKeepsTheFile) {
   EXPECT_EQ(ReadFile(second), out);
 }
 
+// Same-file mode keeps the directory of the last replacement open for the next file
+// there; a directory replaced under its name between two files is opened afresh, so the
+// file in the new one is still replaced, and nothing goes to the old one.
+TEST_F(ProfileprocTest, SameFileModeFollowsADirectoryReplacedBetweenFiles) {
+  LoadForFiles();
+  const std::string pages = Dir / "pages", old = Dir / "old";
+  ASSERT_TRUE(std::filesystem::create_directory(pages));
+  WriteFile(pages + "/one.txt", "a\xFF\n");
+  ASSERT_TRUE(ProcessSame(pages + "/one.txt"));
+  ASSERT_EQ(rename(pages.c_str(), old.c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(pages));
+  WriteFile(pages + "/two.txt", "b\xFF\n");
+  EXPECT_TRUE(ProcessSame(pages + "/two.txt"));
+  EXPECT_EQ(ReadFile(pages + "/two.txt"), "b\xEF\xBF\xBD\n");
+  EXPECT_EQ(Listing(pages), std::vector<std::string>{"two.txt"});
+  EXPECT_EQ(Listing(old), std::vector<std::string>{"one.txt"});
+  EXPECT_EQ(ReadFile(old + "/one.txt"), "a\xEF\xBF\xBD\n");
+}
+
 TEST_F(ProfileprocTest, FailedFilesLeaveTheSourceAsItWas) {
   LoadForFiles();
   const std::string source = Dir / "source.txt", readOnly = Dir / "readonly.txt", alias = Dir / "alias.txt";
