@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -87,6 +88,26 @@ std::size_t AfterLineFeed(std::string_view bytes, std::size_t from) {
 std::size_t AfterLastLineFeed(std::string_view bytes, std::size_t from, std::size_t to) {
   const void* lf = memrchr(bytes.data() + from, '\n', to - from);
   return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1 : from;
+}
+
+// The line of `lines` that holds byte `at`, [start, end), where no line starts before
+// `from`. Lines are mostly short: the LFs of the 64 bytes on either side of `at` are
+// looked at all at once, which tells both ends of most lines without a search whose
+// length, and so whose branches, depend on the text.
+std::pair<std::size_t, std::size_t> LineAround(std::string_view lines, std::size_t from, std::size_t at) {
+#if defined(__SSE2__)
+  if (at >= 64 && at + 64 <= lines.size()) {
+    const std::uint64_t before = LineFeeds64(lines.data() + at - 64), after = LineFeeds64(lines.data() + at);
+    // LFs before `from` belong to lines already passed.
+    const std::size_t back = at - from;
+    const std::uint64_t below = back >= 64 ? before : back == 0 ? 0 : before & (~std::uint64_t{0} << (64 - back));
+    if (after != 0 && (below != 0 || back <= 64)) {
+      const std::size_t start = below != 0 ? at - static_cast<std::size_t>(std::countl_zero(below)) : from;
+      return {start, at + static_cast<std::size_t>(std::countr_zero(after)) + 1};
+    }
+  }
+#endif
+  return {AfterLastLineFeed(lines, from, at), AfterLineFeed(lines, at)};
 }
 
 // Where the text of the line [start, end) of `lines` ends: before its LF, and before a CR
@@ -390,8 +411,7 @@ void TProfileProc::PassFound(std::string_view lines) {
     const std::size_t hit = BlockSearch_->Find(lines.substr(from));
     if (hit == std::string_view::npos) break;
     const std::size_t at = from + hit;
-    const std::size_t start = AfterLastLineFeed(lines, from, at);
-    const std::size_t end = AfterLineFeed(lines, at);
+    const auto [start, end] = LineAround(lines, from, at);
     from = end;
     // One that runs on past the text leaves no room for another in this line.
     if (at + BlockSearch_->Bytes.size() > TextEnd(lines, start, end)) continue;

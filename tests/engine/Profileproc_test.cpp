@@ -124,10 +124,21 @@ TEST_F(ProfileprocTest, FilePassCopiesBytesByCoding) {
   }
 }
 
-// A file of several blocks, made of random lines in `coding` (`lossless`: see TRandomText).
+// A file of several blocks, made of random lines in `coding` (`lossless`: see TRandomText),
+// now and then a long one: longer than a step of the search and than what is looked at
+// around a place found.
 std::string LargeFile(test::TRandomText& random, int coding, bool lossless = false) {
   std::string content;
-  while (content.size() < 300 * 1024) content += random.Line(coding, lossless);
+  while (content.size() < 300 * 1024) {
+    if (random.Random() % 16 == 0) {
+      const std::u16string filler(64 + random.Random() % 128, u'a');
+      if (coding == CodingUtf16LE || coding == CodingUtf16BE)
+        EncodeUtf16(filler, coding == CodingUtf16BE, content);
+      else
+        content.append(filler.begin(), filler.end());
+    }
+    content += random.Line(coding, lossless);
+  }
   return content;
 }
 
