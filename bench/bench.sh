@@ -141,6 +141,7 @@ install_qln() {
 # ---- measuring ----
 
 declare -A wall peak
+warm=""  # the file the runs being measured read
 
 # measure KEY TARGET OUTPUT COMMAND...: removes TARGET, the file the run writes (a
 # directory TARGET/ is made afresh as a copy of the pages, for a run that changes files
@@ -156,6 +157,9 @@ measure() {
   rm -rf "$target"
   [[ $target != */ ]] || cp -r "$work/pages" "$target"
   sync
+  # The source is read into the page cache again: the virtual machine measured reclaims
+  # memory it thinks cold (DAMON), so that now and then a run would read from the disk.
+  [ -z "$warm" ] || cat "$warm" >/dev/null
   local start=$EPOCHREALTIME
   if ! /usr/bin/time -f %M -o "$work/time.report" "$@" >"$output"; then
     echo "Failed: $*" >&2
@@ -321,6 +325,7 @@ drop_outputs() { rm -rf "$work"/*.qln "$work"/*.sed "$work/dd.out"; }
 # against_dd KEY PROFILE SOURCE MIB TITLE [DD_LIMIT]: qln's profile and dd on SOURCE.
 against_dd() {
   local key=$1 profile=$2 source=$3 mib=$4 title=$5
+  warm=$source
   time_qln() { measure "$key.qln" "$work/$key.qln" /dev/null "$qln_exe" "/p:$profile" "$qln_log"; }
   time_dd() { measure "$key.dd" "$work/dd.out" /dev/null "${dd_to_out[@]}" "if=$source"; }
   in_turns "$runs" time_qln time_dd
@@ -345,6 +350,7 @@ bench_copy() {
 against_sed() {
   local key=$1 profile=$2 expression=$3 title=$4 source
   source=$(source_of "$key")
+  warm=$source
   time_qln() { measure "$key.qln" "$work/$key.qln" /dev/null "$qln_exe" "/p:$profile" "$qln_log"; }
   time_sed() { measure "$key.sed" "$work/$key.sed" "$work/$key.sed" "${sed_c[@]}" "$expression" "$source"; }
   time_dd() { measure "$key.dd" "$work/dd.out" /dev/null "${dd_to_out[@]}" "if=$source"; }
@@ -406,6 +412,7 @@ bench_pages() {
   # Both tools spend most of this job waiting on the file system's work for each
   # replaced file, which varies from run to run; its runs are short, so it takes more.
   local page_runs=$((runs < 9 ? 9 : runs))
+  warm=""
   # The copies keep the names, so the list of files to hand to sed is known beforehand.
   local files=() f
   for f in "$work/pages"/*.txt; do files+=("$work/pages.sed/${f##*/}"); done
