@@ -199,6 +199,9 @@ TUtf8Check FastestUtf8Check() {
 }
 
 bool IsWellFormedUtf8(std::string_view bytes, TUtf8Check way) {
+  // Nothing is well formed; an empty view may have no address, which the vector ways
+  // would hand to memcpy.
+  if (bytes.empty()) return true;
 #if QLN_UTF8_VECTOR
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   if (way == TUtf8Check::Avx2) return IsWellFormedAvx2(p, bytes.size());

@@ -97,6 +97,11 @@ TEST(Utf8check, UnfinishedAtEveryEnd) {
     }
 }
 
+// No bytes at all, also where the view has no address (an empty buffer's), are well formed.
+TEST(Utf8check, NothingIsWellFormed) {
+  for (TUtf8Check way : Ways()) EXPECT_TRUE(IsWellFormedUtf8(std::string_view(), way));
+}
+
 // Random bytes from pieces well formed and not, long ASCII runs among them, against the
 // check byte by byte.
 TEST(Utf8check, EveryWayAgreesOnRandomBytes) {
