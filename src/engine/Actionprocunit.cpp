@@ -138,13 +138,9 @@ bool TActionProc::PlanAtPositions(const TRuler& ruler, TSplice& splice) const {
       if (p2 >= 1) splice.To = ruler.End();
       return true;
     case ActInsertAtStart:
-      splice = ruler.Span(1, 0, r);
-      return !r.empty();
-    case ActInsertAtEnd: {
-      const std::size_t end = ruler.End();
-      splice = TSplice{.From = end, .To = end, .Insert = r, .InBytes = ruler.InBytes};
-      return !r.empty();
-    }
+    case ActInsertAtEnd:
+      splice.InBytes = ruler.InBytes;
+      return SpliceAtEdge(ruler.End(), splice);
     case ActInsertAtPos1:
       if (r.empty() || !ruler.Holds(p1)) return false;
       splice = ruler.Span(p1, p1 - 1, r);
@@ -204,6 +200,12 @@ bool TActionProc::SpliceAtPattern(std::size_t at, std::size_t after, std::size_t
   }
 }
 
+bool TActionProc::SpliceAtEdge(std::size_t end, TSplice& splice) const {
+  splice.From = splice.To = ACTindex == ActInsertAtEnd ? end : 0;
+  splice.Insert = ACTreplace;
+  return !ACTreplace.empty();
+}
+
 TActionProc::TByteWay TActionProc::ByteWay() const {
   if (ACTindex < ActRemoveLine || ACTindex > ActReplacePattern) return TByteWay::Unchanged;
   if (ACTindex == ActInsertAtStart || ACTindex == ActInsertAtEnd) return TByteWay::AtEdge;
@@ -215,9 +217,7 @@ bool TActionProc::PlanBytes(std::size_t textBytes, std::size_t at, TByteChange& 
   bool counted = false;
   switch (ByteWay()) {
     case TByteWay::AtEdge:
-      splice.From = splice.To = ACTindex == ActInsertAtEnd ? textBytes : 0;
-      splice.Insert = ACTreplace;
-      counted = !ACTreplace.empty();
+      counted = SpliceAtEdge(textBytes, splice);
       break;
     case TByteWay::AtPattern:
       counted = at != std::string_view::npos && SpliceAtPattern(at, at + Pattern().Bytes.size(), textBytes, splice);

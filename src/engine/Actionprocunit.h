@@ -97,6 +97,8 @@ class TActionProc {
   bool PlanChange(const TLine& line, TSplice& splice) const;
   bool PlanAtPositions(const TRuler& ruler, TSplice& splice) const;
   bool PlanAtPattern(const TLine& line, bool inBytes, TSplice& splice) const;
+  // Actions 8 and 9: ACTreplace at the start of a text that ends at `end`, or at its end.
+  bool SpliceAtEdge(std::size_t end, TSplice& splice) const;
   // The change for a pattern found at `at`, ending at `after`, in a text that ends at `end`.
   bool SpliceAtPattern(std::size_t at, std::size_t after, std::size_t end, TSplice& splice) const;
   void WriteChanged(const TLine& line, const TSplice& splice);

@@ -93,12 +93,7 @@ class TLine {
   bool IsUtf16() const { return Coding_ == CodingUtf16LE || Coding_ == CodingUtf16BE; }
   void Decode() const;
   bool CheckLossless() const;
-  // The terminator: a final LF and a CR directly before it, as code units of the coding.
-  std::size_t CountTextBytes() const {
-    std::size_t n = Bytes_.size();
-    if (n > 0 && Bytes_[n - 1] == '\n' && --n > 0 && Bytes_[n - 1] == '\r') --n;
-    return n;
-  }
+  std::size_t CountTextBytes() const;
   std::size_t CountUtf16TextBytes() const;
   // In lossless UTF-8: where the text's first `units` code units end, counted on from the
   // anchor; npos past the text's end or between the halves of a surrogate pair.
@@ -118,6 +113,16 @@ class TLine {
   std::uint64_t Block_ = 0;
   const char* BlockEnd_ = nullptr;
 };
+
+// The number of bytes of `bytes`, a line in a single-byte coding (terminator included),
+// that are its text: the terminator is a final LF and a CR directly before it.
+inline std::size_t TextBytesOf(std::string_view bytes) {
+  std::size_t n = bytes.size();
+  if (n > 0 && bytes[n - 1] == '\n' && --n > 0 && bytes[n - 1] == '\r') --n;
+  return n;
+}
+
+inline std::size_t TLine::CountTextBytes() const { return TextBytesOf(Bytes_); }
 
 // The terminator is the final LF together with a CR directly before it, or nothing;
 // a CR anywhere else is an ordinary character of the text.

@@ -110,11 +110,9 @@ std::pair<std::size_t, std::size_t> LineAround(std::string_view lines, std::size
   return {AfterLastLineFeed(lines, from, at), AfterLineFeed(lines, at)};
 }
 
-// Where the text of the line [start, end) of `lines` ends: before its LF, and before a CR
-// directly before that (in a single-byte coding).
+// Where the text of the line [start, end) of `lines` ends.
 std::size_t TextEnd(std::string_view lines, std::size_t start, std::size_t end) {
-  const std::size_t lf = end - 1;
-  return lf > start && lines[lf - 1] == '\r' ? lf - 1 : lf;
+  return start + TextBytesOf({lines.data() + start, end - start});
 }
 
 }  // namespace
@@ -414,9 +412,10 @@ void TProfileProc::PassFound(std::string_view lines) {
     const auto [start, end] = LineAround(lines, from, at);
     from = end;
     // One that runs on past the text leaves no room for another in this line.
-    if (at + BlockSearch_->Bytes.size() > TextEnd(lines, start, end)) continue;
+    const std::size_t textEnd = TextEnd(lines, start, end);
+    if (at + BlockSearch_->Bytes.size() > textEnd) continue;
     ++found;
-    ChangeInBlock(lines, start, end, at - start, written);
+    ChangeInBlock(lines, start, textEnd, at - start, written);
   }
   Writer_->WriteBytes(lines.substr(written));
   const std::int64_t count = CountLineFeeds(lines);
@@ -430,7 +429,7 @@ void TProfileProc::PassEveryLine(std::string_view lines) {
   std::size_t written = 0;
   for (std::size_t start = 0, end; start < lines.size(); start = end, ++count) {
     end = AfterLineFeed(lines, start);
-    ChangeInBlock(lines, start, end, std::string_view::npos, written);
+    ChangeInBlock(lines, start, TextEnd(lines, start, end), std::string_view::npos, written);
   }
   Writer_->WriteBytes(lines.substr(written));
   RangeProc_.PassInRange(count);
@@ -438,10 +437,10 @@ void TProfileProc::PassEveryLine(std::string_view lines) {
   LinesHandedOn_ += count;
 }
 
-void TProfileProc::ChangeInBlock(std::string_view lines, std::size_t start, std::size_t end, std::size_t at,
+void TProfileProc::ChangeInBlock(std::string_view lines, std::size_t start, std::size_t textEnd, std::size_t at,
                                  std::size_t& written) {
   TActionProc::TByteChange change;
-  if (!ActionProc_.PlanBytes(TextEnd(lines, start, end) - start, at, change)) return;
+  if (!ActionProc_.PlanBytes(textEnd - start, at, change)) return;
   Writer_->WriteBytes(lines.substr(written, start + change.From - written), change.Insert, {});
   written = start + change.To;
 }
@@ -505,9 +504,8 @@ bool TProfileProc::AllLossless(std::string_view lines) const {
   const int coding = Writer_->Coding;
   if (coding != CodingUtf8) return IsLosslessText(coding, lines);  // UTF-16 lines are cut whole
   // Well-formed UTF-8 stays so when cut at an LF, which is never inside a character.
-  const void* lastEnd = memrchr(lines.data(), '\n', lines.size());
-  return lastEnd && IsLosslessText(coding, lines.substr(0, static_cast<std::size_t>(
-                                                               static_cast<const char*>(lastEnd) - lines.data())));
+  const std::size_t linesEnd = AfterLastLineFeed(lines, 0, lines.size());
+  return linesEnd > 0 && IsLosslessText(coding, lines.substr(0, linesEnd - 1));
 }
 
 TLine TProfileProc::DecodeLine(std::string_view lineBytes, const TLineOrigin& origin) {

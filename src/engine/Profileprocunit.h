@@ -103,10 +103,11 @@ class TProfileProc {
   // `lines` are complete lines (the last ends in LF).
   void PassFound(std::string_view lines);
   void PassEveryLine(std::string_view lines);
-  // Makes the action's change in the line [start, end) of `lines`, whose pattern begins
-  // at `at` (npos: nowhere): what comes before the change and is not written yet goes
-  // out first. `written` is where that begins, and afterwards where what follows begins.
-  void ChangeInBlock(std::string_view lines, std::size_t start, std::size_t end, std::size_t at,
+  // Makes the action's change in the line of `lines` that starts at `start` and whose
+  // text ends at `textEnd`, whose pattern begins at `at` (npos: nowhere): what comes
+  // before the change and is not written yet goes out first. `written` is where that
+  // begins, and afterwards where what follows begins.
+  void ChangeInBlock(std::string_view lines, std::size_t start, std::size_t textEnd, std::size_t at,
                      std::size_t& written);
   // Closes the target, logs the counts and, in same-file mode, puts the working file's
   // content in the source's place; false (logged) when that fails.
