@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "engine/Profileprocunit.h"
 #include "engine/Profilequery.h"
@@ -46,6 +47,17 @@ std::vector<std::string> ReadBatchMembers(int batchId, TSqlQuery& query) {
   return profileIDs;
 }
 
+// The profile found, or the batch's profiles in their order; nothing when neither is
+// there (logged). The lookups share one read of the database; the run comes after it.
+std::optional<std::vector<std::string>> ProfilesToRun(bool ByID, bool IsBatch, int id, const std::string& name,
+                                                      TSqlQuery& query, TRunLog& log) {
+  const TSqlReadTransaction lookup(query.Connection());
+  const int found = FindBatchProfile(ByID, IsBatch, id, name, query, log);
+  if (!found) return std::nullopt;
+  if (IsBatch) return ReadBatchMembers(found, query);
+  return std::vector<std::string>{std::to_string(found)};
+}
+
 }  // namespace
 
 bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
@@ -80,9 +92,8 @@ bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& nam
   bool result = false;
   try {
     query.Close();
-    if (const int found = FindBatchProfile(ByID, IsBatch, id, name, query, log)) {
-      std::vector<std::string> profileIDs{std::to_string(found)};
-      if (IsBatch) profileIDs = ReadBatchMembers(found, query);
+    if (const auto found = ProfilesToRun(ByID, IsBatch, id, name, query, log)) {
+      const std::vector<std::string>& profileIDs = *found;
       if (profileIDs.empty()) {
         log.WriteLogLine("Batch is empty.");
       } else {

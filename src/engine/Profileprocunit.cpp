@@ -144,6 +144,7 @@ bool TProfileProc::Load(TSqlQuery& query, int profileId, TRunLog& log, TRunProgr
   ProfileId_ = profileId;
   try {
     query.Close();
+    const TSqlReadTransaction settings(query.Connection());
     ProfileName = ReadProfileName(query, profileId);
     const std::string id = std::to_string(profileId);
     if (!OpenFirstRow(query,

@@ -60,6 +60,20 @@ sqlite3* TSqlConnection::Handle() {
   return Db_;
 }
 
+TSqlReadTransaction::TSqlReadTransaction(TSqlConnection& connection) {
+  sqlite3* db = connection.Handle();
+  if (!sqlite3_get_autocommit(db)) return;
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) ThrowDb(db, "begin");
+  Db_ = db;
+}
+
+TSqlReadTransaction::~TSqlReadTransaction() {
+  // Nothing was written, so ending it cannot lose anything; a commit that fails (a
+  // statement still running) is rolled back instead.
+  if (Db_ && sqlite3_exec(Db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_exec(Db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 TSqlQuery::~TSqlQuery() { Close(); }
 
 void TSqlQuery::SetSQL(std::string sql) {

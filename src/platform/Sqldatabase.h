@@ -80,6 +80,8 @@ class TSqlQuery {
   int ExecSQL();
   void Close();
 
+  TSqlConnection& Connection() const { return Connection_; }
+
  private:
   void Prepare();
   void BindParams(sqlite3* db);
@@ -93,6 +95,21 @@ class TSqlQuery {
   TSqlParams Params_;
   sqlite3_stmt* Stmt_ = nullptr;
   bool Eof_ = true;
+};
+
+// Holds one read transaction over the queries run while it lives. Without it SQLite takes
+// its file lock, looks for a journal and checks the file for changes around every single
+// statement; a profile's settings are a dozen statements. Inside a transaction already
+// open on the connection it does nothing, and it ends its own on every way out.
+class TSqlReadTransaction {
+ public:
+  explicit TSqlReadTransaction(TSqlConnection& connection);
+  TSqlReadTransaction(const TSqlReadTransaction&) = delete;
+  TSqlReadTransaction& operator=(const TSqlReadTransaction&) = delete;
+  ~TSqlReadTransaction();
+
+ private:
+  sqlite3* Db_ = nullptr;  // set while this object's transaction is open
 };
 
 // Strict whole-number conversion of a text (optional sign, digits, nothing else);

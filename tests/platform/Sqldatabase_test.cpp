@@ -161,6 +161,42 @@ TEST_F(Sqldatabase, WaitsForAShortLockOfAnotherConnection) {
   EXPECT_EQ(Query.FieldAsInteger(0), 2);
 }
 
+// A read transaction keeps its lock from its first read until it ends, then gives the
+// file back to writers; an inner one leaves the outer in charge.
+TEST_F(Sqldatabase, ReadTransactionHoldsTheFileUntilItEndsOnEveryWayOut) {
+  Exec("INSERT INTO t (name) VALUES ('a')");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(Connection.DatabasePath.c_str(), &other), SQLITE_OK);
+  const auto otherWrites = [other] {
+    return sqlite3_exec(other, "INSERT INTO t (name) VALUES ('other')", nullptr, nullptr, nullptr) == SQLITE_OK;
+  };
+  const auto count = [this] {
+    Query.SetSQL("SELECT COUNT(*) FROM t");
+    Query.Open();
+    const std::int64_t rows = Query.FieldAsInteger(0);
+    Query.Close();
+    return rows;
+  };
+  {
+    const TSqlReadTransaction outer(Connection);
+    EXPECT_EQ(count(), 1);
+    { const TSqlReadTransaction inner(Connection); }
+    EXPECT_FALSE(otherWrites());
+    EXPECT_EQ(count(), 1);
+  }
+  EXPECT_TRUE(otherWrites());
+  try {
+    const TSqlReadTransaction reading(Connection);
+    EXPECT_EQ(count(), 2);
+    Query.SetSQL("SELECT no_such_column FROM t");
+    Query.Open();
+  } catch (const TDbError&) {
+  }
+  EXPECT_TRUE(otherWrites());
+  sqlite3_close(other);
+  EXPECT_EQ(count(), 3);
+}
+
 TEST_F(Sqldatabase, BeforeConnectChoosesTheFileOnEveryConnect) {
   TSqlConnection connection;
   int connects = 0;
