@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -31,7 +31,8 @@ int RunWindowLibrary(int argc, char** argv) {
     // The loader's reason mostly begins with the path already.
     std::string_view reason = dlerror();
     if (reason.starts_with(path + ": ")) reason.remove_prefix(path.size() + 2);
-    std::cerr << "qln: cannot load the window library " << path << ": " << reason << '\n';
+    std::fprintf(stderr, "qln: cannot load the window library %s: %.*s\n", path.c_str(), static_cast<int>(reason.size()),
+                 reason.data());
     return qln::ExitUsage;
   }
   return entry(argc, argv);
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   qln::ReportBrokenPipeAsError();
   {
     qln::TMainDataModule store;
-    if (auto status = qln::RunCommandLine(argc, argv, store.SQLQuery, std::cout, std::cerr)) return *status;
+    if (auto status = qln::RunCommandLine(argc, argv, store.SQLQuery, stdout, stderr)) return *status;
   }
   return RunWindowLibrary(argc, argv);
 }

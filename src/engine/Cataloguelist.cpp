@@ -1,6 +1,7 @@
 #include "engine/Cataloguelist.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "store/Schema.h"
 
@@ -36,7 +37,7 @@ bool HasTable(TSqlQuery& query, const std::string& table) {
 
 }  // namespace
 
-bool ListCatalogue(TSqlQuery& query, std::ostream& out, std::string& message) {
+bool ListCatalogue(TSqlQuery& query, std::string& lines, std::string& message) {
   if (ReadNumber(query, "PRAGMA application_id") != DatabaseApplicationId) {
     message = IncorrectIdentificationText;
     return false;
@@ -45,18 +46,18 @@ bool ListCatalogue(TSqlQuery& query, std::ostream& out, std::string& message) {
     message = IncorrectVersionText;
     return false;
   }
-  std::string lines;
+  std::string listed;
   for (const TKind& kind : Kinds) {
     if (!HasTable(query, kind.Table)) continue;
     query.SetSQL(kind.Select);
     for (query.Open(); !query.Eof(); query.Next()) {
       std::string name = query.FieldAsString(0);
       std::replace_if(name.begin(), name.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
-      lines.append(kind.Name).append(1, '\t').append(name).append(1, '\n');
+      listed.append(kind.Name).append(1, '\t').append(name).append(1, '\n');
     }
     query.Close();
   }
-  out << lines;
+  lines = std::move(listed);
   return true;
 }
 

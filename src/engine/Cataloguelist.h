@@ -2,7 +2,6 @@
 // The catalogue for scripts and the shell's completion: the batches and profiles of the
 // settings database, read without any window.
 
-#include <ostream>
 #include <string>
 
 #include "platform/Sqldatabase.h"
@@ -13,8 +12,8 @@ namespace qln {
 // Each kind comes in the window's order (by name, letter case aside), equal names by age.
 // A tab, CR or LF in a name is written as a blank, so that every line keeps its two
 // fields. A database whose tables were not made yet holds nothing and lists nothing.
-// False, with `message` and nothing written, for a file that is not a settings database;
-// a database error is thrown, also with nothing written.
-bool ListCatalogue(TSqlQuery& query, std::ostream& out, std::string& message);
+// False, with `message` and `lines` untouched, for a file that is not a settings database;
+// a database error is thrown, also with `lines` untouched.
+bool ListCatalogue(TSqlQuery& query, std::string& lines, std::string& message);
 
 }  // namespace qln

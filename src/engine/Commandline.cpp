@@ -21,22 +21,32 @@ bool AsksFor(int argc, const char* const* argv, std::initializer_list<std::strin
   return argc == 2 && std::find(options.begin(), options.end(), std::string_view(argv[1])) != options.end();
 }
 
+// Writes the parts of one message in one piece, so that an unbuffered stream does not
+// interleave it with another writer's.
+void Say(std::FILE* stream, std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
 // The settings database is made ready before anything reads it (a first start makes the
 // user's own); a failure names the path and ends like a failed run.
-bool SettingsReady(std::ostream& err) {
+bool SettingsReady(std::FILE* err) {
   std::string message;
   if (PrepareSettingsDatabase(message)) return true;
-  err << "qln: " << message << '\n';
+  Say(err, {"qln: ", message, "\n"});
   return false;
 }
 
-int ListSettings(TSqlQuery& query, std::ostream& out, std::ostream& err) {
+int ListSettings(TSqlQuery& query, std::FILE* out, std::FILE* err) {
   if (!SettingsReady(err)) return ExitRunFailed;
   std::string message;
   try {
-    if (ListCatalogue(query, out, message)) {
-      if (out.flush()) return ExitOk;
-      err << "qln: cannot write the list\n";
+    std::string lines;
+    if (ListCatalogue(query, lines, message)) {
+      Say(out, {lines});
+      if (std::fflush(out) == 0 && !std::ferror(out)) return ExitOk;
+      Say(err, {"qln: cannot write the list\n"});
       return ExitRunFailed;
     }
   } catch (const std::exception& error) {
@@ -45,7 +55,7 @@ int ListSettings(TSqlQuery& query, std::ostream& out, std::ostream& err) {
     message = CaughtErrorText();
   }
   query.Close();
-  err << "qln: settings database " << SettingsDatabasePath() << ": " << message << '\n';
+  Say(err, {"qln: settings database ", SettingsDatabasePath(), ": ", message, "\n"});
   return ExitRunFailed;
 }
 
@@ -61,21 +71,21 @@ std::string NeededFileAt(const std::string& logFileName) {
 // Runs the named batch or profile; an empty name runs nothing and does not fail. A log
 // file that cannot be created is reported on `err`.
 bool RunNamed(bool isBatch, const std::string& name, TSqlQuery& query, const std::string& logFileName,
-              std::ostream& err) {
+              std::FILE* err) {
   if (name.empty()) return true;
   std::string logFileError;
   const bool ok = RunBatchProfile(false, isBatch, 0, name, &query, nullptr, logFileName, nullptr, &logFileError);
-  if (!logFileError.empty()) err << logFileError << '\n';
+  if (!logFileError.empty()) Say(err, {logFileError, "\n"});
   return ok;
 }
 
 }  // namespace
 
-std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::ostream& out,
-                                  std::ostream& err) {
+std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out,
+                                  std::FILE* err) {
   if (argc <= 1) return std::nullopt;
   if (AsksFor(argc, argv, {"--help", "-h"})) {
-    out << ParamsSyntaxText << '\n';
+    Say(out, {ParamsSyntaxText, "\n"});
     return ExitOk;
   }
   if (AsksFor(argc, argv, {"--list"})) return ListSettings(query, out, err);
@@ -84,16 +94,16 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
     case TParamsResult::Window:
       return std::nullopt;
     case TParamsResult::Usage:
-      err << ParamsSyntaxText << '\n';
+      Say(err, {ParamsSyntaxText, "\n"});
       return ExitUsage;
     case TParamsResult::OnlyOneName:
-      err << OnlyOneNameText << '\n';
+      Say(err, {OnlyOneNameText, "\n"});
       return ExitUsage;
     case TParamsResult::Run:
       break;
   }
   if (const std::string needed = NeededFileAt(logFileName); !needed.empty()) {
-    err << "Refused log file " << logFileName << ": it is " << needed << '\n';
+    Say(err, {"Refused log file ", logFileName, ": it is ", needed, "\n"});
     return ExitUsage;
   }
   if ((!batchName.empty() || !profileName.empty()) && !SettingsReady(err)) return ExitRunFailed;

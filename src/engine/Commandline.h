@@ -2,8 +2,8 @@
 // The unattended side of the program entry: reads the arguments and, when they name a
 // batch or a profile, runs it without any window.
 
+#include <cstdio>
 #include <optional>
-#include <ostream>
 
 #include "platform/Sqldatabase.h"
 
@@ -21,7 +21,9 @@ inline constexpr int ExitUsage = 2;      // malformed command line, a batch and 
 // profiles of the settings database (ListCatalogue). Before a batch or profile runs or the
 // list is read, the settings database is made ready (PrepareSettingsDatabase); a failure
 // there is one line on `err` and ExitRunFailed.
-std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::ostream& out,
-                                  std::ostream& err);
+// Plain C streams, not iostreams: their set-up at start-up costs an unattended run more
+// than the writing of its few lines.
+std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out,
+                                  std::FILE* err);
 
 }  // namespace qln

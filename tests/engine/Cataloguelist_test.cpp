@@ -2,8 +2,6 @@
 
 #include "engine/Cataloguelist.h"
 
-#include <sstream>
-
 #include "gtest/gtest.h"
 #include "support/Testsupport.h"
 
@@ -22,10 +20,8 @@ TListing List(const std::string& database) {
   TSqlConnection connection;
   connection.DatabasePath = database;
   TSqlQuery query(connection);
-  std::ostringstream out;
   TListing listing;
-  listing.Listed = ListCatalogue(query, out, listing.Message);
-  listing.Out = out.str();
+  listing.Listed = ListCatalogue(query, listing.Out, listing.Message);
   return listing;
 }
 
