@@ -35,8 +35,11 @@ void TSqlConnection::Open() {
   if (BeforeConnect) BeforeConnect(*this);
   // SQLite lays out a first batch of cache pages at once, touching a dozen memory pages
   // that a run reading a few settings rows never needs; asked before its first use, it
-  // takes each page when it needs it. (Later, the call changes nothing.)
-  static const int pagesOnDemand = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+  // takes each page when it needs it. Its count of the memory it holds (nothing here asks
+  // for it) takes a lock around every allocation: a tenth of a short run's instructions.
+  // (Later, the calls change nothing.)
+  static const int pagesOnDemand = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) +
+                                    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   (void)pagesOnDemand;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(DatabasePath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
