@@ -227,10 +227,41 @@ bool TActionProc::PlanBytes(std::size_t textBytes, std::size_t at, TByteChange& 
   }
   if (!counted) return false;
   ++ModifiedCount;
-  change = TByteChange{.From = splice.From,
-                       .To = splice.To,
-                       .Insert = splice.Insert.empty() ? std::string_view() : std::string_view(ReplaceBytes())};
+  change = BytesOf(splice);
   return true;
+}
+
+std::optional<TActionProc::TNearChange> TActionProc::PlanNearPattern() {
+  switch (ByteWay()) {
+    case TByteWay::Unchanged:
+      return TNearChange{};
+    case TByteWay::AtPattern:
+      break;
+    default:
+      return std::nullopt;
+  }
+  switch (ACTindex) {
+    case ActRemovePattern:
+    case ActInsertBeforePattern:
+    case ActInsertAfterPattern:
+    case ActReplacePattern: {
+      // None of these reaches the text's end, so the text may as well end with the pattern.
+      const std::size_t size = Pattern().Bytes.size();
+      TSplice splice;
+      TNearChange near;
+      near.Counted = SpliceAtPattern(0, size, size, splice);
+      near.Change = BytesOf(splice);
+      return near;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+TActionProc::TByteChange TActionProc::BytesOf(const TSplice& splice) {
+  return {.From = splice.From,
+          .To = splice.To,
+          .Insert = splice.Insert.empty() ? std::string_view() : std::string_view(ReplaceBytes())};
 }
 
 void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,15 @@ class TActionProc {
   // pattern at byte `at` (npos: nowhere), for a TByteWay other than None; false when the
   // line does not count as modified. Counts it as Apply would.
   bool PlanBytes(std::size_t textBytes, std::size_t at, TByteChange& change);
+  // The change the action makes the same way wherever the pattern is found, when it needs
+  // neither end of the line: the pattern removed or replaced, text put before or after
+  // it, or nothing changed. From and To count from the pattern's first byte; Counted
+  // tells whether a line so changed counts as modified (not counted here).
+  struct TNearChange {
+    TByteChange Change;
+    bool Counted = false;
+  };
+  std::optional<TNearChange> PlanNearPattern();
 
   std::int64_t ModifiedCount = 0;  // 64 bits, as the line count
 
@@ -101,6 +111,7 @@ class TActionProc {
   bool SpliceAtEdge(std::size_t end, TSplice& splice) const;
   // The change for a pattern found at `at`, ending at `after`, in a text that ends at `end`.
   bool SpliceAtPattern(std::size_t at, std::size_t after, std::size_t end, TSplice& splice) const;
+  TByteChange BytesOf(const TSplice& splice);
   void WriteChanged(const TLine& line, const TSplice& splice);
   void WriteNewLine();
   // ACTreplace as bytes, encoded once per file and coding.

@@ -272,6 +272,7 @@ void TProfileProc::StartFile(TFileWriter& target, int coding) {
 
 void TProfileProc::ChooseBlockWay() {
   BlockWay_ = TBlockWay::None;
+  NearChange_.reset();
   const int coding = Writer_->Coding;
   // Lines in UTF-16 end in two bytes, and a byte order mark may yet change the coding.
   if (IsUtf16(coding) || !RangeProc_.TakesEveryLine()) return;
@@ -291,7 +292,11 @@ void TProfileProc::ChooseBlockWay() {
     if (!BlockSearch_ || (action == TByteWay::AtPattern && &ActionProc_.PatternSearch(coding) != BlockSearch_))
       return;
   }
-  if (!BlockSearch_ || BlockSearch_->InBytes) BlockWay_ = TBlockWay::Found;
+  if (BlockSearch_ && !BlockSearch_->InBytes) return;
+  BlockWay_ = TBlockWay::Found;
+  // A pattern without CR or LF lies within a line's text wherever it is found.
+  if (BlockSearch_ && BlockSearch_->Bytes.find_first_of("\r\n") == std::string::npos)
+    NearChange_ = ActionProc_.PlanNearPattern();
 }
 
 bool TProfileProc::PassLines(TFileReader& source) {
@@ -410,6 +415,17 @@ void TProfileProc::PassFound(std::string_view lines) {
     const std::size_t hit = BlockSearch_->Find(lines.substr(from));
     if (hit == std::string_view::npos) break;
     const std::size_t at = from + hit;
+    if (NearChange_) {
+      // Neither end of the line matters but the next line's start.
+      from = AfterLineFeed(lines, at + BlockSearch_->Bytes.size());
+      ++found;
+      if (NearChange_->Counted) {
+        const TActionProc::TByteChange& change = NearChange_->Change;
+        Writer_->WriteBytes(lines.substr(written, at + change.From - written), change.Insert, {});
+        written = at + change.To;
+      }
+      continue;
+    }
     const auto [start, end] = LineAround(lines, from, at);
     from = end;
     // One that runs on past the text leaves no room for another in this line.
@@ -419,6 +435,7 @@ void TProfileProc::PassFound(std::string_view lines) {
     ChangeInBlock(lines, start, textEnd, at - start, written);
   }
   Writer_->WriteBytes(lines.substr(written));
+  if (NearChange_ && NearChange_->Counted) ActionProc_.ModifiedCount += found;
   const std::int64_t count = CountLineFeeds(lines);
   RangeProc_.PassInRange(count);
   SelectionProc_.SelectedCount += BlockSelectsAll_ ? count : found;

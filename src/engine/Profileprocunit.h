@@ -142,6 +142,8 @@ class TProfileProc {
   TBlockWay BlockWay_ = TBlockWay::None;
   TCodedPattern* BlockSearch_ = nullptr;
   bool BlockSelectsAll_ = false;  // every line is selected, not only those found
+  // The action's change where it lies at the pattern found, whatever line holds it.
+  std::optional<TActionProc::TNearChange> NearChange_;
   std::u16string Decoded_;  // the decoded line, when a rule needs it
   std::int64_t LinesHandedOn_ = 0;
   std::uint64_t BlocksCut_ = 0;  // numbers the blocks for the lines' origins
