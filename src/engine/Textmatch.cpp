@@ -12,6 +12,7 @@
 
 #include "engine/Bytecommonness.h"
 #include "platform/Codepage.h"
+#include "platform/Cpu.h"
 
 namespace qln {
 
@@ -99,8 +100,6 @@ std::size_t FirstWhole(const char* data, std::size_t from, std::uint64_t hits, s
 }
 
 #if defined(__x86_64__)
-#define QLN_AVX2 __attribute__((target("avx2")))
-
 // The 32 places from `from` on where both rare bytes of the needle stand as in it.
 QLN_AVX2 __m256i Candidates32(const char* from, const TNeedle& needle, __m256i rare, __m256i other) {
   const __m256i atRare = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + needle.Rare));
@@ -126,8 +125,6 @@ QLN_AVX2 std::size_t FindInSteps64(const char* data, std::size_t last, const TNe
   }
   return npos;
 }
-
-const bool HasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 }  // namespace
@@ -140,7 +137,7 @@ std::size_t FindBytes(std::string_view haystack, const TNeedle& needle, std::siz
   const std::size_t last = haystack.size() - m;  // the last place the needle can begin
   std::size_t place = 0;
 #if defined(__x86_64__)
-  if (HasAvx2) {
+  if (CpuHasAvx2) {
     const std::size_t at = FindInSteps64(data, last, needle, unit, place);
     if (at != npos) return at;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Codepage.h"
+#include "platform/Cpu.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QLN_UTF8_VECTOR 1
@@ -128,8 +129,6 @@ QLN_SSE41 bool IsWellFormedSse41(const std::uint8_t* p, std::size_t n) {
 
 // ---- 32 bytes a step ----
 
-#define QLN_AVX2 __attribute__((target("avx2")))
-
 QLN_AVX2 inline __m256i Load32(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 // A table of 16 in both halves of the register (the lookup works in each half alone).
 QLN_AVX2 inline __m256i Table32(const std::array<std::uint8_t, 16>& table) {
@@ -187,7 +186,7 @@ bool CanCheckUtf8(TUtf8Check way) {
 #if QLN_UTF8_VECTOR
   __builtin_cpu_init();
   if (way == TUtf8Check::Sse41) return __builtin_cpu_supports("sse4.1");
-  if (way == TUtf8Check::Avx2) return __builtin_cpu_supports("avx2");
+  if (way == TUtf8Check::Avx2) return CpuHasAvx2;
 #endif
   return way == TUtf8Check::Scalar;
 }

@@ -73,6 +73,11 @@ TEST_F(ProfileprocTest, FilePassCopiesBytesByCoding) {
   LoadForFiles();
   const std::string longLine(300000, 'a');
   const std::string blockLine(256 * 1024 - 1, 'b');  // its LF is the last byte of the first block
+  // LFs counted many at a time: one at the same place of every step of the count, or in
+  // every byte of it, for longer than a byte can count.
+  std::string lines32;
+  for (int i = 0; i < 10000; ++i) lines32 += std::string(31, 'c') + "\n";
+  const std::string onlyLineFeeds(20000, '\n');
   std::string longUtf16 = "\xFF\xFE";
   for (int i = 0; i < 140000; ++i) longUtf16 += std::string("x\0", 2);
   longUtf16 += std::string("\n\0", 2);
@@ -105,6 +110,8 @@ TEST_F(ProfileprocTest, FilePassCopiesBytesByCoding) {
       {"line across blocks", CodingUtf8, longLine + "\nb", longLine + "\nb", 2},
       {"line ending on a block's end", CodingAnsi, blockLine + "\nc\n", blockLine + "\nc\n", 2},
       {"UTF-16 line across blocks", CodingUtf16LE, longUtf16, longUtf16, 1},
+      {"lines of 32 bytes", CodingUtf8, lines32, lines32, 10000},
+      {"nothing but LFs", CodingAnsi, onlyLineFeeds, onlyLineFeeds, 20000},
   };
   int index = 0;
   // Blocks of a few bytes put every mark, character and line end on a block's edge; the
