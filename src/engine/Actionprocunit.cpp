@@ -258,6 +258,16 @@ std::optional<TActionProc::TNearChange> TActionProc::PlanNearPattern() {
   }
 }
 
+TActionProc::TEdgeChange TActionProc::PlanAtEdge() {
+  // In a text of one byte the two edges lie apart.
+  TSplice splice;
+  TEdgeChange edge;
+  edge.Counted = SpliceAtEdge(1, splice);
+  edge.AtTextEnd = splice.From == 1;
+  edge.Insert = BytesOf(splice).Insert;
+  return edge;
+}
+
 TActionProc::TByteChange TActionProc::BytesOf(const TSplice& splice) {
   return {.From = splice.From,
           .To = splice.To,

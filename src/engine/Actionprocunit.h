@@ -82,6 +82,14 @@ class TActionProc {
     bool Counted = false;
   };
   std::optional<TNearChange> PlanNearPattern();
+  // Actions 8 and 9, the same on every line: Insert at the line's start, or at its text's
+  // end (AtTextEnd); Counted as above. For TByteWay::AtEdge.
+  struct TEdgeChange {
+    std::string_view Insert;
+    bool AtTextEnd = false;
+    bool Counted = false;
+  };
+  TEdgeChange PlanAtEdge();
 
   std::int64_t ModifiedCount = 0;  // 64 bits, as the line count
 

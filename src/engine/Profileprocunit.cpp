@@ -106,6 +106,21 @@ std::int64_t CountLineFeeds(std::string_view bytes) {
   return count;
 }
 
+// Calls `each` with the end of every line of `lines`, just after its LF, in order.
+template <class TEach>
+void ForEachLineEnd(std::string_view lines, TEach each) {
+  std::size_t scanned = 0;
+#if defined(__SSE2__)
+  for (; scanned + 64 <= lines.size(); scanned += 64)
+    for (std::uint64_t feeds = LineFeeds64(lines.data() + scanned); feeds != 0; feeds &= feeds - 1)
+      each(scanned + static_cast<std::size_t>(std::countr_zero(feeds)) + 1);
+#endif
+  while (const void* lf = std::memchr(lines.data() + scanned, '\n', lines.size() - scanned)) {
+    scanned = static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data()) + 1;
+    each(scanned);
+  }
+}
+
 // Just after the first LF at or after `from`, which there is.
 std::size_t AfterLineFeed(std::string_view bytes, std::size_t from) {
   const void* lf = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
@@ -471,11 +486,21 @@ void TProfileProc::PassFound(std::string_view lines) {
 }
 
 void TProfileProc::PassEveryLine(std::string_view lines) {
+  const TActionProc::TEdgeChange edge = ActionProc_.PlanAtEdge();
   std::int64_t count = 0;
   std::size_t written = 0;
-  for (std::size_t start = 0, end; start < lines.size(); start = end, ++count) {
-    end = AfterLineFeed(lines, start);
-    ChangeInBlock(lines, start, TextEnd(lines, start, end), std::string_view::npos, written);
+  if (edge.Counted) {
+    std::size_t start = 0;
+    ForEachLineEnd(lines, [&](std::size_t end) {
+      const std::size_t place = edge.AtTextEnd ? TextEnd(lines, start, end) : start;
+      Writer_->WriteBytes(lines.substr(written, place - written), edge.Insert, {});
+      written = place;
+      start = end;
+      ++count;
+    });
+    ActionProc_.ModifiedCount += count;
+  } else {
+    count = CountLineFeeds(lines);
   }
   Writer_->WriteBytes(lines.substr(written));
   RangeProc_.PassInRange(count);

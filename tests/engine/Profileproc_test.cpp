@@ -40,6 +40,15 @@ mode_t ModeOf(const std::string& path) {
   return st.st_mode & 07777;
 }
 
+// The rules of a profile that selects by "Line contain" and changes part of a line.
+struct TContainRules {
+  bool EveryLine = false;  // every line selected, else those containing Pattern
+  std::u16string Pattern;
+  std::int32_t Action = ActReplacePattern;
+  std::u16string ActionPattern;
+  std::u16string Replacement;
+};
+
 // A profile that copies its files unchanged, loaded into a TProfileProc with a recording
 // Log memo; each test adds the rows it needs.
 class ProfileprocTest : public ::testing::Test {
@@ -59,6 +68,9 @@ class ProfileprocTest : public ::testing::Test {
     return Proc.ProcessFile(source, target, false, false, "", false, "", coding);
   }
   bool ProcessSame(const std::string& source) { return Proc.ProcessFile(source, "", true, false, "", false, "", 1); }
+  // Runs `rules` over `content` as a profile of their own and checks the target and the
+  // counts against the same rules applied line by line to lines decoded in full.
+  void ExpectAsLineByLine(const TContainRules& rules, const std::string& content, int coding);
 
   test::TTempDir Dir;
   const std::string Db = Dir / "qln.dat";
@@ -188,6 +200,39 @@ TEST_F(ProfileprocTest, FilePassKeepsEveryLineOfLargeFilesAsItDecodes) {
   }
 }
 
+void ProfileprocTest::ExpectAsLineByLine(const TContainRules& rules, const std::string& content, int coding) {
+  static int profile = 0;
+  const std::string source = Dir / "large", target = Dir / "large.out";
+  WriteFile(source, content);
+  const std::string id = std::to_string(test::AddCopyProfile(Db, "Contain" + std::to_string(++profile)));
+  test::ExecSql(Db, "UPDATE selections SET SELallLines = " + std::to_string(rules.EveryLine) +
+                        ", SELuseContain = 1, SELcontainPtrn = '" + Utf16ToUtf8(rules.Pattern) +
+                        "' WHERE SELprofileID = " + id);
+  test::ExecSql(Db, "UPDATE actions SET ACTindex = " + std::to_string(rules.Action) + ", ACTpattern = '" +
+                        Utf16ToUtf8(rules.ActionPattern) + "', ACTreplace = '" + Utf16ToUtf8(rules.Replacement) +
+                        "', ACTpos1 = 3, ACTpos2 = 5 WHERE ACTprofileID = " + id);
+  test::AddSourceTarget(Db, std::stoi(id), {.Source = source, .Coding = coding, .Target = target});
+  TProfileProc proc;
+  Memo.Lines.clear();
+  ASSERT_TRUE(proc.Load(Store.SQLQuery, std::stoi(id), Log, nullptr, 100000));
+  ASSERT_TRUE(proc.Run());
+  TRangeProc range;
+  range.RNGfull = 1;
+  TSelectionProc selection;
+  selection.SELallLines = rules.EveryLine;
+  selection.SELuseContain = 1;
+  selection.SELcontainPtrn = rules.Pattern;
+  TActionProc action;
+  action.ACTindex = rules.Action;
+  action.ACTpattern = rules.ActionPattern;
+  action.ACTreplace = rules.Replacement;
+  action.ACTpos1 = 3;
+  action.ACTpos2 = 5;
+  const TReference expected(content, coding, range, selection, action);
+  ASSERT_TRUE(ReadFile(target) == expected.Target);
+  EXPECT_EQ(Memo.Lines.at(2), expected.Counts);
+}
+
 // The lines of a block are searched together, runs of lines that hold no occurrence go
 // by without a look at each, and the action finds the pattern where the selection found
 // it; with every line selected, the lines are changed in the block where the action
@@ -204,45 +249,43 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
         SCOPED_TRACE(testing::Message() << "coding " << coding << " pattern " << Utf16ToUtf8(pattern)
                                         << (everyLine ? " every line" : " containing lines")
                                         << (lossless ? " lossless" : ""));
-        const std::string content = LargeFile(random, coding, lossless);
-        const std::string source = Dir / "large", target = Dir / "large.out";
-        WriteFile(source, content);
-        const std::string name = "Replace" + std::to_string(++profile);
-        const std::string id = std::to_string(test::AddCopyProfile(Db, name));
-        test::ExecSql(Db, "UPDATE selections SET SELallLines = " + std::to_string(everyLine) +
-                              ", SELuseContain = 1, SELcontainPtrn = '" + Utf16ToUtf8(pattern) +
-                              "' WHERE SELprofileID = " + id);
         // Each of the actions that change part of a line in turn, the pattern actions mostly
         // seeking what the selection sought, now and then a pattern found elsewhere.
-        const std::int32_t index = ActRemoveBeforePos1 + profile % (ActReplacePattern - ActRemoveBeforePos1 + 1);
-        const std::u16string actionPattern = profile % 4 == 0 ? u"o" : pattern;
-        test::ExecSql(Db, "UPDATE actions SET ACTindex = " + std::to_string(index) + ", ACTpattern = '" +
-                              Utf16ToUtf8(actionPattern) +
-                              "', ACTreplace = '[\u00E9]', ACTpos1 = 3, ACTpos2 = 5 WHERE ACTprofileID = " + id);
-        test::AddSourceTarget(Db, std::stoi(id), {.Source = source, .Coding = coding, .Target = target});
-        TProfileProc proc;
-        Memo.Lines.clear();
-        ASSERT_TRUE(proc.Load(Store.SQLQuery, std::stoi(id), Log, nullptr, 100000));
-        ASSERT_TRUE(proc.Run());
-        // The same rules, line by line on lines decoded in full.
-        TRangeProc range;
-        range.RNGfull = 1;
-        TSelectionProc selection;
-        selection.SELallLines = everyLine;
-        selection.SELuseContain = 1;
-        selection.SELcontainPtrn = pattern;
-        TActionProc action;
-        action.ACTindex = index;
-        action.ACTpattern = actionPattern;
-        action.ACTreplace = u"[\u00E9]";
-        action.ACTpos1 = 3;
-        action.ACTpos2 = 5;
-        const TReference expected(content, coding, range, selection, action);
-        ASSERT_TRUE(ReadFile(target) == expected.Target);
-        EXPECT_EQ(Memo.Lines.at(2), expected.Counts);
+        ++profile;
+        const TContainRules rules{
+            .EveryLine = everyLine,
+            .Pattern = pattern,
+            .Action = ActRemoveBeforePos1 + profile % (ActReplacePattern - ActRemoveBeforePos1 + 1),
+            .ActionPattern = profile % 4 == 0 ? u"o" : pattern,
+            .Replacement = u"[\u00E9]"};
+        ExpectAsLineByLine(rules, LargeFile(random, coding, lossless), coding);
       }
     }
   }
+}
+
+// Where a lossless block goes by as a whole, each action that needs nothing but bytes
+// (at a line's edge, or at a pattern with or without a line end in it) changes and counts
+// the lines as line by line, an insert of nothing included, which changes no line.
+TEST_F(ProfileprocTest, ByteChangesOfWholeBlocksCountAsLineByLine) {
+  test::TRandomText random(19);
+  const std::string content = LargeFile(random, CodingUtf8, true);
+  const std::int32_t actions[] = {ActInsertAtStart, ActInsertAtEnd, ActRemoveBeforePattern, ActRemoveThroughPattern,
+                                  ActRemovePattern, ActRemoveFromPattern, ActRemoveAfterPattern,
+                                  ActInsertBeforePattern, ActInsertAfterPattern, ActReplacePattern};
+  for (const std::int32_t action : actions)
+    for (const std::u16string pattern : {u"foo", u"foo\r"})
+      for (const std::u16string replacement : {u"", u"[\u00E9]"})
+        for (const bool everyLine : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "action " << action << " pattern " << Utf16ToUtf8(pattern) << " insert "
+                                          << Utf16ToUtf8(replacement) << (everyLine ? " every line" : ""));
+          ExpectAsLineByLine({.EveryLine = everyLine,
+                              .Pattern = pattern,
+                              .Action = action,
+                              .ActionPattern = pattern,
+                              .Replacement = replacement},
+                             content, CodingUtf8);
+        }
 }
 
 // Blocks opened and closed by triggers over files of several blocks: the lines before
