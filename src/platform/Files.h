@@ -174,12 +174,6 @@ bool DeleteFile(const std::string& path);
 // start of both; false when `from` cannot be opened or a read or write failed.
 bool CopyFileInto(const std::string& from, int to);
 
-// The file same-file mode writes, and its way into the source's place. It is a new file
-// of its own beside the file the source's name finally leads to, under a hidden name
-// (".name~" and random characters), so that no name someone else made is ever written
-// through, an editor's "name~" stays, and a directory row never takes it as a source.
-// Only its owner may read it while it is written. On every way out without Replace
-// succeeding it is removed, and the source stays as it was.
 // The directory where same-file mode last replaced a file, kept open while the files come
 // from it one after another, so that each replacement there does without an opening and
 // a closing of its own.
@@ -200,6 +194,12 @@ class TReplacingDirectory {
   int Fd_ = -1;
 };
 
+// The file same-file mode writes, and its way into the source's place. It is a new file
+// of its own beside the file the source's name finally leads to, under a hidden name
+// (".name~" and random characters), so that no name someone else made is ever written
+// through, an editor's "name~" stays, and a directory row never takes it as a source.
+// Only its owner may read it while it is written. On every way out without Replace
+// succeeding it is removed, and the source stays as it was.
 class TWorkingFile {
  public:
   // `directory`, when given, keeps the directory of the replacement open for the next one.
