@@ -326,6 +326,7 @@ void TProfileProc::ChooseBlockWay() {
   if (BlockSelectsAll_) {
     if (action == TByteWay::AtEdge) {
       BlockWay_ = TBlockWay::EveryLine;
+      EdgeChange_ = ActionProc_.PlanAtEdge();
       return;
     }
     BlockSearch_ = action == TByteWay::AtPattern ? &ActionProc_.PatternSearch(coding) : nullptr;
@@ -451,6 +452,13 @@ void TProfileProc::PassBlock(std::string_view block, std::size_t whole) {
   Pending_.Append(block.substr(linesEnd));
 }
 
+// Inline: it is a changed line's whole write, in the loops over a block.
+inline void TProfileProc::WriteChange(std::string_view lines, std::size_t base,
+                                      const TActionProc::TByteChange& change, std::size_t& written) {
+  Writer_->WriteBytes(lines.substr(written, base + change.From - written), change.Insert, {});
+  written = base + change.To;
+}
+
 void TProfileProc::PassFound(std::string_view lines) {
   std::int64_t found = 0;
   std::size_t written = 0;
@@ -462,11 +470,7 @@ void TProfileProc::PassFound(std::string_view lines) {
       // Neither end of the line matters but the next line's start.
       from = AfterLineFeed(lines, at + BlockSearch_->Bytes.size());
       ++found;
-      if (NearChange_->Counted) {
-        const TActionProc::TByteChange& change = NearChange_->Change;
-        Writer_->WriteBytes(lines.substr(written, at + change.From - written), change.Insert, {});
-        written = at + change.To;
-      }
+      if (NearChange_->Counted) WriteChange(lines, at, NearChange_->Change, written);
       continue;
     }
     const auto [start, end] = LineAround(lines, from, at);
@@ -486,15 +490,13 @@ void TProfileProc::PassFound(std::string_view lines) {
 }
 
 void TProfileProc::PassEveryLine(std::string_view lines) {
-  const TActionProc::TEdgeChange edge = ActionProc_.PlanAtEdge();
+  const TActionProc::TEdgeChange& edge = EdgeChange_;
   std::int64_t count = 0;
   std::size_t written = 0;
   if (edge.Counted) {
     std::size_t start = 0;
     ForEachLineEnd(lines, [&](std::size_t end) {
-      const std::size_t place = edge.AtTextEnd ? TextEnd(lines, start, end) : start;
-      Writer_->WriteBytes(lines.substr(written, place - written), edge.Insert, {});
-      written = place;
+      WriteChange(lines, edge.AtTextEnd ? TextEnd(lines, start, end) : start, {.Insert = edge.Insert}, written);
       start = end;
       ++count;
     });
@@ -511,10 +513,9 @@ void TProfileProc::PassEveryLine(std::string_view lines) {
 void TProfileProc::ChangeInBlock(std::string_view lines, std::size_t start, std::size_t textEnd, std::size_t at,
                                  std::size_t& written) {
   TActionProc::TByteChange change;
-  if (!ActionProc_.PlanBytes(textEnd - start, at, change)) return;
-  Writer_->WriteBytes(lines.substr(written, start + change.From - written), change.Insert, {});
-  written = start + change.To;
+  if (ActionProc_.PlanBytes(textEnd - start, at, change)) WriteChange(lines, start, change, written);
 }
+
 
 void TProfileProc::CutLine(std::size_t end) {
   const std::size_t start = Cut_.LineStart;

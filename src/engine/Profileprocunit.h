@@ -109,6 +109,10 @@ class TProfileProc {
   // begins, and afterwards where what follows begins.
   void ChangeInBlock(std::string_view lines, std::size_t start, std::size_t textEnd, std::size_t at,
                      std::size_t& written);
+  // Every change in a block goes out so: what is not written yet up to `base` +
+  // change.From, then the insert; what follows begins at `base` + change.To.
+  void WriteChange(std::string_view lines, std::size_t base, const TActionProc::TByteChange& change,
+                   std::size_t& written);
   // Closes the target, logs the counts and, in same-file mode, puts the working file's
   // content in the source's place; false (logged) when that fails.
   bool FinishFile(TFileReader& source, TWorkingFile* working);
@@ -144,6 +148,7 @@ class TProfileProc {
   bool BlockSelectsAll_ = false;  // every line is selected, not only those found
   // The action's change where it lies at the pattern found, whatever line holds it.
   std::optional<TActionProc::TNearChange> NearChange_;
+  TActionProc::TEdgeChange EdgeChange_;  // the action's insert, where the block way is EveryLine
   std::u16string Decoded_;  // the decoded line, when a rule needs it
   std::int64_t LinesHandedOn_ = 0;
   std::uint64_t BlocksCut_ = 0;  // numbers the blocks for the lines' origins
