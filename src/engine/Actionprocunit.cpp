@@ -38,7 +38,7 @@ bool TActionProc::ReadSettings(TSqlQuery& query, TRunLog& log) {
 void TActionProc::StartFile(TargetWriter& writer, TCodedPattern* search) {
   Writer_ = &writer;
   ModifiedCount = 0;
-  PatternCoded_.Forget();
+  PatternCoded_.Take(ACTpattern);
   Search_ = search;
   ReplaceReady_ = false;
 }
@@ -156,9 +156,9 @@ bool TActionProc::PlanAtPositions(const TRuler& ruler, TSplice& splice) const {
 // lossless line it is sought and spliced in the bytes, where the coding allows.
 bool TActionProc::PlanAtPattern(const TLine& line, bool inBytes, TSplice& splice) const {
   TCodedPattern& coded = Pattern();
-  if (inBytes) coded.Prepare(ACTpattern, line.Coding());
+  if (inBytes) coded.Prepare(line.Coding());
   splice.InBytes = inBytes && coded.InBytes;
-  const std::size_t at = splice.InBytes ? coded.FindIn(line) : FindFirst(line, ACTpattern, coded);
+  const std::size_t at = splice.InBytes ? coded.FindIn(line) : FindFirst(line, coded);
   if (at == std::string_view::npos) return false;
   const std::size_t after = at + (splice.InBytes ? coded.Bytes.size() : ACTpattern.size());
   const std::size_t end = splice.InBytes ? line.TextBytes().size() : line.TextLength();
@@ -212,7 +212,7 @@ TActionProc::TByteWay TActionProc::ByteWay() const {
   return ACTindex >= ActRemoveBeforePattern ? TByteWay::AtPattern : TByteWay::None;
 }
 
-bool TActionProc::PlanBytes(std::size_t textBytes, std::size_t at, TByteChange& change) {
+bool TActionProc::PlanBytes(std::size_t textBytes, std::size_t at, std::size_t after, TByteChange& change) {
   TSplice splice;
   bool counted = false;
   switch (ByteWay()) {
@@ -220,7 +220,7 @@ bool TActionProc::PlanBytes(std::size_t textBytes, std::size_t at, TByteChange& 
       counted = SpliceAtEdge(textBytes, splice);
       break;
     case TByteWay::AtPattern:
-      counted = at != std::string_view::npos && SpliceAtPattern(at, at + Pattern().Bytes.size(), textBytes, splice);
+      counted = at != std::string_view::npos && SpliceAtPattern(at, after, textBytes, splice);
       break;
     default:
       break;
@@ -231,7 +231,7 @@ bool TActionProc::PlanBytes(std::size_t textBytes, std::size_t at, TByteChange& 
   return true;
 }
 
-std::optional<TActionProc::TNearChange> TActionProc::PlanNearPattern() {
+std::optional<TActionProc::TNearChange> TActionProc::PlanNearPattern(std::size_t patternBytes) {
   switch (ByteWay()) {
     case TByteWay::Unchanged:
       return TNearChange{};
@@ -246,10 +246,9 @@ std::optional<TActionProc::TNearChange> TActionProc::PlanNearPattern() {
     case ActInsertAfterPattern:
     case ActReplacePattern: {
       // None of these reaches the text's end, so the text may as well end with the pattern.
-      const std::size_t size = Pattern().Bytes.size();
       TSplice splice;
       TNearChange near;
-      near.Counted = SpliceAtPattern(0, size, size, splice);
+      near.Counted = SpliceAtPattern(0, patternBytes, patternBytes, splice);
       near.Change = BytesOf(splice);
       return near;
     }

@@ -55,33 +55,29 @@ class TActionProc {
     None,       // more than bytes: the line's characters or a line of its own
     Unchanged,  // nothing: the action changes no line
     AtEdge,     // the text's end
-    AtPattern,  // the text's end and where the pattern (PatternSearch) begins
+    AtPattern,  // the text's end and where ACTpattern begins in the bytes
   };
   TByteWay ByteWay() const;
-  // The search for ACTpattern in the bytes of a file in `coding` (after StartFile).
-  TCodedPattern& PatternSearch(int coding) {
-    Pattern().Prepare(ACTpattern, coding);
-    return Pattern();
-  }
   // A change in the bytes of a lossless line: [From, To) gives way to Insert.
   struct TByteChange {
     std::size_t From = 0;
     std::size_t To = 0;
     std::string_view Insert;
   };
-  // The change of a selected lossless line whose text is `textBytes` long and holds the
-  // pattern at byte `at` (npos: nowhere), for a TByteWay other than None; false when the
-  // line does not count as modified. Counts it as Apply would.
-  bool PlanBytes(std::size_t textBytes, std::size_t at, TByteChange& change);
-  // The change the action makes the same way wherever the pattern is found, when it needs
-  // neither end of the line: the pattern removed or replaced, text put before or after
-  // it, or nothing changed. From and To count from the pattern's first byte; Counted
-  // tells whether a line so changed counts as modified (not counted here).
+  // The change of a selected lossless line whose text is `textBytes` long and holds
+  // ACTpattern in the bytes [at, after) (at npos: nowhere), for a TByteWay other than
+  // None; false when the line does not count as modified. Counts it as Apply would.
+  bool PlanBytes(std::size_t textBytes, std::size_t at, std::size_t after, TByteChange& change);
+  // The change the action makes the same way wherever ACTpattern, `patternBytes` long in
+  // the file's coding, is found, when it needs neither end of the line: the pattern
+  // removed or replaced, text put before or after it, or nothing changed. From and To
+  // count from the pattern's first byte; Counted tells whether a line so changed counts
+  // as modified (PassPlanned).
   struct TNearChange {
     TByteChange Change;
     bool Counted = false;
   };
-  std::optional<TNearChange> PlanNearPattern();
+  std::optional<TNearChange> PlanNearPattern(std::size_t patternBytes);
   // Actions 8 and 9, the same on every line: Insert at the line's start, or at its text's
   // end (AtTextEnd); Counted as above. For TByteWay::AtEdge.
   struct TEdgeChange {
@@ -90,6 +86,10 @@ class TActionProc {
     bool Counted = false;
   };
   TEdgeChange PlanAtEdge();
+  // `lines` selected lines were changed by a plan made once for the file: counted as
+  // Apply counts them.
+  void PassPlanned(const TNearChange& plan, std::int64_t lines) { ModifiedCount += plan.Counted ? lines : 0; }
+  void PassPlanned(const TEdgeChange& plan, std::int64_t lines) { ModifiedCount += plan.Counted ? lines : 0; }
 
   std::int64_t ModifiedCount = 0;  // 64 bits, as the line count
 

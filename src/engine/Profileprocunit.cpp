@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/Linefeeds.h"
 #include "engine/Profilequery.h"
 #include "platform/Codepage.h"
 #include "platform/Cpu.h"
@@ -59,52 +60,6 @@ int CountBits(std::uint64_t bits) {
 #endif
 }
 #endif
-
-#if defined(__x86_64__)
-// The LF bytes of `bytes` from `i` on, 32 a step while a whole step fits; `i` ends where
-// the steps stopped.
-QLN_AVX2 std::int64_t CountLineFeeds32(std::string_view bytes, std::size_t& i) {
-  std::int64_t count = 0;
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i zero = _mm256_setzero_si256();
-  while (i + 32 <= bytes.size()) {
-    // Each byte of `sum` counts up to 255 before it is added up.
-    const std::size_t stop = std::min(i + (bytes.size() - i) / 32 * 32, i + 255 * 32);
-    __m256i sum = zero;
-    for (; i < stop; i += 32)
-      sum = _mm256_sub_epi8(
-          sum, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.data() + i)), lf));
-    const __m256i added = _mm256_sad_epu8(sum, zero);
-    count += _mm256_extract_epi64(added, 0) + _mm256_extract_epi64(added, 1) + _mm256_extract_epi64(added, 2) +
-             _mm256_extract_epi64(added, 3);
-  }
-  return count;
-}
-#endif
-
-// The number of LF bytes in `bytes`.
-std::int64_t CountLineFeeds(std::string_view bytes) {
-  std::int64_t count = 0;
-  std::size_t i = 0;
-#if defined(__x86_64__)
-  if (CpuHasAvx2) count = CountLineFeeds32(bytes, i);
-#endif
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i zero = _mm_setzero_si128();
-  while (i + 16 <= bytes.size()) {
-    // Each byte of `sum` counts up to 255 before it is added up.
-    const std::size_t stop = std::min(i + (bytes.size() - i) / 16 * 16, i + 255 * 16);
-    __m128i sum = zero;
-    for (; i < stop; i += 16)
-      sum = _mm_sub_epi8(sum, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i)), lf));
-    const __m128i added = _mm_sad_epu8(sum, zero);
-    count += _mm_cvtsi128_si64(added) + _mm_extract_epi16(added, 4);
-  }
-#endif
-  for (; i < bytes.size(); ++i) count += bytes[i] == '\n';
-  return count;
-}
 
 // Calls `each` with the end of every line of `lines`, just after its LF, in order.
 template <class TEach>
@@ -322,25 +277,25 @@ void TProfileProc::ChooseBlockWay() {
   using TByteWay = TActionProc::TByteWay;
   const TByteWay action = ActionProc_.ByteWay();
   if (action == TByteWay::None) return;
-  BlockSelectsAll_ = SelectionProc_.SELallLines != 0;
-  if (BlockSelectsAll_) {
+  // The pattern that finds the lines to change: the action's where every line is
+  // selected (none where the action changes nothing), else the selection's, which the
+  // action must seek too, so that its place is where the selection found the line.
+  std::u16string_view pattern;
+  if (SelectionProc_.SELallLines) {
     if (action == TByteWay::AtEdge) {
       BlockWay_ = TBlockWay::EveryLine;
       EdgeChange_ = ActionProc_.PlanAtEdge();
       return;
     }
-    BlockSearch_ = action == TByteWay::AtPattern ? &ActionProc_.PatternSearch(coding) : nullptr;
+    if (action == TByteWay::AtPattern) pattern = ActionProc_.ACTpattern;
   } else {
-    BlockSearch_ = SelectionProc_.ContainAloneSearch(coding);
-    // The action's place must be where the selection found the line.
-    if (!BlockSearch_ || (action == TByteWay::AtPattern && &ActionProc_.PatternSearch(coding) != BlockSearch_))
-      return;
+    pattern = SelectionProc_.ContainAlonePattern();
+    if (pattern.empty() || (action == TByteWay::AtPattern && pattern != ActionProc_.ACTpattern)) return;
   }
-  if (BlockSearch_ && !BlockSearch_->InBytes) return;
+  BlockSearch_.Prepare(pattern, coding);
+  if (!BlockSearch_.InBytes) return;
   BlockWay_ = TBlockWay::Found;
-  // A pattern without CR or LF lies within a line's text wherever it is found.
-  if (BlockSearch_ && BlockSearch_->Bytes.find_first_of("\r\n") == std::string::npos)
-    NearChange_ = ActionProc_.PlanNearPattern();
+  if (BlockSearch_.AlwaysInText()) NearChange_ = ActionProc_.PlanNearPattern(BlockSearch_.Bytes.size());
 }
 
 bool TProfileProc::PassLines(TFileReader& source) {
@@ -462,30 +417,30 @@ inline void TProfileProc::WriteChange(std::string_view lines, std::size_t base,
 void TProfileProc::PassFound(std::string_view lines) {
   std::int64_t found = 0;
   std::size_t written = 0;
-  for (std::size_t from = 0; BlockSearch_ && from < lines.size();) {
-    const std::size_t hit = BlockSearch_->Find(lines.substr(from));
+  const std::size_t patternBytes = BlockSearch_.Bytes.size();
+  for (std::size_t from = 0; from < lines.size();) {
+    const std::size_t hit = BlockSearch_.Find(lines.substr(from));
     if (hit == std::string_view::npos) break;
     const std::size_t at = from + hit;
     if (NearChange_) {
       // Neither end of the line matters but the next line's start.
-      from = AfterLineFeed(lines, at + BlockSearch_->Bytes.size());
+      from = AfterLineFeed(lines, at + patternBytes);
       ++found;
       if (NearChange_->Counted) WriteChange(lines, at, NearChange_->Change, written);
       continue;
     }
     const auto [start, end] = LineAround(lines, from, at);
     from = end;
-    // One that runs on past the text leaves no room for another in this line.
     const std::size_t textEnd = TextEnd(lines, start, end);
-    if (at + BlockSearch_->Bytes.size() > textEnd) continue;
+    if (!BlockSearch_.InText(at - start, textEnd - start)) continue;
     ++found;
     ChangeInBlock(lines, start, textEnd, at - start, written);
   }
   Writer_->WriteBytes(lines.substr(written));
-  if (NearChange_ && NearChange_->Counted) ActionProc_.ModifiedCount += found;
   const std::int64_t count = CountLineFeeds(lines);
   RangeProc_.PassInRange(count);
-  SelectionProc_.SelectedCount += BlockSelectsAll_ ? count : found;
+  SelectionProc_.PassLines(count, found);
+  if (NearChange_) ActionProc_.PassPlanned(*NearChange_, found);
   LinesHandedOn_ += count;
 }
 
@@ -500,20 +455,22 @@ void TProfileProc::PassEveryLine(std::string_view lines) {
       start = end;
       ++count;
     });
-    ActionProc_.ModifiedCount += count;
   } else {
     count = CountLineFeeds(lines);
   }
   Writer_->WriteBytes(lines.substr(written));
   RangeProc_.PassInRange(count);
-  SelectionProc_.SelectedCount += count;
+  // Every line is selected; none was sought.
+  SelectionProc_.PassLines(count, 0);
+  ActionProc_.PassPlanned(edge, count);
   LinesHandedOn_ += count;
 }
 
 void TProfileProc::ChangeInBlock(std::string_view lines, std::size_t start, std::size_t textEnd, std::size_t at,
                                  std::size_t& written) {
   TActionProc::TByteChange change;
-  if (ActionProc_.PlanBytes(textEnd - start, at, change)) WriteChange(lines, start, change, written);
+  if (ActionProc_.PlanBytes(textEnd - start, at, at + BlockSearch_.Bytes.size(), change))
+    WriteChange(lines, start, change, written);
 }
 
 

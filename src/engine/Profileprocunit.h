@@ -94,7 +94,7 @@ class TProfileProc {
   // the pattern that selects them or changes them.
   enum class TBlockWay : unsigned char {
     None,       // line by line
-    Found,      // the lines where BlockSearch_ finds its pattern (none: no line changes)
+    Found,      // the lines where BlockSearch_ finds its pattern (empty: no line changes)
     EveryLine,  // every line, changed at its start or end
   };
   void ChooseBlockWay();
@@ -144,8 +144,9 @@ class TProfileProc {
     std::int64_t RunLines = 0;
   } Cut_;
   TBlockWay BlockWay_ = TBlockWay::None;
-  TCodedPattern* BlockSearch_ = nullptr;
-  bool BlockSelectsAll_ = false;  // every line is selected, not only those found
+  // The block pass's own search: it keeps no state between searches, and is made again
+  // only when the pattern or the coding is another.
+  TCodedPattern BlockSearch_;
   // The action's change where it lies at the pattern found, whatever line holds it.
   std::optional<TActionProc::TNearChange> NearChange_;
   TActionProc::TEdgeChange EdgeChange_;  // the action's insert, where the block way is EveryLine

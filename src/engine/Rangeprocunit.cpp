@@ -74,7 +74,7 @@ bool TRangeProc::ReadTrigger(TSqlQuery& query, TRunLog& log, int index, std::int
 void TRangeProc::StartFile(TargetWriter& writer) {
   Writer_ = &writer;
   ResetFile();
-  for (TCodedPattern& coded : Coded_) coded.Forget();
+  for (int index = TriggerA; index <= TriggerD; ++index) Coded_[index].Take(Triggers[index].TRGpattern);
 }
 
 void TRangeProc::ResetFile() {
@@ -176,7 +176,7 @@ std::size_t TRangeProc::OutsideAhead(const TLine& line) {
   // Every pattern test of a pattern that is not empty needs the pattern in the text.
   if (!a.TRGusePattern || !IsPatternMode(a.TRGpatternMode) || a.TRGpattern.empty()) return 0;
   TCodedPattern& coded = Coded_[TriggerA];
-  coded.Prepare(a.TRGpattern, line.Coding());
+  coded.Prepare(line.Coding());
   return coded.InBytes ? coded.NothingWithin(line) : 0;
 }
 
@@ -185,7 +185,7 @@ bool TRangeProc::MatchTrigger(int index, const TLine& line) const {
   if (!trigger.TRGusePattern && !trigger.TRGuseLength) return false;  // such a trigger never fires
   // A mode outside the known ones sets no condition.
   if (trigger.TRGusePattern && IsPatternMode(trigger.TRGpatternMode) &&
-      !PatternHolds(line, trigger.TRGpattern, trigger.TRGpatternMode, Coded_[index]))
+      !PatternHolds(line, trigger.TRGpatternMode, Coded_[index]))
     return false;
   if (trigger.TRGuseLength && IsLengthMode(trigger.TRGlengthMode) &&
       !LengthHolds(line.TextLength(), trigger.TRGlengthMode, trigger.TRGlength))

@@ -35,7 +35,10 @@ bool TSelectionProc::ReadSettings(TSqlQuery& query, TRunLog& log) {
 void TSelectionProc::StartFile(TargetWriter& writer) {
   Writer_ = &writer;
   SelectedCount = 0;
-  for (TCodedPattern* coded : {&SameCoded_, &StartCoded_, &ContainCoded_, &EndCoded_}) coded->Forget();
+  SameCoded_.Take(SELsamePtrn);
+  StartCoded_.Take(SELstartPtrn);
+  ContainCoded_.Take(SELcontainPtrn);
+  EndCoded_.Take(SELendPtrn);
 }
 
 bool TSelectionProc::SelectsByContainAlone() const {
@@ -45,7 +48,7 @@ bool TSelectionProc::SelectsByContainAlone() const {
 
 std::size_t TSelectionProc::UnselectedAhead(const TLine& line) {
   if (line.IsDecoded()) return 0;
-  ContainCoded_.Prepare(SELcontainPtrn, line.Coding());
+  ContainCoded_.Prepare(line.Coding());
   return ContainCoded_.InBytes ? ContainCoded_.NothingWithin(line) : 0;
 }
 
@@ -53,15 +56,9 @@ TCodedPattern* TSelectionProc::ContainSearch(std::u16string_view pattern) {
   return !pattern.empty() && pattern == SELcontainPtrn ? &ContainCoded_ : nullptr;
 }
 
-TCodedPattern* TSelectionProc::ContainAloneSearch(int coding) {
-  if (!SelectsByContainAlone()) return nullptr;
-  ContainCoded_.Prepare(SELcontainPtrn, coding);
-  return &ContainCoded_;
-}
-
 bool TSelectionProc::Matches(const TLine& line) const {
   if (SELallLines) return true;
-  if (SELuseSame) return PatternHolds(line, SELsamePtrn, PatternSame, SameCoded_);
+  if (SELuseSame) return PatternHolds(line, PatternSame, SameCoded_);
   // With no test on, nothing is selected.
   if (!SELuseStart && !SELuseContain && !SELuseEnd && !SELuseLength) return false;
   return PassesTests(line);
@@ -69,12 +66,10 @@ bool TSelectionProc::Matches(const TLine& line) const {
 
 // Every test that is on must hold; one whose pattern is empty sets no condition.
 bool TSelectionProc::PassesTests(const TLine& line) const {
-  if (SELuseStart && !SELstartPtrn.empty() && !PatternHolds(line, SELstartPtrn, PatternStart, StartCoded_))
+  if (SELuseStart && !SELstartPtrn.empty() && !PatternHolds(line, PatternStart, StartCoded_))
     return false;
-  if (SELuseContain && !SELcontainPtrn.empty() &&
-      !PatternHolds(line, SELcontainPtrn, PatternContain, ContainCoded_))
-    return false;
-  if (SELuseEnd && !PatternHolds(line, SELendPtrn, PatternEnd, EndCoded_)) return false;
+  if (SELuseContain && !SELcontainPtrn.empty() && !PatternHolds(line, PatternContain, ContainCoded_)) return false;
+  if (SELuseEnd && !PatternHolds(line, PatternEnd, EndCoded_)) return false;
   if (SELuseLength && !LengthHolds(line.TextLength(), SELlengthMode, SELlength)) return false;
   return true;
 }

@@ -40,9 +40,14 @@ class TSelectionProc {
   // another rule that seeks the same pattern in the same lines may use it, and then
   // finds on each line what the test found there, without a search of its own.
   TCodedPattern* ContainSearch(std::u16string_view pattern);
-  // The search of the "Line contain" test, prepared for `coding`, when that test alone
-  // selects; else nullptr.
-  TCodedPattern* ContainAloneSearch(int coding);
+  // The pattern of the "Line contain" test when that test alone selects (then exactly
+  // the lines whose text holds it are selected); else empty.
+  std::u16string_view ContainAlonePattern() const {
+    return SelectsByContainAlone() ? std::u16string_view(SELcontainPtrn) : std::u16string_view();
+  }
+  // `lines` lines in range went by without a look at each; `found` of them hold the
+  // pattern of ContainAlonePattern in their text. Counted as IsSelected counts them.
+  void PassLines(std::int64_t lines, std::int64_t found) { SelectedCount += SELallLines ? lines : found; }
 
   std::int64_t SelectedCount = 0;  // 64 bits, as the line count
 

@@ -63,9 +63,9 @@ bool BytesHold(std::string_view text, std::string_view pattern, int mode) {
   }
 }
 
-bool UseBytes(const TLine& line, std::u16string_view pattern, TCodedPattern& coded) {
+bool UseBytes(const TLine& line, TCodedPattern& coded) {
   if (line.IsDecoded()) return false;
-  coded.Prepare(pattern, line.Coding());
+  coded.Prepare(line.Coding());
   return coded.InBytes;
 }
 
@@ -129,7 +129,8 @@ QLN_AVX2 std::size_t FindInSteps64(const char* data, std::size_t last, const TNe
 
 }  // namespace
 
-std::size_t FindBytes(std::string_view haystack, const TNeedle& needle, std::size_t unit) {
+std::size_t FindBytes(std::string_view haystack, const TNeedle& needle, std::size_t unit,
+                      [[maybe_unused]] TVectorWay way) {
   const std::string_view bytes = needle.Bytes;
   const std::size_t m = bytes.size();
   if (m == 0 || m > haystack.size()) return npos;
@@ -137,28 +138,31 @@ std::size_t FindBytes(std::string_view haystack, const TNeedle& needle, std::siz
   const std::size_t last = haystack.size() - m;  // the last place the needle can begin
   std::size_t place = 0;
 #if defined(__x86_64__)
-  if (CpuHasAvx2) {
+  if (way == TVectorWay::Avx2) {
     const std::size_t at = FindInSteps64(data, last, needle, unit, place);
     if (at != npos) return at;
   }
 #endif
 #if defined(__SSE2__)
-  // Thirty-two places a step: those where both rare bytes stand as in the needle.
-  const __m128i rare = _mm_set1_epi8(bytes[needle.Rare]);
-  const __m128i other = _mm_set1_epi8(bytes[needle.Other]);
-  const auto candidates = [&](std::size_t from) {
-    const __m128i atRare = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + needle.Rare));
-    const __m128i atOther = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + needle.Other));
-    return _mm_and_si128(_mm_cmpeq_epi8(atRare, rare), _mm_cmpeq_epi8(atOther, other));
-  };
-  for (; place + 32 <= last + 1; place += 32) {
-    const __m128i low = candidates(place), high = candidates(place + 16);
-    if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) continue;
-    const std::size_t at = FirstWhole(data, place,
-                                      static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
-                                          static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16,
-                                      bytes, unit);
-    if (at != npos) return at;
+  // Thirty-two places a step: those where both rare bytes stand as in the needle. The
+  // AVX2 way leaves fewer than 64 places for it.
+  if (way != TVectorWay::Plain) {
+    const __m128i rare = _mm_set1_epi8(bytes[needle.Rare]);
+    const __m128i other = _mm_set1_epi8(bytes[needle.Other]);
+    const auto candidates = [&](std::size_t from) {
+      const __m128i atRare = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + needle.Rare));
+      const __m128i atOther = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + needle.Other));
+      return _mm_and_si128(_mm_cmpeq_epi8(atRare, rare), _mm_cmpeq_epi8(atOther, other));
+    };
+    for (; place + 32 <= last + 1; place += 32) {
+      const __m128i low = candidates(place), high = candidates(place + 16);
+      if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) continue;
+      const std::size_t at = FirstWhole(data, place,
+                                        static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+                                            static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16,
+                                        bytes, unit);
+      if (at != npos) return at;
+    }
   }
 #endif
   // The places left: the C library's memchr finds each rare byte, then the place is
@@ -176,7 +180,8 @@ std::size_t FindBytes(std::string_view haystack, const TNeedle& needle, std::siz
   return npos;
 }
 
-void TCodedPattern::Remake(std::u16string_view pattern, int coding) {
+void TCodedPattern::Remake(int coding) {
+  const std::u16string_view pattern = Pattern_;
   Prepared_ = true;
   SearchedBlock_ = 0;
   Coding_ = coding;
@@ -216,11 +221,16 @@ std::size_t FindFirst(std::u16string_view text, std::u16string_view pattern) {
   return at == npos ? npos : at / 2;
 }
 
-std::size_t FindFirst(const TLine& line, std::u16string_view pattern, TCodedPattern& coded) {
+std::size_t FindFirst(const TLine& line, TCodedPattern& coded) {
   // A position in code units needs a line whose bytes are exactly its characters.
-  if (!UseBytes(line, pattern, coded) || !line.Lossless()) return FindFirst(line.Text(), pattern);
+  if (!UseBytes(line, coded) || !line.Lossless()) return FindFirst(line.Text(), coded.Pattern());
   const std::size_t at = coded.FindIn(line);
   return at == npos ? npos : line.UnitsBefore(at);
+}
+
+std::size_t FindFirst(const TLine& line, std::u16string_view pattern, TCodedPattern& coded) {
+  coded.Use(pattern);
+  return FindFirst(line, coded);
 }
 
 bool IsPatternMode(int mode) { return mode >= PatternSame && mode <= PatternEnd; }
@@ -230,11 +240,16 @@ bool PatternHolds(std::u16string_view text, std::u16string_view pattern, int mod
   return BytesHold(AsBytes(text), AsBytes(pattern), mode);
 }
 
-bool PatternHolds(const TLine& line, std::u16string_view pattern, int mode, TCodedPattern& coded) {
-  if (!UseBytes(line, pattern, coded)) return PatternHolds(line.Text(), pattern, mode);
+bool PatternHolds(const TLine& line, int mode, TCodedPattern& coded) {
+  if (!UseBytes(line, coded)) return PatternHolds(line.Text(), coded.Pattern(), mode);
   if (mode == PatternContain) return coded.FindIn(line) != npos;
   // An empty pattern is in every coding; one that is absent from the coding matches nothing.
   return !coded.Absent && BytesHold(line.TextBytes(), coded.Bytes, mode);
+}
+
+bool PatternHolds(const TLine& line, std::u16string_view pattern, int mode, TCodedPattern& coded) {
+  coded.Use(pattern);
+  return PatternHolds(line, mode, coded);
 }
 
 bool IsLengthMode(int mode) { return mode >= LengthEqual && mode <= LengthLonger; }

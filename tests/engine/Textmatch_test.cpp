@@ -2,10 +2,13 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/Codepage.h"
 #include "support/Linerules.h"
+#include "support/Testsupport.h"
 
 namespace qln {
 namespace {
@@ -56,6 +59,44 @@ TEST(Textmatch, FindFirstAgreesWithPlainSearch) {
       const std::u16string text = make(size.Text), pattern = make(size.Pattern);
       const std::size_t expected = pattern.empty() ? npos : std::u16string_view(text).find(pattern);
       ASSERT_EQ(FindFirst(text, pattern), expected) << "round " << round << " of texts up to " << size.Text;
+    }
+  }
+}
+
+// Each vector way of the search finds the first occurrence at a multiple of the unit, as a
+// plain search does: in haystacks over a few bytes, so that the rare bytes stand in many
+// places, long enough for the steps of 32 and 64 places and what is left after them, with
+// needles of up to 40 bytes (past the inline compare) and at every offset of a step.
+TEST(Textmatch, EveryWayOfTheSearchFindsWhatAPlainSearchFinds) {
+  std::mt19937 random(11);
+  const auto make = [&](std::size_t maxSize) {
+    std::string made(random() % (maxSize + 1), 'a');
+    for (char& c : made) c = "ab\n\0"[random() % 4];
+    return made;
+  };
+  const auto plain = [](std::string_view haystack, std::string_view needle, std::size_t unit) {
+    for (std::size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1))
+      if (at % unit == 0) return at;
+    return std::string_view::npos;
+  };
+  const std::vector<TVectorWay> ways = test::VectorWays();
+  for (const auto& [textSize, needleSize] : {std::pair{12, 3}, {300, 3}, {300, 8}, {300, 40}}) {
+    for (int round = 0; round < 5000; ++round) {
+      const std::string haystack = make(static_cast<std::size_t>(textSize));
+      std::string needle = make(static_cast<std::size_t>(needleSize));
+      // Now and then a needle that is there, ending anywhere up to the haystack's end.
+      if (round % 3 == 0 && needle.size() <= haystack.size()) {
+        const std::size_t at = random() % (haystack.size() - needle.size() + 1);
+        needle = haystack.substr(at, needle.size());
+      }
+      const TNeedle coded(needle, CodingUtf8);
+      for (const std::size_t unit : {1, 2}) {
+        const std::size_t expected = needle.empty() ? npos : plain(haystack, needle, unit);
+        for (const TVectorWay way : ways)
+          ASSERT_EQ(FindBytes(haystack, coded, unit, way), expected)
+              << "way " << static_cast<int>(way) << " unit " << unit << " round " << round << " of haystacks up to "
+              << textSize << ": " << testing::PrintToString(needle) << " in " << testing::PrintToString(haystack);
+      }
     }
   }
 }
@@ -135,6 +176,22 @@ TEST(Textmatch, TestsOnBytesAgreeWithTheDecodedText) {
             << "mode " << mode;
       ASSERT_EQ(FindFirst(TLine(bytes, coding, buffer), pattern, coded), FindFirst(text, pattern));
     }
+  }
+}
+
+// A search prepared for one pattern is made again for another, in the same coding too:
+// the tests that share one answer for the pattern they give, never for the one before.
+TEST(Textmatch, APreparedSearchFollowsItsPattern) {
+  TCodedPattern coded;
+  std::u16string buffer;
+  const std::string bytes = "a bar\r\n";
+  for (const int coding : {CodingUtf8, CodingAnsi}) {
+    SCOPED_TRACE(coding);
+    EXPECT_FALSE(PatternHolds(TLine(bytes, coding, buffer), u"foo", PatternContain, coded));
+    EXPECT_TRUE(PatternHolds(TLine(bytes, coding, buffer), u"bar", PatternContain, coded));
+    EXPECT_EQ(FindFirst(TLine(bytes, coding, buffer), u"ar", coded), 3u);
+    EXPECT_TRUE(PatternHolds(TLine(bytes, coding, buffer), u"a b", PatternStart, coded));
+    EXPECT_FALSE(PatternHolds(TLine(bytes, coding, buffer), u"a bar\r", PatternSame, coded));
   }
 }
 

@@ -60,6 +60,13 @@ std::vector<std::string> Listing(const std::string& dir) {
   return names;
 }
 
+std::vector<TVectorWay> VectorWays() {
+  std::vector<TVectorWay> ways;
+  for (TVectorWay way : {TVectorWay::Plain, TVectorWay::Sse2, TVectorWay::Avx2})
+    if (CanRunVectorWay(way)) ways.push_back(way);
+  return ways;
+}
+
 void MakeDeliveredDatabase(const std::string& path) {
   TRunResult result = RunProgram(QLN_MAKEDB, {path});
   if (result.ExitStatus != 0) throw std::runtime_error("qln_makedb failed: " + result.Stderr);

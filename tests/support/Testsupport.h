@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Cpu.h"
 #include "platform/Uicallbacks.h"
 
 namespace qln::test {
@@ -30,6 +31,10 @@ std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 // The names of everything in `dir`, hidden ones too, in byte order.
 std::vector<std::string> Listing(const std::string& dir);
+
+// The vector ways this processor can run, the plain one first, for tests that hold each
+// to the plain one.
+std::vector<TVectorWay> VectorWays();
 
 // A delivered database (application id and user version, no tables) at `path`.
 void MakeDeliveredDatabase(const std::string& path);
