@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -260,13 +259,8 @@ void TMainForm::OpenBatch(int batchId, bool selectFirst) {
   if (!Store_.ReadBatchProfiles(Store_.SQLQuery, batchId, batchName, ids, names)) return;
   BaPgBatchNameEdit->setText(QString::fromStdString(batchName));
   BatchProfileIDs = std::move(ids);
-  {
-    // The list's click runs once, at the end, not also from its selection signal.
-    const QSignalBlocker blocker(BaPgProfileListBox);
-    BaPgProfileListBox->clear();
-    for (const std::string& name : names) BaPgProfileListBox->addItem(QString::fromStdString(name));
-    BaPgProfileListBox->setCurrentRow(-1);
-  }
+  // The list's click runs once, at the end, not also from its selection signal.
+  BaPgProfileListBox->ShowRows(names);
   CurrentBatchID = batchId;
   for (QPushButton* button : {BaPgBatchRenameBitBtn, BaPgBatchNewBitBtn, BaPgBatchCopyBitBtn})
     button->setEnabled(false);
@@ -276,7 +270,7 @@ void TMainForm::OpenBatch(int batchId, bool selectFirst) {
   RefreshHeader();
   Store_.UpdateRecentBatches(Store_.SQLQuery, batchId, RecentBatchLimit);
   if (BaPgProfileListBox->count() == 0) return;
-  if (selectFirst) SelectProfileRow(0);
+  if (selectFirst) BaPgProfileListBox->SelectRow(0);
   BaPgProfileListBoxClick();
 }
 
@@ -290,7 +284,7 @@ void TMainForm::RefreshHeader() {
 void TMainForm::MainPageControlChange(int index) {
   switch (index) {
     case SourceTab:
-      LoadSourceTargetRows(SoPgListBox ? SoPgListBox->currentRow() : -1);
+      LoadSourceTargetRows(SoPgListBox->SelectedRow());
       break;
     case RangeTab:
       LoadRangeTab();
@@ -305,7 +299,7 @@ void TMainForm::MainPageControlChange(int index) {
       LoadActionTab();
       break;
     case TargetTab:
-      LoadSourceTargetRows(TaPgListBox ? TaPgListBox->currentRow() : -1);
+      LoadSourceTargetRows(TaPgListBox->SelectedRow());
       break;
     default:
       break;

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "store/Maindatamoduleunit.h"
+#include "ui/Listbox.h"
 #include "ui/Rulecontrols.h"
 
 namespace qln {
@@ -150,7 +151,7 @@ class TMainForm : public QWidget {
   QPushButton* BaPgProfileNewBitBtn = nullptr;
   QPushButton* BaPgProfileCopyBitBtn = nullptr;
   QPushButton* BaPgProfileDeleteBitBtn = nullptr;
-  QListWidget* BaPgProfileListBox = nullptr;
+  TListBox* BaPgProfileListBox = nullptr;
   QPushButton* BaPgProfileAddBitBtn = nullptr;
   QPushButton* BaPgProfileUpBitBtn = nullptr;
   QPushButton* BaPgProfileDownBitBtn = nullptr;
@@ -158,8 +159,6 @@ class TMainForm : public QWidget {
 
  private:
   void MoveProfile(bool up);
-  // Selects a row of the profile list without running its click.
-  void SelectProfileRow(int row);
   void SetBatchButtonsEnabled(bool enabled);
   void SetProfileButtonsEnabled(bool enabled);
   // After a profile New or Copy: the new profile is current, in no list position.
@@ -189,13 +188,13 @@ class TMainForm : public QWidget {
   void TaPgAddEndCheckBoxClick();
   void TaPgLocationBitBtnClick();
 
-  QListWidget* SoPgListBox = nullptr;
+  TListBox* SoPgListBox = nullptr;
   QPushButton* SoPgAddDirBitBtn = nullptr;
   QPushButton* SoPgAddFileBitBtn = nullptr;
   QPushButton* SoPgMoveUpBitBtn = nullptr;
   QPushButton* SoPgMoveDownBitBtn = nullptr;
   QPushButton* SoPgRemoveBitBtn = nullptr;
-  QListWidget* TaPgListBox = nullptr;
+  TListBox* TaPgListBox = nullptr;
   QCheckBox* TaPgSameFileCheckBox = nullptr;
   QPushButton* TaPgLocationBitBtn = nullptr;
   QGroupBox* TaPgNameModifGroupBox = nullptr;

@@ -7,7 +7,6 @@
 #include "ui/Charfilter.h"
 #include "ui/Controlnames.h"
 #include "ui/Dialogseam.h"
-#include "ui/Listselection.h"
 #include "ui/Mainunit.h"
 #include "ui/Selectformunit.h"
 
@@ -55,7 +54,7 @@ void TMainForm::BuildBatchTab(QWidget* page) {
   BaPgProfileNewBitBtn = Named(new QPushButton("New", page), "BaPgProfileNewBitBtn", "New profile");
   BaPgProfileCopyBitBtn = Named(new QPushButton("Copy", page), "BaPgProfileCopyBitBtn", "Copy profile");
   BaPgProfileDeleteBitBtn = Named(new QPushButton("Delete", page), "BaPgProfileDeleteBitBtn", "Delete profile");
-  BaPgProfileListBox = Named(new QListWidget(page), "BaPgProfileListBox", "Profiles of the batch");
+  BaPgProfileListBox = Named(new TListBox(page), "BaPgProfileListBox", "Profiles of the batch");
   BaPgProfileAddBitBtn = Named(new QPushButton("Add to List", page), "BaPgProfileAddBitBtn", "Add to List");
   BaPgProfileUpBitBtn = Named(new QPushButton("Move Up", page), "BaPgProfileUpBitBtn", "Move profile up");
   BaPgProfileDownBitBtn = Named(new QPushButton("Move Down", page), "BaPgProfileDownBitBtn", "Move profile down");
@@ -95,8 +94,8 @@ void TMainForm::BuildBatchTab(QWidget* page) {
   connect(BaPgProfileUpBitBtn, &QPushButton::clicked, this, &TMainForm::BaPgProfileUpBitBtnClick);
   connect(BaPgProfileDownBitBtn, &QPushButton::clicked, this, &TMainForm::BaPgProfileDownBitBtnClick);
   connect(BaPgProfileRemoveBitBtn, &QPushButton::clicked, this, &TMainForm::BaPgProfileRemoveBitBtnClick);
-  // A click and a keyboard move alike; the program's own selections block the signal.
-  connect(BaPgProfileListBox, &QListWidget::currentRowChanged, this, &TMainForm::BaPgProfileListBoxClick);
+  // A click and a keyboard move alike; the program's own selections send no signal.
+  connect(BaPgProfileListBox, &QListWidget::itemSelectionChanged, this, &TMainForm::BaPgProfileListBoxClick);
 }
 
 void TMainForm::SetBatchButtonsEnabled(bool enabled) {
@@ -152,10 +151,7 @@ void TMainForm::BaPgBatchDeleteBitBtnClick() {
   if (CurrentBatchID > 0 && Store_.DeleteBatch(Store_.SQLQuery, CurrentBatchID)) {
     CurrentBatchID = 0;
     BatchProfileIDs.clear();
-    {
-      const QSignalBlocker blocker(BaPgProfileListBox);
-      BaPgProfileListBox->clear();
-    }
+    BaPgProfileListBox->ShowRows({});
     for (QPushButton* button :
          {BaPgProfileAddBitBtn, BaPgProfileUpBitBtn, BaPgProfileDownBitBtn, BaPgProfileRemoveBitBtn})
       button->setEnabled(false);
@@ -181,7 +177,7 @@ void TMainForm::BaPgProfileRenameBitBtnClick() {
 
 void TMainForm::MakeNewProfileCurrent(int profileId) {
   SetProfileButtonsEnabled(false);
-  SelectProfileRow(-1);
+  BaPgProfileListBox->SelectRow(-1);
   CurrentProfileID = profileId;
   RefreshHeader();
 }
@@ -209,8 +205,8 @@ void TMainForm::BaPgProfileDeleteBitBtnClick() {
           BatchProfileIDs.erase(BatchProfileIDs.begin() + static_cast<std::ptrdiff_t>(row));
           delete BaPgProfileListBox->takeItem(static_cast<int>(row));
         }
-      BaPgProfileListBox->setCurrentRow(-1);
     }
+    BaPgProfileListBox->SelectRow(-1);
     BaPgProfileNameEdit->clear();
     SetProfileButtonsEnabled(false);
     CurrentProfileID = 0;
@@ -221,7 +217,7 @@ void TMainForm::BaPgProfileDeleteBitBtnClick() {
 // ---- Profile list ----
 
 void TMainForm::BaPgProfileListBoxClick() {
-  const int row = SelectedRow(*BaPgProfileListBox);
+  const int row = BaPgProfileListBox->SelectedRow();
   if (row < 0) return;
   BaPgProfileNameEdit->setText(BaPgProfileListBox->item(row)->text());
   SetProfileButtonsEnabled(false);
@@ -230,23 +226,18 @@ void TMainForm::BaPgProfileListBoxClick() {
   ReloadVisibleTab();
 }
 
-void TMainForm::SelectProfileRow(int row) {
-  const QSignalBlocker blocker(BaPgProfileListBox);
-  BaPgProfileListBox->setCurrentRow(row);
-}
-
 void TMainForm::BaPgProfileAddBitBtnClick() {
   if (CurrentBatchID == 0) {
     TDialogSeam::Message(this, QMessageBox::Question, "Select Batch first.");
     return;
   }
   if (SelectForm->SelectFromList(250, 400, "Select Profile", "SELECT PTID, PTname FROM profiletypes ", "PTname")) {
-    const int selected = SelectedRow(*BaPgProfileListBox);
+    const int selected = BaPgProfileListBox->SelectedRow();
     const int order = selected >= 0 ? selected + 1 : BaPgProfileListBox->count() + 1;
     if (Store_.AddProfileToBatch(CurrentBatchID, SelectForm->SelectedID, order)) {
       OpenBatch(CurrentBatchID, false);
       // The profile that was selected, now one place lower; without one, the first.
-      SelectProfileRow(selected + 1);
+      BaPgProfileListBox->SelectRow(selected + 1);
       BaPgProfileListBoxClick();
     }
   }
@@ -254,12 +245,12 @@ void TMainForm::BaPgProfileAddBitBtnClick() {
 }
 
 void TMainForm::MoveProfile(bool up) {
-  const int row = MovableRow(*BaPgProfileListBox, up);
+  const int row = BaPgProfileListBox->MovableRow(up);
   if (row < 0 || !Store_.MoveItem(Store_.SQLQuery, BatchProfileIDs, row, up, "batches", "BATorder", "BATID",
                                   "BATbatchID", CurrentBatchID, "BATprofileID"))
     return;
   OpenBatch(CurrentBatchID, false);
-  SelectProfileRow(up ? row - 1 : row + 1);
+  BaPgProfileListBox->SelectRow(up ? row - 1 : row + 1);
 }
 
 void TMainForm::BaPgProfileUpBitBtnClick() { MoveProfile(true); }
@@ -267,7 +258,7 @@ void TMainForm::BaPgProfileUpBitBtnClick() { MoveProfile(true); }
 void TMainForm::BaPgProfileDownBitBtnClick() { MoveProfile(false); }
 
 void TMainForm::BaPgProfileRemoveBitBtnClick() {
-  const int row = SelectedRow(*BaPgProfileListBox);
+  const int row = BaPgProfileListBox->SelectedRow();
   if (row >= 0 && Store_.RemoveProfileFromBatch(CurrentBatchID, CurrentProfileID, row + 1))
     OpenBatch(CurrentBatchID, true);
 }

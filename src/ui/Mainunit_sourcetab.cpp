@@ -1,12 +1,9 @@
 // The Source tab: the current profile's sources, files or directories with a filter. The
 // rows are stored at once; both this list and the Target tab's show the same rows.
 
-#include <QSignalBlocker>
-
 #include "ui/Codingnames.h"
 #include "ui/Controlnames.h"
 #include "ui/Dialogseam.h"
-#include "ui/Listselection.h"
 #include "ui/Mainunit.h"
 #include "ui/Opendirectoryformunit.h"
 #include "ui/Openfiledialog.h"
@@ -28,7 +25,7 @@ bool ProfileChosen(QWidget* form, int profileId) {
 }  // namespace
 
 void TMainForm::BuildSourceTab(QWidget* page) {
-  SoPgListBox = Named(new QListWidget(page), "SoPgListBox", "Sources");
+  SoPgListBox = Named(new TListBox(page), "SoPgListBox", "Sources");
   SoPgAddDirBitBtn = Named(new QPushButton("Add Directory", page), "SoPgAddDirBitBtn", "Add Directory");
   SoPgAddFileBitBtn = Named(new QPushButton("Add File", page), "SoPgAddFileBitBtn", "Add File");
   SoPgMoveUpBitBtn = Named(new QPushButton("Move Up", page), "SoPgMoveUpBitBtn", "Move source up");
@@ -40,7 +37,7 @@ void TMainForm::BuildSourceTab(QWidget* page) {
                                             SoPgRemoveBitBtn};
   for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->setGeometry(642, 4 + static_cast<int>(i) * 30, 124, 25);
 
-  connect(SoPgListBox, &QListWidget::currentRowChanged, this, &TMainForm::SoPgListBoxClick);
+  connect(SoPgListBox, &QListWidget::itemSelectionChanged, this, &TMainForm::SoPgListBoxClick);
   connect(SoPgAddDirBitBtn, &QPushButton::clicked, this, &TMainForm::SoPgAddDirBitBtnClick);
   connect(SoPgAddFileBitBtn, &QPushButton::clicked, this, &TMainForm::SoPgAddFileBitBtnClick);
   connect(SoPgMoveUpBitBtn, &QPushButton::clicked, this, &TMainForm::SoPgMoveUpBitBtnClick);
@@ -69,14 +66,8 @@ void TMainForm::LoadSourceTargetRows(int index) {
   TStringList ids, sources, targets;
   if (!Store_.ReadSourceList(Store_.SQLQuery, CurrentProfileID, ids, sources, targets)) return;
   SourceTargetIDs = std::move(ids);
-  for (auto [list, lines] : {std::pair{SoPgListBox, &sources}, std::pair{TaPgListBox, &targets}}) {
-    const QSignalBlocker blocker(list);
-    list->clear();
-    for (const std::string& line : *lines) list->addItem(QString::fromStdString(line));
-    // No row, also when the list gets the focus next: a row the user did not choose
-    // would decide where the next source goes.
-    list->setCurrentIndex(QModelIndex());
-  }
+  SoPgListBox->ShowRows(sources);
+  TaPgListBox->ShowRows(targets);
   if (index < 0) ResetTargetControls();
   if (index >= 0 && index < SoPgListBox->count()) {
     SelectSourceTargetRow(index);
@@ -85,20 +76,17 @@ void TMainForm::LoadSourceTargetRows(int index) {
 }
 
 void TMainForm::SelectSourceTargetRow(int row) {
-  for (QListWidget* list : {SoPgListBox, TaPgListBox}) {
-    const QSignalBlocker blocker(list);
-    list->setCurrentRow(row);
-  }
+  for (TListBox* list : {SoPgListBox, TaPgListBox}) list->SelectRow(row);
 }
 
 void TMainForm::SoPgListBoxClick() {
-  SelectSourceTargetRow(SoPgListBox->currentRow());
+  SelectSourceTargetRow(SoPgListBox->SelectedRow());
   TaPgListBoxClick();
 }
 
 void TMainForm::AddSourceRow(bool isDir, const std::string& source, const std::string& filter, int coding,
                              const std::string& target) {
-  const int selected = SelectedRow(*SoPgListBox);
+  const int selected = SoPgListBox->SelectedRow();
   const int order = selected >= 0 ? selected + 1 : SoPgListBox->count() + 1;
   if (Store_.AddSource(CurrentProfileID, isDir ? 1 : 0, source, filter, coding, 0, target, 0, "", 0, "", order))
     // The row that was selected, now one lower; without one, the first row.
@@ -128,7 +116,7 @@ void TMainForm::SoPgAddFileBitBtnClick() {
 }
 
 void TMainForm::MoveSourceRow(bool up) {
-  const int row = MovableRow(*SoPgListBox, up);
+  const int row = SoPgListBox->MovableRow(up);
   if (row >= 0 && Store_.MoveItem(Store_.SQLQuery, SourceTargetIDs, row, up, "sourcetargets", "SATorder", "",
                                   "SATprofileID", CurrentProfileID, "SATID"))
     LoadSourceTargetRows(up ? row - 1 : row + 1);
@@ -139,7 +127,7 @@ void TMainForm::SoPgMoveUpBitBtnClick() { MoveSourceRow(true); }
 void TMainForm::SoPgMoveDownBitBtnClick() { MoveSourceRow(false); }
 
 void TMainForm::SoPgRemoveBitBtnClick() {
-  const int row = SelectedRow(*SoPgListBox);
+  const int row = SoPgListBox->SelectedRow();
   if (row < 0) return;
   const auto rowId = static_cast<int>(StrToInt(SourceTargetIDs[static_cast<std::size_t>(row)]));
   // The row that followed takes its place; none after the last.

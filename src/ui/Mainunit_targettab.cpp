@@ -1,12 +1,9 @@
 // The Target tab: where the selected source/target row writes its results. Every change is
 // stored at once, except while the controls are being filled from the store.
 
-#include <QSignalBlocker>
-
 #include "ui/Codingnames.h"
 #include "ui/Controlnames.h"
 #include "ui/Dialogseam.h"
-#include "ui/Listselection.h"
 #include "ui/Mainunit.h"
 #include "ui/Opendirectoryformunit.h"
 #include "ui/Openfiledialog.h"
@@ -14,7 +11,7 @@
 namespace qln {
 
 void TMainForm::BuildTargetTab(QWidget* page) {
-  TaPgListBox = Named(new QListWidget(page), "TaPgListBox", "Targets");
+  TaPgListBox = Named(new TListBox(page), "TaPgListBox", "Targets");
   TaPgSameFileCheckBox = Named(new QCheckBox("Same file", page), "TaPgSameFileCheckBox", "Same file");
   TaPgLocationBitBtn = Named(new QPushButton("Location", page), "TaPgLocationBitBtn", "Location");
   TaPgNameModifGroupBox = Named(new QGroupBox("Name modification", page), "TaPgNameModifGroupBox", "Name modification");
@@ -35,7 +32,7 @@ void TMainForm::BuildTargetTab(QWidget* page) {
 
   ResetTargetControls();
 
-  connect(TaPgListBox, &QListWidget::currentRowChanged, this, &TMainForm::TaPgListBoxClick);
+  connect(TaPgListBox, &QListWidget::itemSelectionChanged, this, &TMainForm::TaPgListBoxClick);
   connect(TaPgSameFileCheckBox, &QCheckBox::toggled, this, &TMainForm::TaPgSameFileCheckBoxClick);
   connect(TaPgAddStartCheckBox, &QCheckBox::toggled, this, &TMainForm::TaPgAddStartCheckBoxClick);
   connect(TaPgAddEndCheckBox, &QCheckBox::toggled, this, &TMainForm::TaPgAddEndCheckBoxClick);
@@ -65,11 +62,8 @@ void TMainForm::ResetTargetControls() {
 
 void TMainForm::TaPgListBoxClick() {
   TargetLoading = true;
-  const int row = SelectedRow(*TaPgListBox);
-  {
-    const QSignalBlocker blocker(SoPgListBox);
-    SoPgListBox->setCurrentRow(row);
-  }
+  const int row = TaPgListBox->SelectedRow();
+  SoPgListBox->SelectRow(row);
   int isDir = 0, coding = 0, same = 0, addPre = 0, addPost = 0, order = 0;
   std::string source, filter, target, preName, postName;
   if (row < 0 || row >= static_cast<int>(SourceTargetIDs.size()) ||
@@ -96,7 +90,7 @@ void TMainForm::TaPgListBoxClick() {
 }
 
 void TMainForm::StoreTargetRow() {
-  const int row = SelectedRow(*TaPgListBox);
+  const int row = TaPgListBox->SelectedRow();
   if (CurrentProfileID == 0 || row < 0 || row >= static_cast<int>(SourceTargetIDs.size())) return;
   if (Store_.ChangeSourceTarget(CurrentProfileID,
                                 static_cast<int>(StrToInt(SourceTargetIDs[static_cast<std::size_t>(row)])),

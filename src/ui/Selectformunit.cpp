@@ -16,14 +16,12 @@ const QSize OkSize(75, 25);
 
 TSelectForm::TSelectForm(TMainDataModule& store, QWidget* parent) : QDialog(parent), Store_(store) {
   SetUpDialog(*this, "SelectForm", "Select");
-  SelectListBox = Named(new QListWidget(this), "SelectListBox", "Names");
-  SelectListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+  SelectListBox = Named(new TListBox(this), "SelectListBox", "Names");
   SelectListBox->setUniformItemSizes(true);
   SelectOkBitBtn = Named(new QPushButton(QIcon::fromTheme("dialog-ok"), "OK", this), "SelectOkBitBtn", "OK");
   SelectOkBitBtn->setDefault(true);
   setFixedSize(244, 402);
-  // A selection, by mouse or by keyboard, is a click; a current item without a
-  // selection (the list sets one when it gets the focus) is none.
+  // A selection, by mouse or by keyboard, is a click.
   connect(SelectListBox, &QListWidget::itemSelectionChanged, this, &TSelectForm::SelectListBoxClick);
   connect(SelectListBox, &QListWidget::itemDoubleClicked, this, &TSelectForm::SelectListBoxDblClick);
   connect(SelectOkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
@@ -59,7 +57,7 @@ bool TSelectForm::SelectFromList(int width, int height, const QString& caption, 
     auto* item = new QListWidgetItem(QString::fromStdString(name), SelectListBox);
     item->setSizeHint(QSize(0, ItemHeight));
   }
-  SelectOkBitBtn->setEnabled(!SelectListBox->selectedItems().isEmpty());
+  SelectOkBitBtn->setEnabled(SelectListBox->SelectedRow() >= 0);
   return TDialogSeam::Exec(*this) == QDialog::Accepted;
 }
 
@@ -70,9 +68,7 @@ void TSelectForm::showEvent(QShowEvent* event) {
 }
 
 void TSelectForm::SelectListBoxClick() {
-  const QList<QListWidgetItem*> selected = SelectListBox->selectedItems();
-  if (selected.isEmpty()) return;
-  const int row = SelectListBox->row(selected.front());
+  const int row = SelectListBox->SelectedRow();
   if (row < 0 || row >= static_cast<int>(ItemIDs.size())) return;
   SelectedID = static_cast<int>(StrToInt(ItemIDs[static_cast<std::size_t>(row)]));
   SelectOkBitBtn->setEnabled(true);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "store/Maindatamoduleunit.h"
+#include "ui/Listbox.h"
 
 namespace qln {
 
@@ -29,7 +30,7 @@ class TSelectForm : public QDialog {
                       const std::string& firstConditionColumn = "", const std::string& firstCondition = "",
                       const std::string& secondConditionColumn = "", const std::string& secondCondition = "");
 
-  QListWidget* SelectListBox = nullptr;
+  TListBox* SelectListBox = nullptr;
   QPushButton* SelectOkBitBtn = nullptr;
   TStringList ItemIDs;  // parallel to the items of SelectListBox
   int SelectedID = 0;   // the item last chosen; valid only after SelectFromList returned true

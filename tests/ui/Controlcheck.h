@@ -2,7 +2,8 @@
 // Every control a user can reach carries its design name (tests find it by that) and an
 // accessible name (screen readers read it); so does every other widget given a design
 // name (a label, a frame, a heading rule, a tab page). The Tab key reaches the controls in
-// an order a test can read.
+// an order a test can read. What a screen reader reads is what the accessibility bus
+// carries: the controls' accessible interfaces.
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -10,8 +11,13 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QStringList>
+#include <QTabBar>
+#include <QTest>
 #include <QWidget>
+
+#include <functional>
 
 namespace qln::test {
 
@@ -57,6 +63,40 @@ inline QStringList TabStops(QWidget* window, QWidget* page) {
   for (QWidget* control = window->nextInFocusChain(); control != window; control = control->nextInFocusChain())
     if (page->isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus)) stops << control->objectName();
   return stops;
+}
+
+// The name a screen reader reads for the control.
+inline QString ReadName(QWidget* control) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+  return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// The objects under `root` that tell assistive technology they have the keyboard focus
+// although they are neither `focus`, nor a part of it (a list's row), nor the control it
+// stands in for (a tab control for its tab bar): a screen reader that looks for the focus
+// finds them. Qt's tab bar is left out: it reports its current tab as focused whatever
+// has the focus.
+inline QStringList FocusedElsewhere(QWidget* root, QWidget* focus) {
+  QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(focus);
+  const auto inFocus = [focused](QAccessibleInterface* object) {
+    if (auto* widget = qobject_cast<QWidget*>(object->object()); widget && widget->hasFocus()) return true;
+    for (; object; object = object->parent())
+      if (object == focused) return true;
+    return false;
+  };
+  QStringList elsewhere;
+  const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* object) {
+    if (!object || qobject_cast<QTabBar*>(object->object())) return;
+    if (object->state().focused && !inFocus(object)) elsewhere << object->text(QAccessible::Name);
+    for (int i = 0; i < object->childCount(); ++i) walk(object->child(i));
+  };
+  walk(QAccessible::queryAccessibleInterface(root));
+  return elsewhere;
+}
+
+// A click on row `row` of the list, as the user makes it (with Ctrl held: `modifiers`).
+inline void ClickRow(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = {}) {
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(list->item(row)).center());
 }
 
 }  // namespace qln::test

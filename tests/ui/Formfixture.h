@@ -79,4 +79,20 @@ class TFormFixture {
   }
 };
 
+// The window shown and active, so that focus moves as for a user.
+inline bool Activate(QWidget& window) {
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window);
+}
+inline bool Activate(TFormFixture& fixture) { return fixture.Ready && Activate(fixture.Form); }
+
+// Input as the window system delivers it: to the window, which hands a key to the control
+// with the focus (or to an open menu) and a click to whatever lies under the pointer (an
+// open menu first takes it).
+inline void PressInWindow(QWidget& window, Qt::Key key) { QTest::keyClick(window.windowHandle(), key); }
+inline void ClickInWindow(QWidget* control, QPoint at) {
+  QWidget* window = control->window();
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control->mapTo(window, at));
+}
+
 }  // namespace qln::test

@@ -64,9 +64,9 @@ struct TBatchWindow : test::TFormFixture {
   std::string ProfileButtons() {
     return Enabled({"BaPgProfileRenameBitBtn", "BaPgProfileNewBitBtn", "BaPgProfileCopyBitBtn"});
   }
-  QListWidget* List() { return Find<QListWidget>("BaPgProfileListBox"); }
+  TListBox* List() { return Find<TListBox>("BaPgProfileListBox"); }
   // Selects a row as the user does, which makes its profile current.
-  void Choose(int row) { List()->setCurrentRow(row); }
+  void Choose(int row) { test::ClickRow(List(), row); }
 
   int First = 0, Second = 0, Third = 0, Batch = 0;
 };
@@ -268,7 +268,7 @@ class MainunitBatchtabTest : public QObject {
     const int copy = window.Form.CurrentProfileID;
     QVERIFY(copy != window.Second && copy != 0);
     QCOMPARE(window.Header(), QString("Nightly : Second copy"));
-    QCOMPARE(window.List()->currentRow(), -1);
+    QCOMPARE(window.List()->SelectedRow(), -1);
     QCOMPARE(window.ProfileButtons(), std::string("000"));
     QCOMPARE(window.Shown(), (TNames{"First", "Second", "Third"}));
 
@@ -295,7 +295,7 @@ class MainunitBatchtabTest : public QObject {
     QCOMPARE(window.Form.CurrentProfileID, 0);
     QCOMPARE(window.Shown(), (TNames{"Second", "Third"}));
     QCOMPARE(window.Form.BatchProfileIDs, (TNames{std::to_string(window.Second), std::to_string(window.Third)}));
-    QCOMPARE(window.List()->currentRow(), -1);
+    QCOMPARE(window.List()->SelectedRow(), -1);
     QCOMPARE(window.Find<QLineEdit>("BaPgProfileNameEdit")->text(), QString());
     QCOMPARE(window.Header(), QString("Nightly : <>"));
     QCOMPARE(window.Members(window.Batch), (TNames{"Second", "Third"}));
@@ -315,7 +315,7 @@ class MainunitBatchtabTest : public QObject {
     window.Click("BaPgProfileAddBitBtn");
     QCOMPARE(window.Members(window.Batch), (TNames{"First", "Extra", "Second", "Third"}));
     QCOMPARE(window.Shown(), (TNames{"First", "Extra", "Second", "Third"}));
-    QCOMPARE(window.List()->currentRow(), 2);
+    QCOMPARE(window.List()->SelectedRow(), 2);
     QCOMPARE(window.Form.CurrentProfileID, window.Second);
     QCOMPARE(window.Header(), QString("Nightly : Second"));
 
@@ -324,7 +324,7 @@ class MainunitBatchtabTest : public QObject {
     window.Dialogs.push_back(Pick("Extra"));
     window.Click("BaPgProfileAddBitBtn");
     QCOMPARE(window.Members(window.Batch), (TNames{"First", "Extra", "Second", "Third", "Extra"}));
-    QCOMPARE(window.List()->currentRow(), 0);
+    QCOMPARE(window.List()->SelectedRow(), 0);
     QCOMPARE(window.Form.CurrentProfileID, window.First);
     QCOMPARE(window.Find<QLineEdit>("BaPgProfileNameEdit")->text(), QString("First"));
     (void)extra;
@@ -332,6 +332,29 @@ class MainunitBatchtabTest : public QObject {
     // A cancelled picker adds nothing.
     window.Click("BaPgProfileAddBitBtn");
     QCOMPARE(window.Members(window.Batch).size(), size_t(5));
+  }
+
+  // A Ctrl + click clears the selection and leaves the row current (the focus frame stays
+  // on it): the buttons then act as with nothing selected. Add to List appends and chooses
+  // the first item; Move Down, Move Up and Remove do nothing.
+  void WithTheSelectionClearedAddAppendsAndMoveAndRemoveDoNothing() {
+    TBatchWindow window;
+    test::AddCopyProfile(window.DbPath, "Extra");
+    window.Form.OpenBatch(window.Batch, true);
+    window.Choose(1);
+    test::ClickRow(window.List(), 1, Qt::ControlModifier);
+    QCOMPARE(window.List()->SelectedRow(), -1);
+    QCOMPARE(window.Form.CurrentProfileID, window.Second);
+    const TNames order{"First", "Second", "Third"};
+    for (const char* button : {"BaPgProfileDownBitBtn", "BaPgProfileUpBitBtn", "BaPgProfileRemoveBitBtn"}) {
+      window.Click(button);
+      QVERIFY2(window.Members(window.Batch) == order, button);
+    }
+    window.Dialogs.push_back(Pick("Extra"));
+    window.Click("BaPgProfileAddBitBtn");
+    QCOMPARE(window.Members(window.Batch), (TNames{"First", "Second", "Third", "Extra"}));
+    QCOMPARE(window.List()->SelectedRow(), 0);
+    QCOMPARE(window.Form.CurrentProfileID, window.First);
   }
 
   void AddToListWithoutABatchAsksForOne() {
@@ -361,13 +384,13 @@ class MainunitBatchtabTest : public QObject {
     window.Click("BaPgProfileUpBitBtn");
     QCOMPARE(window.Members(window.Batch), (TNames{"First", "Third", "Second"}));
     QCOMPARE(window.Shown(), (TNames{"First", "Third", "Second"}));
-    QCOMPARE(window.List()->currentRow(), 1);
+    QCOMPARE(window.List()->SelectedRow(), 1);
     QCOMPARE(window.Form.CurrentProfileID, window.Third);
     window.Click("BaPgProfileUpBitBtn");
     window.Click("BaPgProfileDownBitBtn");
     window.Click("BaPgProfileDownBitBtn");
     QCOMPARE(window.Members(window.Batch), (TNames{"First", "Second", "Third"}));
-    QCOMPARE(window.List()->currentRow(), 2);
+    QCOMPARE(window.List()->SelectedRow(), 2);
   }
 
   void RemoveTakesTheSelectedItemAndMakesTheFirstCurrent() {
@@ -377,7 +400,7 @@ class MainunitBatchtabTest : public QObject {
     window.Choose(2);
     window.Click("BaPgProfileRemoveBitBtn");
     QCOMPARE(window.Members(batch), (TNames{"First", "Second"}));
-    QCOMPARE(window.List()->currentRow(), 0);
+    QCOMPARE(window.List()->SelectedRow(), 0);
     QCOMPARE(window.Form.CurrentProfileID, window.First);
     window.Form.OpenBatch(batch, false);
     window.Click("BaPgProfileRemoveBitBtn");  // nothing selected

@@ -77,8 +77,8 @@ struct TSourceWindow : test::TFormFixture {
     for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
     return lines;
   }
-  QListWidget* Sources() { return Find<QListWidget>("SoPgListBox"); }
-  QListWidget* Targets() { return Find<QListWidget>("TaPgListBox"); }
+  TListBox* Sources() { return Find<TListBox>("SoPgListBox"); }
+  TListBox* Targets() { return Find<TListBox>("TaPgListBox"); }
   void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
 
   int Profile = 0;
@@ -125,7 +125,7 @@ class MainunitSourcetabTest : public QObject {
     QCOMPARE(window.StoredTargets(), TLines{"<D><UTF-16 LE> " + data + "/output/"});
     QCOMPARE(TSourceWindow::Shown(window.Sources()), window.StoredSources());
     QCOMPARE(TSourceWindow::Shown(window.Targets()), window.StoredTargets());
-    QCOMPARE(window.Sources()->currentRow(), 0);
+    QCOMPARE(window.Sources()->SelectedRow(), 0);
 
     // The volume's root already ends in "/".
     window.Dialogs.push_back(ChooseDirectory("/", "*", 1));
@@ -170,13 +170,13 @@ class MainunitSourcetabTest : public QObject {
     TSourceWindow window({"/r1", "/r2", "/r3", "/r4"});
     const std::string file = window.Dir / "new.txt";
     MakeFile(file);
-    window.Sources()->setCurrentRow(2);
+    test::ClickRow(window.Sources(), 2);
     window.Dialogs.push_back(ChooseFile(file, 1));
     window.Click("SoPgAddFileBitBtn");
     QCOMPARE(window.StoredSources(),
              (TLines{"<F><UTF-8> /r1", "<F><UTF-8> /r2", "<F><UTF-8> " + file, "<F><UTF-8> /r3", "<F><UTF-8> /r4"}));
-    QCOMPARE(window.Sources()->currentRow(), 3);
-    QCOMPARE(window.Targets()->currentRow(), 3);
+    QCOMPARE(window.Sources()->SelectedRow(), 3);
+    QCOMPARE(window.Targets()->SelectedRow(), 3);
     QCOMPARE(window.Form.TargetRowLocation, std::string("/r3.out"));
   }
 
@@ -189,10 +189,10 @@ class MainunitSourcetabTest : public QObject {
     // Leaving a page moves the focus into the next one, here onto the list.
     window.Form.MainPageControl->setCurrentIndex(1);
     QVERIFY(window.Sources()->hasFocus());
-    QCOMPARE(window.Sources()->currentRow(), -1);
+    QCOMPARE(window.Sources()->SelectedRow(), -1);
     window.Click("SoPgAddFileBitBtn");  // cancelled
     QTest::keyClick(window.Sources(), Qt::Key_Down);
-    QCOMPARE(window.Sources()->currentRow(), 0);
+    QCOMPARE(window.Sources()->SelectedRow(), 0);
   }
 
   void WithoutAProfileTheAddButtonsSayWhereToChooseOne() {
@@ -227,36 +227,59 @@ class MainunitSourcetabTest : public QObject {
         lines.push_back(line.substr(std::string("<F><UTF-8> ").size()));
       return lines;
     };
-    window.Sources()->setCurrentRow(0);
+    test::ClickRow(window.Sources(), 0);
     window.Click("SoPgMoveUpBitBtn");
-    window.Sources()->setCurrentRow(2);
+    test::ClickRow(window.Sources(), 2);
     window.Click("SoPgMoveDownBitBtn");
     QCOMPARE(sources(), (TLines{"/a", "/b", "/c"}));
 
-    window.Sources()->setCurrentRow(1);
+    test::ClickRow(window.Sources(), 1);
     window.Click("SoPgMoveUpBitBtn");
     QCOMPARE(sources(), (TLines{"/b", "/a", "/c"}));
-    QCOMPARE(window.Sources()->currentRow(), 0);
+    QCOMPARE(window.Sources()->SelectedRow(), 0);
     window.Click("SoPgMoveDownBitBtn");
     window.Click("SoPgMoveDownBitBtn");
     QCOMPARE(sources(), (TLines{"/a", "/c", "/b"}));
-    QCOMPARE(window.Sources()->currentRow(), 2);
+    QCOMPARE(window.Sources()->SelectedRow(), 2);
     QCOMPARE(TSourceWindow::Shown(window.Sources()), window.StoredSources());
 
     // Removing the last row leaves none selected and the Target controls as they were.
     window.Click("SoPgRemoveBitBtn");
     QCOMPARE(sources(), (TLines{"/a", "/c"}));
-    QCOMPARE(window.Sources()->currentRow(), -1);
+    QCOMPARE(window.Sources()->SelectedRow(), -1);
     QVERIFY(window.Find<QPushButton>("TaPgLocationBitBtn")->isEnabled());
     window.Click("SoPgRemoveBitBtn");
     QCOMPARE(sources(), (TLines{"/a", "/c"}));
 
     // Removing another selects the row that followed.
-    window.Sources()->setCurrentRow(0);
+    test::ClickRow(window.Sources(), 0);
     window.Click("SoPgRemoveBitBtn");
     QCOMPARE(sources(), TLines{"/c"});
-    QCOMPARE(window.Sources()->currentRow(), 0);
+    QCOMPARE(window.Sources()->SelectedRow(), 0);
     QCOMPARE(window.Form.TargetRowLocation, std::string("/c.out"));
+  }
+
+  // After a Ctrl + click cleared the selection, a new row goes to the end and Move Up,
+  // Move Down and Remove do nothing; the Target tab shows no row.
+  void WithTheSelectionClearedANewRowGoesLastAndNothingMoves() {
+    TSourceWindow window({"/a", "/b", "/c"});
+    const std::string file = window.Dir / "new.txt";
+    MakeFile(file);
+    test::ClickRow(window.Sources(), 1);
+    QVERIFY(window.Find<QPushButton>("TaPgLocationBitBtn")->isEnabled());
+    test::ClickRow(window.Sources(), 1, Qt::ControlModifier);
+    QCOMPARE(window.Sources()->SelectedRow(), -1);
+    QCOMPARE(window.Targets()->SelectedRow(), -1);
+    QVERIFY(!window.Find<QPushButton>("TaPgLocationBitBtn")->isEnabled());
+    const TLines rows{"<F><UTF-8> /a", "<F><UTF-8> /b", "<F><UTF-8> /c"};
+    for (const char* button : {"SoPgMoveDownBitBtn", "SoPgMoveUpBitBtn", "SoPgRemoveBitBtn"}) {
+      window.Click(button);
+      QVERIFY2(window.StoredSources() == rows, button);
+    }
+    window.Dialogs.push_back(ChooseFile(file, 1));
+    window.Click("SoPgAddFileBitBtn");
+    QCOMPARE(window.StoredSources(), (TLines{"<F><UTF-8> /a", "<F><UTF-8> /b", "<F><UTF-8> /c", "<F><UTF-8> " + file}));
+    QCOMPARE(window.Sources()->SelectedRow(), 0);
   }
 
   void ThePickerKeepsDirectoryFilterAndCodingBetweenShowings() {

@@ -53,7 +53,7 @@ struct TTargetWindow : test::TFormFixture {
     return QString::fromStdString(state) + " " + Find<QLineEdit>("TaPgAddStartEdit")->text() + "|" +
            Find<QLineEdit>("TaPgAddEndEdit")->text();
   }
-  QListWidget* Targets() { return Find<QListWidget>("TaPgListBox"); }
+  TListBox* Targets() { return Find<TListBox>("TaPgListBox"); }
   // The stored target side of row `row`: same, target, add-pre, pre-name, add-post, post-name.
   QString Stored(int row) {
     int isDir = 0, coding = 0, same = 0, addPre = 0, addPost = 0, order = 0;
@@ -83,7 +83,7 @@ class MainunitTargettabTest : public QObject {
     TTargetWindow window;
     QVERIFY(window.Ready);
     QCOMPARE(window.Targets()->count(), 3);
-    QCOMPARE(window.Targets()->currentRow(), -1);
+    QCOMPARE(window.Targets()->SelectedRow(), -1);
     QCOMPARE(window.Controls(), QString("------ ... |"));
     QCOMPARE(window.Find<QGroupBox>("TaPgNameModifGroupBox")->title(), QString("Name modification"));
     QCOMPARE(window.Find<QCheckBox>("TaPgAddStartCheckBox")->text(), QString("Add to Start"));
@@ -93,25 +93,29 @@ class MainunitTargettabTest : public QObject {
 
   void EachKindOfRowFillsTheControls() {
     TTargetWindow window;
-    window.Targets()->setCurrentRow(0);  // directory, prefix on, suffix off
+    test::ClickRow(window.Targets(), 0);  // directory, prefix on, suffix off
     QCOMPARE(window.Controls(), QString("eeeee- .x. pre_|_post"));
-    QCOMPARE(window.Find<QListWidget>("SoPgListBox")->currentRow(), 0);
-    window.Targets()->setCurrentRow(1);  // file: no name modification
+    QCOMPARE(window.Find<TListBox>("SoPgListBox")->SelectedRow(), 0);
+    test::ClickRow(window.Targets(), 1);  // file: no name modification
     QCOMPARE(window.Controls(), QString("ee---- ... |"));
-    window.Targets()->setCurrentRow(2);  // same file
+    test::ClickRow(window.Targets(), 2);  // same file
     QCOMPARE(window.Controls(), QString("e----- x.. |"));
+    // A Ctrl + click clears the selection: no row, nothing to edit.
+    test::ClickRow(window.Targets(), 2, Qt::ControlModifier);
+    QCOMPARE(window.Controls(), QString("------ ... |"));
+    QCOMPARE(window.Find<TListBox>("SoPgListBox")->SelectedRow(), -1);
     // Filling the controls stored nothing.
     QCOMPARE(window.Stored(0), QString("0 /data/output/ 1 pre_ 0 _post"));
   }
 
   void SameFileDisablesLocationAndTheAddBoxes() {
     TTargetWindow window;
-    window.Targets()->setCurrentRow(0);
+    test::ClickRow(window.Targets(), 0);
     window.Click("TaPgSameFileCheckBox");
     QCOMPARE(window.Controls(), QString("e----- x.. |"));
     QCOMPARE(window.Stored(0), QString("1 /data/output/ 0  0 "));
     QCOMPARE(window.Targets()->item(0)->text(), QString("<D><UTF-16 LE> <source file>"));
-    QCOMPARE(window.Targets()->currentRow(), 0);
+    QCOMPARE(window.Targets()->SelectedRow(), 0);
 
     // Unchecked on a directory row the boxes come back, unchecked.
     window.Click("TaPgSameFileCheckBox");
@@ -120,7 +124,7 @@ class MainunitTargettabTest : public QObject {
     QCOMPARE(window.Targets()->item(0)->text(), QString("<D><UTF-16 LE> /data/output/"));
 
     // On a file row they stay disabled.
-    window.Targets()->setCurrentRow(1);
+    test::ClickRow(window.Targets(), 1);
     window.Click("TaPgSameFileCheckBox");
     window.Click("TaPgSameFileCheckBox");
     QCOMPARE(window.Controls(), QString("ee---- ... |"));
@@ -128,7 +132,7 @@ class MainunitTargettabTest : public QObject {
 
   void TypingAPrefixStoresEveryKeystroke() {
     TTargetWindow window;
-    window.Targets()->setCurrentRow(0);
+    test::ClickRow(window.Targets(), 0);
     window.Click("TaPgAddEndCheckBox");
     QCOMPARE(window.Stored(0), QString("0 /data/output/ 1 pre_ 1 _post"));
     auto* edit = window.Find<QLineEdit>("TaPgAddStartEdit");
@@ -142,7 +146,7 @@ class MainunitTargettabTest : public QObject {
     QCOMPARE(edit->text(), QString("prexy_"));
     QCOMPARE(edit->cursorPosition(), 5);
     QVERIFY(edit->hasFocus());
-    QCOMPARE(window.Targets()->currentRow(), 0);
+    QCOMPARE(window.Targets()->SelectedRow(), 0);
 
     // Unchecking keeps the text but stops using it.
     window.Click("TaPgAddStartCheckBox");
@@ -154,7 +158,7 @@ class MainunitTargettabTest : public QObject {
     TTargetWindow window;
     const std::string chosen = window.Dir / "results";
     std::filesystem::create_directories(chosen);
-    window.Targets()->setCurrentRow(0);
+    test::ClickRow(window.Targets(), 0);
     QString title;
     bool filterShown = true;
     int coding = -1;
@@ -172,13 +176,13 @@ class MainunitTargettabTest : public QObject {
     QCOMPARE(coding, 2);
     QCOMPARE(window.Stored(0).toStdString(), "0 " + chosen + "/ 1 pre_ 0 _post");
     QCOMPARE(window.Targets()->item(0)->text().toStdString(), "<D><UTF-16 LE> " + chosen + "/");
-    QCOMPARE(window.Targets()->currentRow(), 0);
+    QCOMPARE(window.Targets()->SelectedRow(), 0);
   }
 
   void LocationOfAFileRowComesFromTheFileDialogAndNeedNotExist() {
     TTargetWindow window;
     const std::string chosen = window.Dir / "new.txt";
-    window.Targets()->setCurrentRow(1);
+    test::ClickRow(window.Targets(), 1);
     QString title;
     QStringList codings;
     bool anyFile = false;

@@ -284,6 +284,57 @@ class MainunitTest : public QObject {
                                    "BaPgBatchNameEdit", "BaPgBatchDeleteBitBtn"}));
   }
 
+  // With a batch open, its profile chosen and a row of it chosen on each tab, the Tab key
+  // alone goes from the tab bar through every enabled control of the Batch, Source and
+  // Target tabs in the order of the layout, and at each stop the control it reached is
+  // the one a screen reader is told has the focus: no list's row claims it as well.
+  void TheTabKeyReachesEveryEnabledControlAndOnlyItReadsAsFocused() {
+    test::TFormFixture fixture;
+    const int profile = test::AddCopyProfile(fixture.DbPath, "Pages");
+    test::AddSourceTarget(fixture.DbPath, profile,
+                          {.IsDir = true, .Source = "/data/", .Filter = "*.txt", .Target = "/data/output/", .AddPre = true});
+    const int other = test::AddCopyProfile(fixture.DbPath, "Other");
+    fixture.Form.OpenBatch(test::AddBatch(fixture.DbPath, "Nightly", {profile, other}), true);
+    QVERIFY(test::Activate(fixture));
+    const struct {
+      int Tab;
+      const char* List;
+      QStringList Layout;  // the page's controls in the order of the layout
+    } pages[] = {
+        {0, "BaPgProfileListBox",
+         {"BaPgBatchNameEdit", "BaPgBatchRenameBitBtn", "BaPgBatchNewBitBtn", "BaPgBatchCopyBitBtn",
+          "BaPgBatchDeleteBitBtn", "BaPgProfileNameEdit", "BaPgProfileRenameBitBtn", "BaPgProfileNewBitBtn",
+          "BaPgProfileCopyBitBtn", "BaPgProfileDeleteBitBtn", "BaPgProfileListBox", "BaPgProfileAddBitBtn",
+          "BaPgProfileUpBitBtn", "BaPgProfileDownBitBtn", "BaPgProfileRemoveBitBtn"}},
+        {1, "SoPgListBox",
+         {"SoPgListBox", "SoPgAddDirBitBtn", "SoPgAddFileBitBtn", "SoPgMoveUpBitBtn", "SoPgMoveDownBitBtn",
+          "SoPgRemoveBitBtn"}},
+        {6, "TaPgListBox",
+         {"TaPgListBox", "TaPgSameFileCheckBox", "TaPgLocationBitBtn", "TaPgAddStartCheckBox", "TaPgAddStartEdit",
+          "TaPgAddEndCheckBox", "TaPgAddEndEdit"}},
+    };
+    for (const auto& page : pages) {
+      fixture.Form.MainPageControl->setCurrentIndex(page.Tab);
+      test::ClickRow(fixture.Find<QListWidget>(page.List), 0);
+      QStringList enabled;
+      for (const QString& name : page.Layout)
+        if (fixture.Find<QWidget>(name.toLatin1().constData())->isEnabled()) enabled << name;
+      QVERIFY(enabled.size() >= 6);
+      QWidget* pageWidget = fixture.Form.MainPageControl->currentWidget();
+      fixture.Form.MainPageControl->tabBar()->setFocus(Qt::TabFocusReason);
+      QStringList reached;
+      for (int press = 0; press < 2 * (enabled.size() + 5); ++press) {
+        test::PressInWindow(fixture.Form, Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QCOMPARE(test::FocusedElsewhere(&fixture.Form, focus), QStringList());
+        if (pageWidget->isAncestorOf(focus) && !reached.contains(focus->objectName()))
+          reached << focus->objectName();
+      }
+      QCOMPARE(reached, enabled);
+    }
+  }
+
   void FirstShowCreatesTheTablesOfADeliveredDatabase() {
     test::TTempDir dir;
     std::string path = dir / "qln.dat";

@@ -39,12 +39,6 @@ inline std::string QueryRow(const std::string& path, const std::string& sql) {
   return row;
 }
 
-// The window shown and active, so that focus moves as for a user.
-inline bool Activate(TFormFixture& fixture) {
-  fixture.Form.activateWindow();
-  return fixture.Ready && QTest::qWaitForWindowActive(&fixture.Form);
-}
-
 // A profile with every settings row (whole file, all lines, no action) made current, and
 // the tab `tab` shown, which loads it.
 inline int ShowProfile(TFormFixture& fixture, TRuleTab tab, const std::string& name = "Pages") {
