@@ -3,6 +3,7 @@
 // accessible name; a hint is shown as the tooltip and read as the accessible description.
 // Every control is named where it is created, through here.
 
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -19,5 +20,10 @@ TControl* Named(TControl* control, const char* objectName, const QString& access
   }
   return control;
 }
+
+// A label whose text the program changes (the header, the status line) is read as it
+// shows: its accessible name becomes its text, and Qt tells assistive technology of the
+// change, so a screen reader can say it.
+inline void NameAsShown(QLabel& label) { label.setAccessibleName(label.text()); }
 
 }  // namespace qln

@@ -40,6 +40,9 @@ constexpr int HeaderPixelSize = 16;
 
 enum TTabIndex { BatchTab, SourceTab, RangeTab, TriggersTab, SelectionTab, ActionTab, TargetTab, LogTab };
 
+// The Down-arrow key alone opens the recent-batches menu from the Open Batch button.
+bool IsMenuKey(const QKeyEvent& key) { return key.key() == Qt::Key_Down && key.modifiers() == Qt::NoModifier; }
+
 }  // namespace
 
 bool RecentBatchMenuOpensUpwards(int workAreaBottom, const QRect& buttonOnScreen, int rowHeight, int itemCount) {
@@ -82,7 +85,8 @@ void TMainForm::BuildFrame() {
 
   BuildToolButtons();
 
-  StateStaticText = Named(new QLabel(" Ready", BottomPanel), "StateStaticText", "Status");
+  StateStaticText = Named(new QLabel(" Ready", BottomPanel), "StateStaticText", " Ready");
+  StateStaticText->setAccessibleDescription("Status");
   StateStaticText->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StateStaticText->setFont(PixelFont(font(), 13));
   StateStaticText->setGeometry(4, 6, 425, 19);
@@ -104,7 +108,7 @@ void TMainForm::BuildToolButtons() {
   AboutBitBtn = Named(new QPushButton("About", TopPanel), "AboutBitBtn", "About");
   AboutBitBtn->setGeometry(8, ButtonTop, 41, 25);
   BatchProfileStaticText = Named(new QLabel("<Batch> : <Profile>", TopPanel), "BatchProfileStaticText",
-                                 "Batch : Profile", "Batch : Profile");
+                                 "<Batch> : <Profile>", "Batch : Profile");
   BatchProfileStaticText->setFont(PixelFont(font(), HeaderPixelSize, true));
   BatchProfileStaticText->setTextFormat(Qt::PlainText);
   BatchProfileStaticText->setGeometry(57, 13, 582, 20);
@@ -182,6 +186,7 @@ void TMainForm::BuildPages() {
 void TMainForm::InstallStoreCallbacks() {
   Store_.Callbacks.ShowStatus = [this](const std::string& text) {
     StateStaticText->setText(QString::fromStdString(text));
+    NameAsShown(*StateStaticText);
     StateStaticText->repaint();
   };
   Store_.Callbacks.SetWaitCursor = [](bool on) {
@@ -279,6 +284,7 @@ void TMainForm::RefreshHeader() {
   Store_.GetBatchProfileNames(Store_.SQLQuery, CurrentBatchID, CurrentProfileID, text);
   // Two long names would not fit the header at its size; it shows them smaller instead.
   ShowFitting(*BatchProfileStaticText, QString::fromStdString(text), HeaderPixelSize, 11);
+  NameAsShown(*BatchProfileStaticText);
 }
 
 void TMainForm::MainPageControlChange(int index) {
@@ -329,6 +335,9 @@ void TMainForm::FillRecentBatchMenu() {
 
 void TMainForm::ShowRecentBatchMenu(QPushButton* button, QMenu* menu, int rowHeight) {
   FillRecentBatchMenu();
+  // A menu without a visible item would come up as a speck that takes the next click or
+  // key unseen; with nothing to offer it stays closed.
+  if (RecentBatchIDs.empty()) return;
   const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect workArea = screen ? screen->availableGeometry() : QRect(onScreen.topLeft(), QSize(0, 10000));
@@ -365,9 +374,16 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Leave:
         OverOpenArrow = false;
         break;
+      case QEvent::KeyPress:
+        // A button moves the focus on with the arrow keys; this one keeps it, as its menu
+        // opens when the key is released.
+        if (IsMenuKey(*static_cast<QKeyEvent*>(event))) return true;
+        break;
       case QEvent::KeyRelease:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down)
+        if (IsMenuKey(*static_cast<QKeyEvent*>(event)) && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
           ShowRecentBatchMenu(BatchOpenBitBtn, OpenBatchPopupMenu, RecentMenuRowHeight);
+          return true;
+        }
         break;
       default:
         break;

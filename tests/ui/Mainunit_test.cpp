@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,17 @@ class MainunitTest : public QObject {
       Messages_.push_back(text);
       return QMessageBox::Ok;
     });
+  }
+
+  // Batches of the one profile "P", opened in this order, so the last is the most recent.
+  static std::vector<int> OpenBatches(test::TFormFixture& fixture, std::initializer_list<const char*> names) {
+    const int profile = test::AddCopyProfile(fixture.DbPath, "P");
+    std::vector<int> batches;
+    for (const char* name : names) {
+      batches.push_back(test::AddBatch(fixture.DbPath, name, {profile}));
+      fixture.Form.OpenBatch(batches.back(), true);
+    }
+    return batches;
   }
 
   static int TableCount(const std::string& path) {
@@ -109,6 +121,66 @@ class MainunitTest : public QObject {
     QCOMPARE(header->font().pixelSize(), 16);
   }
 
+  // A screen reader reads the header and the status line as they show, whatever changed
+  // them: opening a batch, a new batch, a rename, a delete, a failed run.
+  void HeaderAndStatusLineReadAsTheyShow() {
+    test::TFormFixture fixture;
+    auto* header = fixture.Find<QLabel>("BatchProfileStaticText");
+    auto* status = fixture.Find<QLabel>("StateStaticText");
+    // Every text of a store operation is read as it shows, not only the last.
+    QStringList misread;
+    fixture.Store.Callbacks.ShowStatus = [&, show = fixture.Store.Callbacks.ShowStatus](const std::string& text) {
+      show(text);
+      if (test::ReadName(status) != QString::fromStdString(text)) misread << QString::fromStdString(text);
+    };
+    const auto readAsShown = [&](const char* after) {
+      QVERIFY2(test::ReadName(header) == header->text(), after);
+      QVERIFY2(test::ReadName(status) == status->text(), after);
+      QVERIFY2(misread.isEmpty(), qPrintable(misread.join(", ")));
+    };
+    readAsShown("start");
+    QCOMPARE(header->accessibleDescription(), QString("Batch : Profile"));
+
+    // A profile whose run fails: its source is missing.
+    const int profile = test::AddCopyProfile(fixture.DbPath, "Pages");
+    test::AddSourceTarget(fixture.DbPath, profile, {.Source = fixture.Dir / "missing.txt", .Target = fixture.Dir / "out.txt"});
+    const int batch = test::AddBatch(fixture.DbPath, "Nightly", {profile});
+    const auto press = [&](const char* button) { QTest::mouseClick(fixture.Find<QPushButton>(button), Qt::LeftButton); };
+    const auto typeAndPress = [&](const char* edit, const char* text, const char* button) {
+      fixture.Find<QLineEdit>(edit)->selectAll();
+      QTest::keyClicks(fixture.Find<QLineEdit>(edit), text);
+      press(button);
+    };
+    const struct {
+      const char* After;
+      std::function<void()> Do;
+      const char* Header;
+    } steps[] = {
+        {"OpenBatch", [&] { fixture.Form.OpenBatch(batch, true); }, "Nightly : Pages"},
+        {"New", [&] { typeAndPress("BaPgBatchNameEdit", "Weekly", "BaPgBatchNewBitBtn"); }, "Weekly : Pages"},
+        {"Rename", [&] { typeAndPress("BaPgProfileNameEdit", "Web pages", "BaPgProfileRenameBitBtn"); },
+         "Weekly : Web pages"},
+        {"Delete",
+         [&] {
+           fixture.Answers = {QMessageBox::Yes};
+           press("BaPgBatchDeleteBitBtn");
+         },
+         "<> : Web pages"},
+        {"a failed run",
+         [&] {
+           press("ProfileExeBitBtn");
+           QTRY_VERIFY_WITH_TIMEOUT(!fixture.Form.Running(), 60000);
+           QCOMPARE(fixture.Messages.back().Text, QString("Errors have occurred.\nSee Log tab."));
+         },
+         "<> : Web pages"},
+    };
+    for (const auto& step : steps) {
+      step.Do();
+      QVERIFY2(header->text() == step.Header, step.After);
+      readAsShown(step.After);
+    }
+  }
+
   void OpenBatchShowsItsProfilesAndMakesTheFirstCurrent() {
     test::TFormFixture fixture;
     const int first = test::AddCopyProfile(fixture.DbPath, "First");
@@ -124,25 +196,42 @@ class MainunitTest : public QObject {
     QVERIFY(fixture.Find<QPushButton>("BaPgProfileAddBitBtn")->isEnabled());
   }
 
-  void RecentMenuShowsNothingBeforeABatchWasOpened() {
+  // Before a batch was opened the menu has nothing to show and does not come up: an
+  // empty menu would take the next click and keys unseen. Later it comes up as usual.
+  void AnEmptyRecentMenuLeavesTheWindowAsItWas() {
     test::TFormFixture fixture;
+    QVERIFY(test::Activate(fixture.Form));
     auto* menu = fixture.Find<QMenu>("OpenBatchPopupMenu");
-    fixture.Form.ShowRecentBatchMenu(fixture.Form.BatchOpenBitBtn, menu, 23);
+    auto* button = fixture.Find<QPushButton>("BatchOpenBitBtn");
+    test::ClickInWindow(button, QPoint(30, 12));
     QCOMPARE(menu->actions().size(), qsizetype(5));
     for (QAction* item : menu->actions()) QVERIFY(!item->isVisible());
-    menu->close();
+    QVERIFY(!menu->isVisible());
+    QVERIFY(!QApplication::activePopupWidget());
+    auto* name = fixture.Find<QLineEdit>("BaPgBatchNameEdit");
+    test::ClickInWindow(name, QPoint(10, 10));
+    QVERIFY(name->hasFocus());
+    test::PressInWindow(fixture.Form, Qt::Key_Down);
+    QVERIFY(name->hasFocus());
+
+    OpenBatches(fixture, {"Alpha", "Beta"});
+    button->setFocus(Qt::TabFocusReason);
+    test::PressInWindow(fixture.Form, Qt::Key_Down);
+    QVERIFY(menu->isVisible());
+    QStringList shown;
+    for (QAction* item : menu->actions())
+      if (item->isVisible()) shown << item->text();
+    QCOMPARE(shown, QStringList({"Beta", "Alpha"}));
+    test::PressInWindow(fixture.Form, Qt::Key_Escape);
+    QVERIFY(!menu->isVisible());
+    QVERIFY(button->hasFocus());
   }
 
   // Items 1 to 3 name the batches most recent first; choosing one opens it and makes it
   // the most recent.
   void RecentMenuListsTheLastOpenedBatchesFirst() {
     test::TFormFixture fixture;
-    const int profile = test::AddCopyProfile(fixture.DbPath, "P");
-    std::vector<int> batches;
-    for (const char* name : {"Alpha", "B&B", "Gamma"}) {
-      batches.push_back(test::AddBatch(fixture.DbPath, name, {profile}));
-      fixture.Form.OpenBatch(batches.back(), true);
-    }
+    const std::vector<int> batches = OpenBatches(fixture, {"Alpha", "B&B", "Gamma"});
     auto* menu = fixture.Find<QMenu>("OpenBatchPopupMenu");
     fixture.Form.ShowRecentBatchMenu(fixture.Form.BatchOpenBitBtn, menu, 23);
     QVERIFY(menu->isVisible());
@@ -207,10 +296,35 @@ class MainunitTest : public QObject {
     QVERIFY(menu->isVisible());
     QVERIFY(fixture.Dialogs.empty());
     menu->close();
-    button->setFocus();
-    QTest::keyClick(button, Qt::Key_Down);
+  }
+
+  // The Down-arrow key released on the Open Batch button opens the menu and leaves the
+  // focus where it was; in the menu Down and Up move, Enter chooses, Escape closes.
+  void TheDownKeyOpensTheRecentMenuWhoseKeysChoose() {
+    test::TFormFixture fixture;
+    const std::vector<int> batches = OpenBatches(fixture, {"Alpha", "Beta", "Gamma"});
+    QVERIFY(test::Activate(fixture.Form));
+    auto* button = fixture.Find<QPushButton>("BatchOpenBitBtn");
+    auto* menu = fixture.Find<QMenu>("OpenBatchPopupMenu");
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyPress(fixture.Form.windowHandle(), Qt::Key_Down);
+    QVERIFY(button->hasFocus());
+    QVERIFY(!menu->isVisible());
+    QTest::keyRelease(fixture.Form.windowHandle(), Qt::Key_Down);
     QVERIFY(menu->isVisible());
-    menu->close();
+    test::PressInWindow(fixture.Form, Qt::Key_Escape);
+    QVERIFY(!menu->isVisible());
+    QVERIFY(button->hasFocus());
+
+    // Down to Gamma, Beta, Alpha, Up to Beta: Enter opens Beta.
+    test::PressInWindow(fixture.Form, Qt::Key_Down);
+    QVERIFY(menu->isVisible());
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) test::PressInWindow(fixture.Form, key);
+    QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), QString("Beta"));
+    test::PressInWindow(fixture.Form, Qt::Key_Return);
+    QVERIFY(!menu->isVisible());
+    QCOMPARE(fixture.Form.CurrentBatchID, batches[1]);
+    QCOMPARE(fixture.Find<QLabel>("BatchProfileStaticText")->text(), QString("Beta : P"));
   }
 
   void AboutButtonShowsTheProgramsTexts() {
