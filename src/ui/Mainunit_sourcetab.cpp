@@ -108,9 +108,8 @@ void TMainForm::SoPgAddFileBitBtnClick() {
   if (!ProfileChosen(this, CurrentProfileID)) return;
   TOpenFileDialog& dialog = OpenFileDialog();
   dialog.Prepare("Select Source file", true, {0, 1, 2, 3}, DefaultCoding);
-  if (TDialogSeam::Exec(dialog) != QDialog::Accepted) return;
+  if (!dialog.Choose()) return;
   const std::string file = dialog.FileName().toStdString();
-  if (file.empty()) return;
   const std::size_t nameStart = file.rfind('/') + 1;
   AddSourceRow(false, file, "", dialog.Coding(), file.substr(0, nameStart) + OutputDirectory + file.substr(nameStart));
 }

@@ -131,8 +131,9 @@ void TMainForm::TaPgLocationBitBtnClick() {
     TargetRowLocation = WithTrailingSlash(picker.Directory());
   } else {
     TOpenFileDialog& dialog = OpenFileDialog();
-    dialog.Prepare("Select Target file", false, {TargetRowCoding}, TargetRowCoding);
-    if (TDialogSeam::Exec(dialog) != QDialog::Accepted || dialog.FileName().isEmpty()) return;
+    dialog.Prepare("Select Target file", false, {TargetRowCoding}, TargetRowCoding,
+                   QString::fromStdString(TargetRowLocation));
+    if (!dialog.Choose()) return;
     TargetRowLocation = dialog.FileName().toStdString();
   }
   StoreTargetRow();

@@ -1,5 +1,7 @@
 #include "ui/Openfiledialog.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -9,6 +11,7 @@
 
 #include "ui/Codingnames.h"
 #include "ui/Controlnames.h"
+#include "ui/Dialogseam.h"
 
 namespace qln {
 
@@ -72,8 +75,10 @@ TOpenFileDialog::TOpenFileDialog(QWidget* parent) : QFileDialog(parent) {
   }
 }
 
-void TOpenFileDialog::Prepare(const QString& title, bool fileMustExist, const QList<int>& codings, int coding) {
+void TOpenFileDialog::Prepare(const QString& title, bool fileMustExist, const QList<int>& codings, int coding,
+                              const QString& current) {
   setWindowTitle(title);
+  StartAt(current);
   setFileMode(fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   CodingComboBox->clear();
   for (int offered : codings) {
@@ -81,6 +86,22 @@ void TOpenFileDialog::Prepare(const QString& title, bool fileMustExist, const QL
     CodingComboBox->addItem(CodingNames()[shown], shown);
   }
   CodingComboBox->setCurrentIndex(std::max(0, CodingComboBox->findData(coding)));
+}
+
+void TOpenFileDialog::StartAt(const QString& current) {
+  for (const QString& file : {current, LastChosen_}) {
+    if (!file.isEmpty() && QFileInfo(file).dir().exists()) {
+      selectFile(file);
+      return;
+    }
+  }
+  setDirectory(QDir::homePath());
+}
+
+bool TOpenFileDialog::Choose() {
+  if (TDialogSeam::Exec(*this) != QDialog::Accepted || FileName().isEmpty()) return false;
+  LastChosen_ = FileName();
+  return true;
 }
 
 QString TOpenFileDialog::FileName() const {

@@ -11,6 +11,7 @@
 #include "ui/Formfixture.h"
 #include "ui/Opendirectoryformunit.h"
 #include "ui/Openfiledialog.h"
+#include "ui/Temporaryhome.h"
 
 using namespace qln;
 
@@ -133,10 +134,17 @@ class MainunitSourcetabTest : public QObject {
     QCOMPARE(window.StoredTargets().front(), std::string("<D><UTF-8> /output/"));
   }
 
+  // The file dialog opens first in the home directory, then in the folder of the file
+  // chosen last.
   void AddFileTargetsTheOutputDirectoryBesideItWithNoFilter() {
     TSourceWindow window;
+    const test::TTemporaryHome home(window.Dir / "home");
     const std::string file = window.Dir / "data/a.txt";
     MakeFile(file);
+    std::vector<std::string> folders;
+    const auto folderShown = [&folders](QDialog& dialog) {
+      folders.push_back(dynamic_cast<TOpenFileDialog&>(dialog).directory().absolutePath().toStdString());
+    };
     QString title;
     QStringList codings;
     int offered = -1;
@@ -147,9 +155,16 @@ class MainunitSourcetabTest : public QObject {
       for (int i = 0; i < files.CodingComboBox->count(); ++i) codings << files.CodingComboBox->itemText(i);
       offered = files.CodingComboBox->currentIndex();
       mustExist = files.fileMode() == QFileDialog::ExistingFile;
+      folderShown(dialog);
       return ChooseFile(file, 0)(dialog);
     });
     window.Click("SoPgAddFileBitBtn");
+    window.Dialogs.push_back([&](QDialog& dialog) {
+      folderShown(dialog);
+      return int(QDialog::Rejected);
+    });
+    window.Click("SoPgAddFileBitBtn");
+    QCOMPARE(folders, (std::vector<std::string>{window.Dir / "home", window.Dir / "data"}));
     QCOMPARE(title, QString("Select Source file"));
     QCOMPARE(codings,
              QStringList({"ANSI", "UTF-8", "UTF-16 LE (by BOM or Little Endian)", "UTF-16 BE (by BOM or Big Endian)"}));

@@ -201,8 +201,14 @@ class MainunitTargettabTest : public QObject {
     QCOMPARE(window.Stored(1).toStdString(), "0 " + chosen + " 0  0 ");
     QCOMPARE(window.Targets()->item(1)->text().toStdString(), "<F><UTF-8> " + chosen);
 
-    // Cancelled: nothing changes.
+    // The next showing opens on the row's target; cancelled, it changes nothing.
+    QString shownFile;
+    window.Dialogs.push_back([&](QDialog& dialog) {
+      shownFile = dynamic_cast<TOpenFileDialog&>(dialog).FileName();
+      return int(QDialog::Rejected);
+    });
     window.Click("TaPgLocationBitBtn");
+    QCOMPARE(shownFile.toStdString(), chosen);
     QCOMPARE(window.Stored(1).toStdString(), "0 " + chosen + " 0  0 ");
   }
 };

@@ -7,8 +7,13 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <filesystem>
+#include <vector>
+
 #include "support/Testsupport.h"
 #include "ui/Controlcheck.h"
+#include "ui/Dialogseam.h"
+#include "ui/Temporaryhome.h"
 
 using namespace qln;
 
@@ -72,6 +77,47 @@ class OpenfiledialogTest : public QObject {
       QCOMPARE(dialog.CodingComboBox->currentText(),
                QString(coding == 2 ? "UTF-16 LE (by BOM or Little Endian)" : "UTF-8"));
     }
+  }
+
+  // The first showing opens in the home directory, each later one in the folder of the
+  // file chosen last (a cancelled showing chooses none), or on the file a row names now;
+  // a folder that is gone leaves the home directory.
+  void OpensAtHomeThenWhereTheLastFileWasChosen() {
+    test::TTempDir dir;
+    const test::TTemporaryHome home(dir / "home");
+    for (const char* folder : {"one", "two", "rows"}) std::filesystem::create_directories(dir / folder);
+    for (const char* file : {"one/a.txt", "two/b.txt"}) test::WriteFile(dir / file, "a\n");
+    std::vector<QString> choices{QString::fromStdString(dir / "one/a.txt"), QString(),
+                                 QString::fromStdString(dir / "two/b.txt")};
+    TDialogSeam::ReplaceExec([&choices](QDialog& dialog) {
+      const QString choice = choices.front();
+      choices.erase(choices.begin());
+      if (choice.isEmpty()) return int(QDialog::Rejected);
+      static_cast<TOpenFileDialog&>(dialog).selectFile(choice);
+      return int(QDialog::Accepted);
+    });
+    TOpenFileDialog dialog;
+    const auto opensIn = [&dialog](const std::string& folder) {
+      dialog.Prepare("Select Source file", true, {0, 1, 2, 3}, 1);
+      return dialog.directory().absolutePath().toStdString() == folder;
+    };
+    QVERIFY(opensIn(dir / "home"));
+    QVERIFY(dialog.Choose());
+    QVERIFY(opensIn(dir / "one"));
+    QVERIFY(!dialog.Choose());
+    QVERIFY(opensIn(dir / "one"));
+    QVERIFY(dialog.Choose());
+    QVERIFY(opensIn(dir / "two"));
+
+    dialog.Prepare("Select Target file", false, {1}, 1, QString::fromStdString(dir / "rows/new.txt"));
+    QCOMPARE(dialog.directory().absolutePath().toStdString(), dir / "rows");
+    QCOMPARE(dialog.FileName().toStdString(), dir / "rows/new.txt");
+    dialog.Prepare("Select Target file", false, {1}, 1, QString::fromStdString(dir / "gone/new.txt"));
+    QCOMPARE(dialog.directory().absolutePath().toStdString(), dir / "two");
+
+    std::filesystem::remove_all(dir / "two");
+    QVERIFY(opensIn(dir / "home"));
+    TDialogSeam::ReplaceExec(nullptr);
   }
 
   void TheChosenFileComesBackWithItsPath() {
