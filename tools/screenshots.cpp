@@ -338,7 +338,8 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
   shooter.Save(form, "batch-tab");
 
   ShowTab(form, SourceTab);
-  form.SoPgListBox->setCurrentRow(0);
+  form.SoPgListBox->SelectRow(0);
+  form.SoPgListBoxClick();
   Settle();
   shooter.Save(form, "source-tab");
   const std::pair<TTab, const char*> ruleTabs[] = {
