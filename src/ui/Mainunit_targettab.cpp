@@ -124,6 +124,8 @@ void TMainForm::TaPgLocationBitBtnClick() {
   if (TargetRowIsDir) {
     TOpenDirectoryForm& picker = OpenDirectoryForm();
     picker.ShowFilterAndCoding = false;
+    // On the row's folder where it exists; else where the picker was.
+    picker.SetDirectory(QString::fromStdString(TargetRowLocation));
     picker.CodingComboBox->setCurrentIndex(
         TargetRowCoding >= 0 && TargetRowCoding < CodingNames().size() ? TargetRowCoding : DefaultCoding);
     picker.setWindowTitle("Select Target directory");

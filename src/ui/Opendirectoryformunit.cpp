@@ -1,6 +1,7 @@
 #include "ui/Opendirectoryformunit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
 
@@ -78,6 +79,13 @@ TOpenDirectoryForm::TOpenDirectoryForm(QWidget* parent) : QDialog(parent) {
   DirectoryOutline->setHeaderHidden(true);
   for (int column = 1; column < Model_->columnCount(); ++column) DirectoryOutline->hideColumn(column);
   DirectoryOutline->setUniformRowHeights(true);
+  // The directory chosen is always the one highlighted: a Ctrl + click would clear the
+  // highlight and leave the directory chosen all the same, so it is highlighted again.
+  connect(DirectoryOutline->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const QModelIndex current = DirectoryOutline->currentIndex();
+    if (current.isValid() && !DirectoryOutline->selectionModel()->isSelected(current))
+      DirectoryOutline->selectionModel()->select(current, QItemSelectionModel::Select);
+  });
 
   FilterStaticText = Named(new QLabel("Filter", this), "FilterStaticText", "Filter");
   FilterStaticText->setFont(FontOfPixels(this, 23));
@@ -111,6 +119,8 @@ TOpenDirectoryForm::TOpenDirectoryForm(QWidget* parent) : QDialog(parent) {
   FillDrives();
   connect(DriveComboBox, &QComboBox::currentIndexChanged, this, &TOpenDirectoryForm::DriveComboBoxChange);
   DriveComboBoxChange(0);
+  // Where the user's own files are, not at the root of the system.
+  SetDirectory(QDir::homePath());
 }
 
 void TOpenDirectoryForm::FillDrives() {
@@ -137,6 +147,7 @@ QString TOpenDirectoryForm::Directory() const {
 
 void TOpenDirectoryForm::SetDirectory(const QString& path) {
   const QString directory = QDir::cleanPath(path);
+  if (!QFileInfo(directory).isDir()) return;
   int volume = 0;
   for (int i = 1; i < DriveComboBox->count(); ++i) {
     const QString root = DriveComboBox->itemData(i).toString();

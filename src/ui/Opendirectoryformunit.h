@@ -1,7 +1,8 @@
 #pragma once
 // The directory picker: a volume, a directory of it, and for sources a file-name filter and
-// a coding. It is made once and keeps its volume, directory, filter and coding from one
-// showing to the next; the caller sets the caption and ShowFilterAndCoding before each.
+// a coding. It is made once, on the user's home directory, and keeps its volume,
+// directory, filter and coding from one showing to the next; the caller sets the caption
+// and ShowFilterAndCoding before each.
 
 #include <QComboBox>
 #include <QDialog>
@@ -25,7 +26,8 @@ class TOpenDirectoryForm : public QDialog {
 
   // The directory chosen in the tree (the volume's root when none is).
   QString Directory() const;
-  // Shows the volume that holds `path` and makes `path` the chosen directory.
+  // Shows the volume that holds `path` and makes `path` the chosen directory; nothing
+  // changes when there is no such directory.
   void SetDirectory(const QString& path);
 
   QComboBox* DriveComboBox = nullptr;

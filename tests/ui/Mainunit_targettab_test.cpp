@@ -179,6 +179,34 @@ class MainunitTargettabTest : public QObject {
     QCOMPARE(window.Targets()->SelectedRow(), 0);
   }
 
+  // The picker opens on the row's target directory where it exists; where it does not,
+  // it shows what it showed last.
+  void TheLocationPickerOpensOnTheRowsDirectory() {
+    TTargetWindow window;
+    const std::string results = window.Dir / "results";
+    std::filesystem::create_directories(results);
+    TOpenDirectoryForm& picker = window.Form.OpenDirectoryForm();
+    std::vector<std::string> shown;
+    // Records where the picker opened, then chooses `directory` (none: cancels).
+    const auto shownThenChoose = [&shown](const std::string& directory) {
+      return [&shown, directory](QDialog& dialog) {
+        auto& opened = dynamic_cast<TOpenDirectoryForm&>(dialog);
+        shown.push_back(opened.Directory().toStdString());
+        if (directory.empty()) return int(QDialog::Rejected);
+        opened.SetDirectory(QString::fromStdString(directory));
+        return int(QDialog::Accepted);
+      };
+    };
+    picker.SetDirectory(QString::fromStdString(window.Dir.Path()));
+    test::ClickRow(window.Targets(), 0);  // its target /data/output/ is not there
+    window.Dialogs.push_back(shownThenChoose(results));
+    window.Click("TaPgLocationBitBtn");
+    picker.SetDirectory(QString::fromStdString(window.Dir.Path()));  // shown elsewhere since
+    window.Dialogs.push_back(shownThenChoose(""));
+    window.Click("TaPgLocationBitBtn");
+    QCOMPARE(shown, (std::vector<std::string>{window.Dir.Path(), results}));
+  }
+
   void LocationOfAFileRowComesFromTheFileDialogAndNeedNotExist() {
     TTargetWindow window;
     const std::string chosen = window.Dir / "new.txt";

@@ -11,6 +11,7 @@
 
 #include "support/Testsupport.h"
 #include "ui/Controlcheck.h"
+#include "ui/Temporaryhome.h"
 
 using namespace qln;
 
@@ -62,7 +63,11 @@ class OpendirectoryformunitTest : public QObject {
     QCOMPARE(picker.FilterEdit->text(), QString("*.txt"));
   }
 
+  // A home directory that is not there leaves the picker at the root.
   void VolumesBeginWithTheRoot() {
+    test::TTempDir dir;
+    const test::TTemporaryHome home(dir / "home");
+    std::filesystem::remove(dir / "home");
     TOpenDirectoryForm picker;
     QVERIFY(picker.DriveComboBox->count() >= 1);
     QCOMPARE(picker.DriveComboBox->itemText(0), QString("/"));
@@ -71,6 +76,33 @@ class OpendirectoryformunitTest : public QObject {
       picker.DriveComboBox->setCurrentIndex(1);
       QCOMPARE(picker.Directory(), picker.DriveComboBox->itemText(1));
     }
+  }
+
+  // The first showing is at the user's home directory, on the volume that holds it, not
+  // at the root of the system.
+  void StartsAtTheHomeDirectory() {
+    test::TTempDir dir;
+    const test::TTemporaryHome home(dir / "home");
+    TOpenDirectoryForm picker;
+    QCOMPARE(picker.Directory().toStdString(), dir / "home");
+    QCOMPARE(picker.DriveComboBox->currentText(), QStorageInfo(QString::fromStdString(dir.Path())).rootPath());
+    // A directory that is not there changes nothing.
+    picker.SetDirectory(QString::fromStdString(dir / "gone"));
+    QCOMPARE(picker.Directory().toStdString(), dir / "home");
+  }
+
+  // The directory chosen stays highlighted: a Ctrl + click on it does not clear it.
+  void TheChosenDirectoryStaysHighlighted() {
+    test::TTempDir dir;
+    std::filesystem::create_directories(dir / "one");
+    TOpenDirectoryForm picker;
+    picker.SetDirectory(QString::fromStdString(dir / "one"));
+    picker.show();
+    QTreeView* tree = picker.DirectoryOutline;
+    const QPoint at = tree->visualRect(tree->currentIndex()).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    QVERIFY(tree->selectionModel()->isSelected(tree->currentIndex()));
+    QCOMPARE(picker.Directory().toStdString(), dir / "one");
   }
 
   void TheChosenDirectoryComesBackAndFilterAndCodingShowOnlyWhenAsked() {
