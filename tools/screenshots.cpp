@@ -37,6 +37,7 @@
 #include "ui/Dialogseam.h"
 #include "ui/Formlook.h"
 #include "ui/Mainunit.h"
+#include "ui/Opendirectoryformunit.h"
 #include "ui/Openfiledialog.h"
 #include "ui/Selectformunit.h"
 
@@ -390,11 +391,16 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
   });
   form.AboutBitBtn->click();
 
-  // The directory picker as it first opens, on the volume "/" (the temporary directory
-  // would show whatever else the machine keeps there).
+  // The directory picker on the demo's folders, which stand in its drive list as a volume
+  // of their own: the tree then holds nothing of the machine the pictures are made on.
   ShowTab(form, SourceTab);
+  TOpenDirectoryForm& picker = form.OpenDirectoryForm();
+  picker.DriveComboBox->addItem(demo.Root, demo.Root);
+  picker.SetDirectory(demo.Root + "/web");
   shooter.Then([&](QDialog& dialog) {
     Settle(1000);  // the tree reads the directories in the background
+    picker.DirectoryOutline->expandAll();
+    Settle(1000);
     shooter.Save(dialog, "directory-picker");
     return int(QDialog::Rejected);
   });
@@ -435,17 +441,20 @@ int main(int argc, char** argv) {
     std::cerr << "usage: qln_screenshots OUTPUT_DIRECTORY\n";
     return 2;
   }
-  QApplication app(argc, argv);
-  NameApplication();
-  if (QGuiApplication::platformName() != "xcb") {
-    std::cerr << "qln_screenshots: needs an X screen (scripts/screenshots.sh gives it one)\n";
-    return 2;
-  }
   const QString outputDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
   QTemporaryDir temporary(QDir::tempPath() + "/demo-XXXXXX");
   if (!temporary.isValid() || !QDir().mkpath(outputDir)) {
     std::cerr << "qln_screenshots: cannot make the demo or the output directory\n";
     return 1;
+  }
+  // The demo is the home directory: the pickers first open there, and the file dialog's
+  // places and its remembered settings are the demo's, not those of whoever runs this.
+  qputenv("HOME", QFile::encodeName(temporary.path()));
+  QApplication app(argc, argv);
+  NameApplication();
+  if (QGuiApplication::platformName() != "xcb") {
+    std::cerr << "qln_screenshots: needs an X screen (scripts/screenshots.sh gives it one)\n";
+    return 2;
   }
   const TDemo demo{temporary.path()};
   const QString database = demo.Root + "/qln.dat";
