@@ -40,8 +40,11 @@ constexpr int HeaderPixelSize = 16;
 
 enum TTabIndex { BatchTab, SourceTab, RangeTab, TriggersTab, SelectionTab, ActionTab, TargetTab, LogTab };
 
-// The Down-arrow key alone opens the recent-batches menu from the Open Batch button.
-bool IsMenuKey(const QKeyEvent& key) { return key.key() == Qt::Key_Down && key.modifiers() == Qt::NoModifier; }
+// The Down-arrow key alone, the keypad's too, opens the recent-batches menu from the Open
+// Batch button.
+bool IsMenuKey(const QKeyEvent& key) {
+  return key.key() == Qt::Key_Down && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
 }  // namespace
 

@@ -315,6 +315,13 @@ class MainunitTest : public QObject {
     test::PressInWindow(fixture.Form, Qt::Key_Escape);
     QVERIFY(!menu->isVisible());
     QVERIFY(button->hasFocus());
+    // The keypad's Down key alike; with Shift held the key is not the menu's.
+    QTest::keyClick(fixture.Form.windowHandle(), Qt::Key_Down, Qt::KeypadModifier);
+    QVERIFY(menu->isVisible());
+    test::PressInWindow(fixture.Form, Qt::Key_Escape);
+    QTest::keyClick(fixture.Form.windowHandle(), Qt::Key_Down, Qt::ShiftModifier);
+    QVERIFY(!menu->isVisible());
+    button->setFocus(Qt::TabFocusReason);
 
     // Down to Gamma, Beta, Alpha, Up to Beta: Enter opens Beta.
     test::PressInWindow(fixture.Form, Qt::Key_Down);
