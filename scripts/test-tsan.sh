@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds under ThreadSanitizer, in build-tsan, the tests that run the engine off the thread
+# that started it, and runs them: runs started from the window (on a thread of Qt's pool,
+# their log lines, positions and end coming back as queued signals) and two connections
+# to one settings database from two threads. Extra arguments go to cmake.
+# Not yet part of CI: the hand-over of a run to Qt's thread pool and of its signals back
+# goes through locks inside Qt that ThreadSanitizer cannot see, so the run's reading of
+# what the window gave it still shows as a race (scripts/tsan.supp keeps out what lies
+# wholly inside Qt).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build_dir="$here/build-tsan"
+targets=(Mainunit_run_test Mainunit_endtoend_test Sqldatabase_test)
+tests='^(Mainunit_run_test|Mainunit_endtoend_test|Sqldatabase\.)'
+
+bash "$here/scripts/install-missing.sh" g++ cmake ninja-build pkg-config libsqlite3-dev qt6-base-dev libgl-dev \
+  googletest libgtest-dev
+cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQLN_TSAN=ON -DQLN_TESTS=ON "$@" >&2
+cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]}" >&2
+cd "$build_dir"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/scripts/tsan.supp ${TSAN_OPTIONS:-}" \
+  ctest --output-on-failure -j "$(nproc)" -R "$tests"
