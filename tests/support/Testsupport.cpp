@@ -1,6 +1,7 @@
 #include "support/Testsupport.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -180,29 +182,38 @@ TStartedProgram StartProgram(const std::string& program, const std::vector<std::
   const int errFd = mkostemp(errName, O_CLOEXEC);
   unlink(outName);
   unlink(errName);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(outFd, 1);
-    dup2(errFd, 2);
-    int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, 0);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    for (const std::string& change : environment) {
-      const std::size_t equals = change.find('=');
-      if (equals == std::string::npos)
-        unsetenv(change.c_str());
-      else
-        setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+  // Everything the child needs is made here: posix_spawn runs nothing of this process in
+  // the child, so tests may start programs from several threads, and it copies no page
+  // table of a large test process.
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable; ++variable) variables.emplace_back(*variable);
+  const auto unset = [&](const std::string& name) {
+    std::erase_if(variables, [&](const std::string& v) { return v.starts_with(name + "="); });
+  };
+  unset("DISPLAY");
+  unset("WAYLAND_DISPLAY");
+  for (const std::string& change : environment) {
+    unset(change.substr(0, change.find('=')));
+    if (change.find('=') != std::string::npos) variables.push_back(change);
   }
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
   return {pid, outFd, errFd};
 }
 

@@ -99,11 +99,12 @@ struct TStartedProgram {
 
 // Runs `program` with `args` from the working directory `cwd` (empty: the current one),
 // with no display, and waits for it. `environment` changes the program's environment:
-// "NAME=value" sets a variable, "NAME" alone removes it.
+// "NAME=value" sets a variable, "NAME" alone removes it. A program that cannot be started
+// (or a `cwd` that cannot be entered) throws std::runtime_error.
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "",
                       const std::vector<std::string>& environment = {});
 // The same in two steps, for programs that run side by side or are stopped by a signal
-// (the exit status is then 128 + the signal's number).
+// (the exit status is then 128 + the signal's number). Safe from several threads at once.
 TStartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
                              const std::string& cwd = "", const std::vector<std::string>& environment = {});
 TRunResult WaitForProgram(TStartedProgram& started);
