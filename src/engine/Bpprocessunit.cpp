@@ -62,7 +62,7 @@ std::optional<std::vector<std::string>> ProfilesToRun(bool ByID, bool IsBatch, i
 
 bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
                      const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar,
-                     std::string* logFileError) {
+                     TStopRequest* stop, std::string* logFileError) {
   TFileWriter logFile;
   // A log file that cannot be made fails the run before anything runs or is logged.
   if (!logFileName.empty() && !logFile.Create(logFileName)) {
@@ -71,7 +71,7 @@ bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, T
                       (IsAbsolutePath(logFileName) ? std::strerror(errno) : "the path is not absolute");
     return false;
   }
-  TRunLog log(logMemo, logFileName.empty() ? nullptr : &logFile);
+  TRunLog log(logMemo, logFileName.empty() ? nullptr : &logFile, stop);
   bool result = false;
   try {
     if (query && (ByID ? id > 0 : !name.empty())) {
@@ -82,6 +82,9 @@ bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, T
   } catch (...) {
     result = false;
   }
+  // A stop that came after the last place the run looked for one still ends the log, so
+  // that the log says what the caller is told.
+  if (log.StopNoticed()) result = false;
   // A run log that did not reach its file is a failed run, whatever it says.
   if (!logFile.Close()) result = false;
   return result;

@@ -16,10 +16,12 @@ inline constexpr int ProgressMax = 100000;
 
 // True when the whole batch or profile ran without a failure. `logFileName` empty: no
 // log file; one that cannot be created fails the run before anything runs, and
-// `logFileError` (when given) gets a line naming the path and the reason.
+// `logFileError` (when given) gets a line naming the path and the reason. A request on
+// `stop` (when given) stops the run at its next file or block, or at its end: the file in
+// progress is abandoned, the log says so, the result is false and the request honoured.
 bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
                      const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar,
-                     std::string* logFileError = nullptr);
+                     TStopRequest* stop = nullptr, std::string* logFileError = nullptr);
 
 bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query,
                          TRunLog& log, const TProgressBar* progressBar);

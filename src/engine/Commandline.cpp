@@ -11,6 +11,7 @@
 #include "engine/Paramparseunit.h"
 #include "platform/Settingsfile.h"
 #include "platform/Files.h"
+#include "platform/Stopsignals.h"
 
 namespace qln {
 
@@ -71,10 +72,11 @@ std::string NeededFileAt(const std::string& logFileName) {
 // Runs the named batch or profile; an empty name runs nothing and does not fail. A log
 // file that cannot be created is reported on `err`.
 bool RunNamed(bool isBatch, const std::string& name, TSqlQuery& query, const std::string& logFileName,
-              std::FILE* err) {
+              TStopRequest& stop, std::FILE* err) {
   if (name.empty()) return true;
   std::string logFileError;
-  const bool ok = RunBatchProfile(false, isBatch, 0, name, &query, nullptr, logFileName, nullptr, &logFileError);
+  const bool ok =
+      RunBatchProfile(false, isBatch, 0, name, &query, nullptr, logFileName, nullptr, &stop, &logFileError);
   if (!logFileError.empty()) Say(err, {logFileError, "\n"});
   return ok;
 }
@@ -106,10 +108,13 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
     Say(err, {"Refused log file ", logFileName, ": it is ", needed, "\n"});
     return ExitUsage;
   }
+  TStopRequest stop;
+  const TStopSignals signals(stop);
   if ((!batchName.empty() || !profileName.empty()) && !SettingsReady(err)) return ExitRunFailed;
   // The parser lets through at most one of the two names.
-  bool ok = RunNamed(true, batchName, query, logFileName, err);
-  ok = RunNamed(false, profileName, query, logFileName, err) && ok;
+  bool ok = RunNamed(true, batchName, query, logFileName, stop, err);
+  ok = RunNamed(false, profileName, query, logFileName, stop, err) && ok;
+  if (stop.Honoured()) return ExitStoppedBy + signals.Caught();
   return ok ? ExitOk : ExitRunFailed;
 }
 

@@ -14,13 +14,16 @@ inline constexpr int ExitOk = 0;         // everything named ran (or nothing was
 inline constexpr int ExitRunFailed = 1;  // a run failed (the run log says why), or the settings database is unusable
 inline constexpr int ExitUsage = 2;      // malformed command line, a batch and a profile, or a log file
                                          // that is the settings database or the program
+inline constexpr int ExitStoppedBy = 128;  // + the signal (SIGINT, SIGTERM, SIGHUP) that stopped a run
 
 // The exit status, or nothing when the arguments ask for the window (no arguments).
 // The usage text, the warning and the reason a log file is refused or cannot be created
 // go to `err`; "--help" and "-h" print the usage to `out`, "--list" the batches and
 // profiles of the settings database (ListCatalogue). Before a batch or profile runs or the
 // list is read, the settings database is made ready (PrepareSettingsDatabase); a failure
-// there is one line on `err` and ExitRunFailed.
+// there is one line on `err` and ExitRunFailed. While a batch or profile runs, SIGINT,
+// SIGTERM and SIGHUP stop it (TStopSignals): its log ends with the stop line and the
+// status is ExitStoppedBy + the first of them that came.
 // Plain C streams, not iostreams: their set-up at start-up costs an unattended run more
 // than the writing of its few lines.
 std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out,

@@ -133,6 +133,8 @@ void TProfileProc::WriteLogLine(const std::string& text) {
   if (Log_) Log_->WriteLogLine(text);
 }
 
+bool TProfileProc::StopNoticed() { return Log_ && Log_->StopNoticed(); }
+
 // ---- the profile ----
 
 bool TProfileProc::Load(TSqlQuery& query, int profileId, TRunLog& log, TRunProgress* progress, int progressShare) {
@@ -218,6 +220,7 @@ bool TProfileProc::RunRow(std::size_t row) {
 bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string& targetPath, bool sameFile,
                                bool addPre, const std::string& preName, bool addPost, const std::string& postName,
                                int coding, bool listed) {
+  if (StopNoticed()) return false;
   const std::string target = sameFile ? std::string() : TargetFileName(targetPath, addPre, preName, addPost, postName);
   WriteLogLine("SOURCE: " + sourcePath + "\r\nTARGET: " + (sameFile ? std::string("<same as source>") : target));
   // A name given by hand is looked up before it is opened: opening a device can do
@@ -308,6 +311,8 @@ bool TProfileProc::PassLines(TFileReader& source) {
   LinesHandedOn_ = 0;
   Progress_->StartFile(source.Size());
   for (;;) {
+    // A stop abandons the file between two blocks: what was written of it goes.
+    if (StopNoticed()) return false;
     const std::ptrdiff_t got = ReadBlock(source);
     if (got < 0) {
       // The partial line read so far is not handed on.

@@ -34,7 +34,8 @@ class TProfileProc {
   // its own log line) when the profile cannot be run. The profile's rows move `progress`
   // (none: no bar) over `progressShare` positions from where it stands.
   bool Load(TSqlQuery& query, int profileId, TRunLog& log, TRunProgress* progress, int progressShare);
-  // Processes every row in order; false as soon as a source file failed.
+  // Processes every row in order; false as soon as a source file failed or the run was
+  // stopped (the log's stop request, noticed at every file's start and between blocks).
   bool Run();
   void WriteLogLine(const std::string& text);
 
@@ -62,6 +63,8 @@ class TProfileProc {
   // throws, and no row has run.
   void CheckRowNumbers() const;
   bool RunRow(std::size_t row);
+  // A stop was requested (the log says so once).
+  bool StopNoticed();
   void StartFile(TFileWriter& target, int coding);
   // Copies the source to the target through the rule objects; false (logged) on a read
   // or write failure.

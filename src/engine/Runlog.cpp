@@ -10,4 +10,13 @@ void TRunLog::WriteLogLine(const std::string& text) {
   }
 }
 
+bool TRunLog::StopNoticed() {
+  if (!Stop || !Stop->Requested()) return false;
+  if (!Stop->Honoured()) {
+    WriteLogLine(RunStoppedText);
+    Stop->Honour();
+  }
+  return true;
+}
+
 }  // namespace qln

@@ -1,20 +1,29 @@
 #pragma once
-// The run log: the Log tab memo and the log file, either of which may be absent.
+// The run log: the Log tab memo and the log file, either of which may be absent. It also
+// carries the run's stop request, since every stage of a run holds the log and a stop is
+// the one thing besides its lines that it has to tell.
 
 #include <optional>
 #include <string>
 
 #include "platform/Files.h"
+#include "platform/Stoprequest.h"
 #include "platform/Uicallbacks.h"
 
 namespace qln {
 
+inline constexpr const char* RunStoppedText = "Run stopped.";
+
 class TRunLog {
  public:
-  TRunLog(const TLogMemo* memo, TFileWriter* file) : Memo(memo), File(file) {}
+  TRunLog(const TLogMemo* memo, TFileWriter* file, TStopRequest* stop = nullptr) : Memo(memo), File(file), Stop(stop) {}
 
   // Appends the text as one entry to the memo, and the text with CR LF to the file.
   void WriteLogLine(const std::string& text);
+  // Asked where the run may stop (a file's start, between blocks, its end): true when a
+  // stop was requested. The first time, the log gets RunStoppedText and the request is
+  // honoured; the run then ends as after a failure.
+  bool StopNoticed();
   // The log file's identity while it is open: a source or target that is this file is
   // refused, so log lines and file content never mix.
   std::optional<TFileId> FileId() const {
@@ -24,6 +33,7 @@ class TRunLog {
 
   const TLogMemo* Memo;
   TFileWriter* File;
+  TStopRequest* Stop;
 };
 
 }  // namespace qln

@@ -1,6 +1,9 @@
 #include "engine/Bpprocessunit.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "gtest/gtest.h"
 #include "store/Maindatamoduleunit.h"
@@ -70,6 +73,64 @@ TEST_F(BpprocessTest, FailingProfileStopsTheBatch) {
   EXPECT_EQ(Memo.Lines, expected);
   EXPECT_FALSE(test::Exists(Dir / "Three.out"));
   EXPECT_EQ(Bar.Positions, (std::vector<int>{0, 33333, 100000}));
+}
+
+// A stop is noticed where the run may stop: before each file, between the blocks of one
+// and at the run's end. The file in progress is abandoned whole, nothing after it runs,
+// the log says so once, and what finished before keeps its result.
+TEST_F(BpprocessTest, StopEndsTheRunWhereItIsNoticed) {
+  // Profile Two rewrites a source of 16 blocks in same-file mode; a replacement would
+  // give it a new inode.
+  WriteFile(Dir / "Two", std::string(16 * 256 * 1024 - 1, 'x') + "\n");
+  test::ExecSql(Db, "UPDATE sourcetargets SET SATsame = 1 WHERE SATprofileID = " + std::to_string(Ids[1]));
+  struct stat before {};
+  ASSERT_EQ(stat((Dir / "Two").c_str(), &before), 0);
+  Lines all{"Open Batch"};
+  for (const char* name : {"One", "Two", "Three"}) {
+    Lines lines = ProfileLines(name);
+    if (std::string(name) == "Two") lines[1] = "SOURCE: " + Dir / "Two" + "\r\nTARGET: <same as source>";
+    all.insert(all.end(), lines.begin(), lines.end());
+  }
+  const struct {
+    const char* Name;
+    // Whether a stop is asked for when the bar is told this position; -1: before the run.
+    std::function<bool(int)> StopAt;
+    std::size_t LinesKept;  // of `all`, before "Run stopped."
+    bool OneDone, ThreeDone;
+    int LastBelow;  // the bar's last position before the run's end lies below this
+  } cases[] = {
+      {"before the run", nullptr, 2, false, false, 1},
+      // One block after the request, not at the file's end (66666).
+      {"inside Two's file", [](int position) { return position > 34000 && position < 66666; }, 7, true, false, 40000},
+      {"at the end", [](int position) { return position == 100000; }, all.size(), true, true, 100000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const char* name : {"One", "Three"}) std::filesystem::remove(Dir / name + ".out");
+    TStopRequest stop;
+    if (!c.StopAt) stop.Request();
+    Memo.Lines.clear();
+    Bar.Positions.clear();
+    Bar.SetPosition = [&](int position) {
+      Bar.Positions.push_back(position);
+      if (c.StopAt && c.StopAt(position)) stop.Request();
+    };
+    EXPECT_FALSE(RunBatchProfile(true, true, BatchId, "", &Store.SQLQuery, &Memo, "", &Bar, &stop));
+    EXPECT_TRUE(stop.Honoured());
+    Lines expected(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.LinesKept));
+    expected.push_back("Run stopped.");
+    EXPECT_EQ(Memo.Lines, expected);
+    EXPECT_EQ(test::Exists(Dir / "One.out"), c.OneDone);
+    EXPECT_EQ(test::Exists(Dir / "Three.out"), c.ThreeDone);
+    struct stat after {};
+    ASSERT_EQ(stat((Dir / "Two").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, !c.ThreeDone) << "Two replaced or not";
+    before = after;
+    ASSERT_GE(Bar.Positions.size(), 2u);
+    EXPECT_EQ(Bar.Positions.back(), 100000);
+    EXPECT_LT(Bar.Positions[Bar.Positions.size() - 2], c.LastBelow);
+    for (const std::string& name : test::Listing(Dir.Path())) EXPECT_FALSE(name.starts_with(".")) << name;
+  }
 }
 
 TEST_F(BpprocessTest, ProfileRunsByIdAndByName) {
@@ -174,7 +235,7 @@ TEST_F(BpprocessTest, LogFileThatCannotBeWrittenFailsTheRun) {
                                      {Dir.Path(), "Is a directory"},
                                      {Dir / "none/run.log", "No such file or directory"}}) {
     std::string error;
-    EXPECT_FALSE(RunBatchProfile(true, false, Ids[0], "", &Store.SQLQuery, &Memo, path, &Bar, &error));
+    EXPECT_FALSE(RunBatchProfile(true, false, Ids[0], "", &Store.SQLQuery, &Memo, path, &Bar, nullptr, &error));
     EXPECT_EQ(error, "Cannot create the log file " + path + ": " + reason);
   }
   EXPECT_TRUE(Memo.Lines.empty());

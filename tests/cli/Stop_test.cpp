@@ -1,0 +1,199 @@
+// Unattended runs of the real qln executable stopped by SIGINT, SIGTERM and SIGHUP at
+// random moments: every file holds its whole old or whole new content, nothing after the
+// file in progress ran, no working file is left, the log ends with the stop line and the
+// exit status is 128 + the signal.
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/Testsupport.h"
+
+namespace qln {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+namespace fs = std::filesystem;
+using TClock = std::chrono::steady_clock;
+
+// Lines "<tag> line 1" CR LF to "<tag> line <count>" CR LF.
+std::string NumberedLines(const std::string& tag, int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += tag + " line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// `text` with "X" at the start of every line, as the profiles leave it.
+std::string Marked(const std::string& text) {
+  std::string marked;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start) + 1;
+    marked += "X" + text.substr(start, end - start);
+    start = end;
+  }
+  return marked;
+}
+
+// A file a run writes: what it holds before the run (nothing: it does not exist) and what
+// the run makes of it. In the order the run comes to them.
+struct TWrittenFile {
+  std::string Path;
+  std::optional<std::string> Old;
+  std::string New;
+};
+
+// Everything in `dir` and below whose name begins with ".": a working file left behind.
+std::vector<std::string> HiddenFiles(const std::string& dir) {
+  std::vector<std::string> hidden;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.path().filename().string().starts_with(".")) hidden.push_back(entry.path());
+  return hidden;
+}
+
+// One directory of files and a profile that rewrites them, for one run at a time: runs
+// in several slots go side by side.
+class TSlot {
+ public:
+  TSlot(const std::string& dir, const std::string& db, const std::string& name) : Dir_(dir), Name_(name) {
+    fs::create_directories(dir + "/small");
+    const int id = test::AddCopyProfile(db, name);
+    test::ExecSql(db, "UPDATE actions SET ACTindex = 8, ACTreplace = 'X' WHERE ACTprofileID = " + std::to_string(id));
+    // Small files in same-file mode, then a large one (several blocks).
+    for (int i = 0; i < 6; ++i) {
+      const std::string path = dir + "/small/s" + std::to_string(i) + ".txt";
+      const std::string old = NumberedLines("small " + std::to_string(i), 300);
+      Files_.push_back({path, old, Marked(old)});
+    }
+    test::AddSourceTarget(db, id, {.IsDir = true, .Source = dir + "/small/", .Filter = "*.txt", .Same = true});
+    const std::string large = NumberedLines("large", 80000);
+    Files_.push_back({dir + "/large.txt", large, Marked(large)});
+    test::AddSourceTarget(db, id, {.Source = dir + "/large.txt", .Same = true});
+  }
+
+  // The files as they were before any run.
+  void Restore() const {
+    for (const TWrittenFile& file : Files_) {
+      if (file.Old)
+        WriteFile(file.Path, *file.Old);
+      else
+        fs::remove(file.Path);
+    }
+    fs::remove(Log());
+  }
+  std::vector<std::string> Args() const { return {"/p:" + Name_, "/l:" + Log()}; }
+  const std::string& Name() const { return Name_; }
+  std::string Log() const { return Dir_ + "/run.log"; }
+
+  // Checks what a stopped run left: the files it finished new, the one in progress and
+  // every later one old, and no working file.
+  void CheckStopped() const {
+    bool finished = true;
+    for (const TWrittenFile& file : Files_) {
+      const std::optional<std::string> now =
+          test::Exists(file.Path) ? std::optional<std::string>(ReadFile(file.Path)) : std::nullopt;
+      const bool isNew = now == file.New;
+      EXPECT_TRUE(isNew || now == file.Old) << file.Path << ": neither the old nor the new content";
+      EXPECT_TRUE(finished || !isNew) << file.Path << ": written after the file the run stopped in";
+      finished = finished && isNew;
+    }
+    EXPECT_EQ(HiddenFiles(Dir_), std::vector<std::string>{});
+  }
+
+ private:
+  std::string Dir_, Name_;
+  std::vector<TWrittenFile> Files_;
+};
+
+class StopTest : public ::testing::Test {
+ protected:
+  static constexpr int Slots = 4;
+
+  StopTest() {
+    test::MakeDatabaseWithTables(Db);
+    for (int i = 0; i < Slots; ++i) Slots_.emplace_back(Dir / ("slot" + std::to_string(i)), Db, "Slot " + std::to_string(i));
+    Qln = test::InstallQln(Dir.Path());
+  }
+
+  // Starts the run of `slot` and waits until its log file is there: from then on the
+  // signals stop it.
+  test::TStartedProgram StartRun(const TSlot& slot) {
+    slot.Restore();
+    // A leak check at the end would only make the runs slower to end.
+    test::TStartedProgram program = test::StartProgram(Qln, slot.Args(), "", {"ASAN_OPTIONS=detect_leaks=0"});
+    const auto deadline = TClock::now() + std::chrono::seconds(60);
+    while (!test::Exists(slot.Log()) && TClock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(test::Exists(slot.Log())) << "no log after a minute";
+    return program;
+  }
+
+  test::TTempDir Dir;
+  const std::string Db = Dir / "qln.dat";
+  std::vector<TSlot> Slots_;
+  std::string Qln;
+};
+
+// 50 stops by each signal, at random moments of the run, in four slots side by side.
+TEST_F(StopTest, SignalsAtRandomMomentsLeaveWholeFilesAndSayTheRunStopped) {
+  constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+  constexpr int PerSignal = 50;
+  // Whole runs, side by side as the trials go, tell how long the part of a run lasts in
+  // which a signal surely finds it going.
+  TClock::duration whole = TClock::duration::max();
+  {
+    std::vector<test::TStartedProgram> runs;
+    std::vector<TClock::time_point> started;
+    for (const TSlot& slot : Slots_) {
+      runs.push_back(StartRun(slot));
+      started.push_back(TClock::now());
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      ASSERT_EQ(test::WaitForProgram(runs[i]).ExitStatus, 0) << ReadFile(Slots_[i].Log());
+      whole = std::min(whole, TClock::now() - started[i]);
+    }
+  }
+  const auto window = std::chrono::duration_cast<std::chrono::microseconds>(whole * 6 / 10);
+  ASSERT_GT(window.count(), 0);
+
+  std::vector<std::thread> threads;
+  std::vector<int> lateSignals(Slots, 0);
+  for (int s = 0; s < Slots; ++s) {
+    threads.emplace_back([&, s] {
+      std::mt19937 random(20250101 + s);
+      const TSlot& slot = Slots_[static_cast<std::size_t>(s)];
+      // The trials are dealt out to the slots by turns.
+      for (int trial = s; trial < PerSignal * 3; trial += Slots) {
+        const int signal = Signals[trial % 3];
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", signal " + std::to_string(signal));
+        test::TStartedProgram program = StartRun(slot);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % window.count()));
+        kill(program.Pid, signal);
+        const test::TRunResult result = test::WaitForProgram(program);
+        const std::string log = ReadFile(slot.Log());
+        if (log.ends_with("Close profile: " + slot.Name() + "\r\n") && lateSignals[s] < 20) {
+          // The run had ended when the signal came (it may then end the process as it
+          // would end any other): the trial is made again.
+          ++lateSignals[s];
+          trial -= Slots;
+          continue;
+        }
+        EXPECT_EQ(result.ExitStatus, 128 + signal) << result.Stderr;
+        EXPECT_TRUE(log.ends_with("\r\nRun stopped.\r\n")) << log.substr(log.size() - std::min<std::size_t>(300, log.size()));
+        slot.CheckStopped();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+}  // namespace
+}  // namespace qln
