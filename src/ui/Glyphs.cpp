@@ -66,6 +66,15 @@ QIcon StartBatchGlyph() {
   }));
 }
 
+QIcon StopRunGlyph() {
+  return QIcon(Draw(QSize(16, 16), [](QPainter& painter) {
+    const QColor red(200, 40, 40);
+    painter.setPen(QPen(red.darker(140), 1));
+    painter.setBrush(red);
+    painter.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 1.5, 1.5);
+  }));
+}
+
 QPixmap LogoPicture() {
   return Draw(QSize(64, 64), [](QPainter& painter) {
     // The page, with its corner folded.

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -114,11 +115,14 @@ void TMainForm::BuildToolButtons() {
                                  "<Batch> : <Profile>", "Batch : Profile");
   BatchProfileStaticText->setFont(PixelFont(font(), HeaderPixelSize, true));
   BatchProfileStaticText->setTextFormat(Qt::PlainText);
-  BatchProfileStaticText->setGeometry(57, 13, 582, 20);
+  BatchProfileStaticText->setGeometry(57, 13, 553, 20);
 
-  // The three picture buttons hug the right edge, in the order open, run profile, run batch.
+  // The picture buttons hug the right edge, in the order open, run profile, run batch, stop.
+  StopBitBtn = Named(new QPushButton(TopPanel), "StopBitBtn", "Stop Run", "Stop the run (Esc)");
+  StopBitBtn->setGeometry(width() - 8 - 25, ButtonTop, 25, 25);
+  StopBitBtn->setEnabled(false);
   BatchExeBitBtn = Named(new QPushButton(TopPanel), "BatchExeBitBtn", "Start Batch", "Start Batch");
-  BatchExeBitBtn->setGeometry(width() - 8 - 45, ButtonTop, 45, 25);
+  BatchExeBitBtn->setGeometry(StopBitBtn->x() - Gap - 45, ButtonTop, 45, 25);
   ProfileExeBitBtn = Named(new QPushButton(TopPanel), "ProfileExeBitBtn", "Start Profile", "Start Profile");
   ProfileExeBitBtn->setGeometry(BatchExeBitBtn->x() - Gap - 25, ButtonTop, 25, 25);
   BatchOpenBitBtn = Named(new QPushButton(TopPanel), "BatchOpenBitBtn", "Open Batch", "Open Batch");
@@ -128,7 +132,7 @@ void TMainForm::BuildToolButtons() {
     QIcon Icon;
   };
   for (const TGlyph& glyph : {TGlyph{BatchOpenBitBtn, OpenBatchGlyph()}, TGlyph{ProfileExeBitBtn, StartProfileGlyph()},
-                              TGlyph{BatchExeBitBtn, StartBatchGlyph()}}) {
+                              TGlyph{BatchExeBitBtn, StartBatchGlyph()}, TGlyph{StopBitBtn, StopRunGlyph()}}) {
     glyph.Button->setIcon(glyph.Icon);
     glyph.Button->setIconSize(glyph.Icon.availableSizes().value(0));
   }
@@ -136,6 +140,7 @@ void TMainForm::BuildToolButtons() {
   setTabOrder(AboutBitBtn, BatchOpenBitBtn);
   setTabOrder(BatchOpenBitBtn, ProfileExeBitBtn);
   setTabOrder(ProfileExeBitBtn, BatchExeBitBtn);
+  setTabOrder(BatchExeBitBtn, StopBitBtn);
   BatchOpenBitBtn->setMouseTracking(true);
   BatchOpenBitBtn->installEventFilter(this);
 
@@ -151,6 +156,18 @@ void TMainForm::BuildToolButtons() {
   connect(BatchOpenBitBtn, &QPushButton::clicked, this, &TMainForm::BatchOpenBitBtnClick);
   connect(ProfileExeBitBtn, &QPushButton::clicked, this, &TMainForm::ProfileExeBitBtnClick);
   connect(BatchExeBitBtn, &QPushButton::clicked, this, &TMainForm::BatchExeBitBtnClick);
+  connect(StopBitBtn, &QPushButton::clicked, this, &TMainForm::StopBitBtnClick);
+  // Escape stops at once, wherever the focus is (during a run it is nowhere: the tabs are
+  // disabled); a button's own shortcut would click it only after its animation. Like the
+  // button it is there only during a run, so it never takes Escape from anything else.
+  StopShortcut_ = new QShortcut(Qt::Key_Escape, this);
+  StopShortcut_->setEnabled(false);
+  connect(StopShortcut_, &QShortcut::activated, this, &TMainForm::StopBitBtnClick);
+}
+
+void TMainForm::SetStopEnabled(bool enabled) {
+  StopBitBtn->setEnabled(enabled);
+  StopShortcut_->setEnabled(enabled);
 }
 
 void TMainForm::BuildPages() {
@@ -414,6 +431,9 @@ void TMainForm::StartRun(bool isBatch) {
   (isBatch ? BatchExeBitBtn : ProfileExeBitBtn)->setEnabled(false);
   BatchOpenBitBtn->setEnabled(false);
   (isBatch ? ProfileExeBitBtn : BatchExeBitBtn)->setEnabled(false);
+  SetStopEnabled(true);
+  // The line may still say that the last run was stopped.
+  Store_.Callbacks.Status(" Ready");
   LoPgMemo->clear();
   MainPageControl->setCurrentIndex(LogTab);
   LoPgMemo->setFocus();
@@ -423,8 +443,22 @@ void TMainForm::StartRun(bool isBatch) {
   RunJob_->Start(isBatch, id, Store_.SQLiteConnect.DatabasePath);
 }
 
-void TMainForm::RunFinished(bool ok) {
-  if (!ok) TDialogSeam::Message(this, QMessageBox::Critical, "Errors have occurred.\nSee Log tab.");
+void TMainForm::StopBitBtnClick() {
+  if (!Running_ || !StopBitBtn->isEnabled()) return;
+  // Once is enough: the run ends at its next file or block.
+  SetStopEnabled(false);
+  RunJob_->Stop();
+}
+
+void TMainForm::RunFinished(bool ok, bool stopped) {
+  SetStopEnabled(false);
+  // A stop is no error: the log says where the run stopped, and the bar starts afresh.
+  if (stopped) {
+    Store_.Callbacks.Status(" Run stopped.");
+    ExeProgressBar->setValue(0);
+  } else if (!ok) {
+    TDialogSeam::Message(this, QMessageBox::Critical, "Errors have occurred.\nSee Log tab.");
+  }
   QGuiApplication::restoreOverrideCursor();
   BatchOpenBitBtn->setEnabled(true);
   (RunIsBatch_ ? ProfileExeBitBtn : BatchExeBitBtn)->setEnabled(true);
@@ -433,10 +467,10 @@ void TMainForm::RunFinished(bool ok) {
   (RunIsBatch_ ? BatchExeBitBtn : ProfileExeBitBtn)->setEnabled(true);
   Running_ = false;
   // A close asked for during the run happens now, unless the run failed: then the user
-  // stays with the log that says why.
+  // stays with the log that says why. A stopped run failed nothing.
   if (CloseAfterRun_) {
     CloseAfterRun_ = false;
-    if (ok) close();
+    if (ok || stopped) close();
   }
 }
 

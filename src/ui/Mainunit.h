@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -93,6 +94,8 @@ class TMainForm : public QWidget {
   void BatchOpenBitBtnClick();
   void ProfileExeBitBtnClick();
   void BatchExeBitBtnClick();
+  // Asks the run going to stop (the button, or Escape); it ends at its next file or block.
+  void StopBitBtnClick();
   void AboutBitBtnClick();
   // True from a run button's click until its run has ended and the controls are back.
   bool Running() const { return Running_; }
@@ -105,6 +108,7 @@ class TMainForm : public QWidget {
   QPushButton* BatchOpenBitBtn = nullptr;
   QPushButton* ProfileExeBitBtn = nullptr;
   QPushButton* BatchExeBitBtn = nullptr;
+  QPushButton* StopBitBtn = nullptr;  // enabled only while a run goes
   QLabel* StateStaticText = nullptr;
   QProgressBar* ExeProgressBar = nullptr;
   QTabWidget* MainPageControl = nullptr;
@@ -369,11 +373,14 @@ class TMainForm : public QWidget {
   void ConnectRunJob();
   // The run buttons' steps; `isBatch` picks the identifier and which button is the own one.
   void StartRun(bool isBatch);
-  void RunFinished(bool ok);
+  void RunFinished(bool ok, bool stopped);
+  // The Stop button and the Escape key together.
+  void SetStopEnabled(bool enabled);
   void AppendLogLine(const QString& text);
 
   TMainDataModule& Store_;
   TRunJob* RunJob_ = nullptr;
+  QShortcut* StopShortcut_ = nullptr;
   bool Shown_ = false;
   bool Running_ = false;
   bool RunIsBatch_ = false;

@@ -11,16 +11,21 @@ TRunJob::~TRunJob() { Wait(); }
 
 void TRunJob::Start(bool isBatch, int id, const std::string& databasePath) {
   Wait();
-  Future_ = QtConcurrent::run([this, isBatch, id, databasePath] {
+  StopRequest_ = std::make_unique<TStopRequest>();
+  Future_ = QtConcurrent::run([this, isBatch, id, databasePath, stop = StopRequest_.get()] {
     // The store of the window stays on its own thread; the run reads through its own.
     TMainDataModule runStore(databasePath);
     const TLogMemo memo{.AppendLine = [this](const std::string& text) { emit LogLine(QString::fromStdString(text)); }};
     const TProgressBar bar{.SetPosition = [this](int position) { emit Position(position); }};
-    const bool ok = RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &memo, "", &bar);
-    emit Finished(ok);
+    const bool ok = RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &memo, "", &bar, stop);
+    emit Finished(ok, stop->Honoured());
   });
 }
 
 void TRunJob::Wait() { Future_.waitForFinished(); }
+
+void TRunJob::Stop() {
+  if (StopRequest_) StopRequest_->Request();
+}
 
 }  // namespace qln

@@ -8,7 +8,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <string>
+
+#include "platform/Stoprequest.h"
 
 namespace qln {
 
@@ -25,14 +28,19 @@ class TRunJob : public QObject {
   void Start(bool isBatch, int id, const std::string& databasePath);
   // Waits until the run has ended; its signals may still be queued.
   void Wait();
+  // Asks the run going to stop at its next file or block; nothing when none goes.
+  void Stop();
 
  signals:
   void LogLine(const QString& text);
   void Position(int position);
-  void Finished(bool ok);
+  // `stopped`: the run noticed a Stop and ended there (its log says so), not `ok`.
+  void Finished(bool ok, bool stopped);
 
  private:
   QFuture<void> Future_;
+  // The request of the run going, or of the last one; a new one for every run.
+  std::unique_ptr<TStopRequest> StopRequest_;
 };
 
 }  // namespace qln

@@ -159,6 +159,50 @@ class MainunitRunTest : public QObject {
     QCOMPARE(test::ReadFile(fixture.Dir / "large.txt.out").size(), content.size());
   }
 
+  // Stop, by the button or by Escape, inside one large file read in blocks of the default
+  // size: the run ends there, before the file's end, the source as it was; the log's last
+  // line says so, no error box comes, the controls are enabled again and the bar is at 0.
+  // Stop is enabled only while a run goes.
+  void StopEndsTheRunInsideALargeFile() {
+    std::string content;
+    content.reserve(40 << 20);
+    const std::string line = std::string(99, 's') + "\n";
+    while (content.size() < (40u << 20)) content += line;
+    for (const bool byKey : {false, true}) {
+      TRunFixture fixture({"large.txt"});
+      test::WriteFile(fixture.Dir / "large.txt", content);
+      fixture.Form.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&fixture.Form));
+      QVERIFY(!fixture.Form.StopBitBtn->isEnabled());
+      // Keys go to the window as the system hands them on, shortcuts first.
+      QTest::keyClick(fixture.Form.windowHandle(), Qt::Key_Escape);  // no run: nothing happens
+      QVERIFY(!fixture.Form.Running());
+      int stoppedAt = -1;
+      QObject::connect(fixture.Form.ExeProgressBar, &QProgressBar::valueChanged, [&](int value) {
+        if (stoppedAt >= 0 || value <= 0 || value >= 100000) return;
+        stoppedAt = value;
+        QVERIFY(fixture.Form.StopBitBtn->isEnabled());
+        if (byKey)
+          QTest::keyClick(fixture.Form.windowHandle(), Qt::Key_Escape);
+        else
+          QTest::mouseClick(fixture.Form.StopBitBtn, Qt::LeftButton);
+      });
+      fixture.RunBy("ProfileExeBitBtn");
+      QVERIFY2(stoppedAt > 0, "the bar never moved inside the file");
+      const QStringList lines = LogLines(fixture);
+      QCOMPARE(lines.last(), QString("Run stopped."));
+      QCOMPARE(lines.filter("Lines in file").size(), 0);  // the file was never finished
+      QCOMPARE(lines.size(), 4);                          // profile, source, target, stop
+      QVERIFY(test::ReadFile(fixture.Dir / "large.txt") == content);
+      QVERIFY(fixture.Shown.empty());
+      QVERIFY(fixture.AllEnabled());
+      QVERIFY(!fixture.Form.StopBitBtn->isEnabled());
+      QCOMPARE(fixture.Form.ExeProgressBar->value(), 0);
+      QCOMPARE(fixture.Form.StateStaticText->text(), QString(" Run stopped."));
+      QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    }
+  }
+
   // Closing the window during a run waits for the run; the window goes when it succeeded.
   void CloseDuringARunWaitsForItsEnd() {
     TRunFixture fixture({"large.txt"});

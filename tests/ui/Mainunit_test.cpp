@@ -353,7 +353,7 @@ class MainunitTest : public QObject {
   void EveryFrameControlHasItsNames() {
     test::TFormFixture fixture;
     const char* frame[] = {"TopPanel", "MainPanel", "BottomPanel", "AboutBitBtn", "BatchProfileStaticText",
-                           "BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "StateStaticText",
+                           "BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "StopBitBtn", "StateStaticText",
                            "ExeProgressBar", "MainPageControl", "LoPgMemo", "OpenBatchPopupMenu",
                            "SelectListBox", "SelectOkBitBtn", "LogoImage", "FrontPaintBox", "HiddenPanel",
                            "AuthorLabel", "Bevel1", "OkBitBtn"};
@@ -362,8 +362,10 @@ class MainunitTest : public QObject {
       QVERIFY2(control, name);
       QVERIFY2(!control->accessibleName().isEmpty(), name);
     }
-    for (const char* name : {"BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn"})
+    for (const char* name : {"BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "StopBitBtn"}) {
       QVERIFY2(!fixture.Find<QPushButton>(name)->icon().isNull(), name);
+      QVERIFY2(!fixture.Find<QPushButton>(name)->toolTip().isEmpty(), name);
+    }
     // Nothing in the window or its two dialogs goes without its names, the tabs included.
     QCOMPARE(test::UnnamedControls(&fixture.Form), QStringList());
     QCOMPARE(test::UnnamedControls(fixture.Form.SelectForm), QStringList());
@@ -375,7 +377,7 @@ class MainunitTest : public QObject {
   void TheTabKeyGoesThroughTheFrameAndTheTabsInReadingOrder() {
     test::TFormFixture fixture;
     QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("TopPanel")),
-             QStringList({"AboutBitBtn", "BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn"}));
+             QStringList({"AboutBitBtn", "BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "StopBitBtn"}));
     QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("BaPg")),
              QStringList({"BaPgBatchNameEdit", "BaPgBatchRenameBitBtn", "BaPgBatchNewBitBtn", "BaPgBatchCopyBitBtn",
                           "BaPgBatchDeleteBitBtn", "BaPgProfileNameEdit", "BaPgProfileRenameBitBtn",
