@@ -9,8 +9,8 @@
 #include "engine/Bpprocessunit.h"
 #include "engine/Cataloguelist.h"
 #include "engine/Paramparseunit.h"
-#include "platform/Settingsfile.h"
 #include "platform/Files.h"
+#include "platform/Settingsfile.h"
 #include "platform/Stopsignals.h"
 
 namespace qln {
@@ -75,8 +75,7 @@ bool RunNamed(bool isBatch, const std::string& name, TSqlQuery& query, const std
               TStopRequest& stop, std::FILE* err) {
   if (name.empty()) return true;
   std::string logFileError;
-  const bool ok =
-      RunBatchProfile(false, isBatch, 0, name, &query, nullptr, logFileName, nullptr, &stop, &logFileError);
+  const bool ok = RunBatchProfile(false, isBatch, 0, name, &query, nullptr, logFileName, nullptr, &stop, &logFileError);
   if (!logFileError.empty()) Say(err, {logFileError, "\n"});
   return ok;
 }

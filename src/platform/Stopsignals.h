@@ -5,6 +5,7 @@
 // the stop; the run notices it where it may stop.
 
 #include <csignal>
+#include <iterator>
 
 #include "platform/Stoprequest.h"
 
@@ -25,7 +26,7 @@ class TStopSignals {
 
  private:
   static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction Previous_[std::size(Signals)] {};
+  struct sigaction Previous_[std::size(Signals)]{};
 };
 
 }  // namespace qln

@@ -120,7 +120,8 @@ class StopTest : public ::testing::Test {
 
   StopTest() {
     test::MakeDatabaseWithTables(Db);
-    for (int i = 0; i < Slots; ++i) Slots_.emplace_back(Dir / ("slot" + std::to_string(i)), Db, "Slot " + std::to_string(i));
+    for (int i = 0; i < Slots; ++i)
+      Slots_.emplace_back(Dir / ("slot" + std::to_string(i)), Db, "Slot " + std::to_string(i));
     Qln = test::InstallQln(Dir.Path());
   }
 
@@ -131,7 +132,8 @@ class StopTest : public ::testing::Test {
     // A leak check at the end would only make the runs slower to end.
     test::TStartedProgram program = test::StartProgram(Qln, slot.Args(), "", {"ASAN_OPTIONS=detect_leaks=0"});
     const auto deadline = TClock::now() + std::chrono::seconds(60);
-    while (!test::Exists(slot.Log()) && TClock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!test::Exists(slot.Log()) && TClock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(test::Exists(slot.Log())) << "no log after a minute";
     return program;
   }
@@ -187,7 +189,8 @@ TEST_F(StopTest, SignalsAtRandomMomentsLeaveWholeFilesAndSayTheRunStopped) {
           continue;
         }
         EXPECT_EQ(result.ExitStatus, 128 + signal) << result.Stderr;
-        EXPECT_TRUE(log.ends_with("\r\nRun stopped.\r\n")) << log.substr(log.size() - std::min<std::size_t>(300, log.size()));
+        EXPECT_TRUE(log.ends_with("\r\nRun stopped.\r\n"))
+            << log.substr(log.size() - std::min<std::size_t>(300, log.size()));
         slot.CheckStopped();
       }
     });

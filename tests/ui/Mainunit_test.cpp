@@ -352,11 +352,12 @@ class MainunitTest : public QObject {
   // Screen readers and tests find every control of the frame and the dialogs by name.
   void EveryFrameControlHasItsNames() {
     test::TFormFixture fixture;
-    const char* frame[] = {"TopPanel", "MainPanel", "BottomPanel", "AboutBitBtn", "BatchProfileStaticText",
-                           "BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "StopBitBtn", "StateStaticText",
-                           "ExeProgressBar", "MainPageControl", "LoPgMemo", "OpenBatchPopupMenu",
-                           "SelectListBox", "SelectOkBitBtn", "LogoImage", "FrontPaintBox", "HiddenPanel",
-                           "AuthorLabel", "Bevel1", "OkBitBtn"};
+    const char* frame[] = {
+        "TopPanel",        "MainPanel",        "BottomPanel",    "AboutBitBtn",        "BatchProfileStaticText",
+        "BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "StopBitBtn",         "StateStaticText",
+        "ExeProgressBar",  "MainPageControl",  "LoPgMemo",       "OpenBatchPopupMenu", "SelectListBox",
+        "SelectOkBitBtn",  "LogoImage",        "FrontPaintBox",  "HiddenPanel",        "AuthorLabel",
+        "Bevel1",          "OkBitBtn"};
     for (const char* name : frame) {
       auto* control = fixture.Find<QWidget>(name);
       QVERIFY2(control, name);
