@@ -3,8 +3,6 @@
 // store on it whose callbacks are recorded (and whose questions are answered as the test
 // says), and a second, independent connection to look at the rows.
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,28 +39,6 @@ struct TStoreRecorder {
     return texts;
   }
 };
-
-// Rows of a statement on its own connection, each as its columns joined by "|" (NULL as "NULL").
-inline std::vector<std::string> QueryRows(const std::string& path, const std::string& sql) {
-  std::vector<std::string> rows;
-  sqlite3* db = nullptr;
-  sqlite3_stmt* statement = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << "\n"
-                                                                                     << sql;
-  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
-    std::string row;
-    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-      const unsigned char* text = sqlite3_column_text(statement, i);
-      if (i) row += '|';
-      row += text ? reinterpret_cast<const char*>(text) : "NULL";
-    }
-    rows.push_back(row);
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
-  return rows;
-}
 
 class StoreTest : public ::testing::Test {
  protected:

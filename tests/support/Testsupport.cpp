@@ -17,6 +17,7 @@
 
 #include "gtest/gtest.h"
 #include "store/Maindatamoduleunit.h"
+#include "store/Schema.h"
 
 namespace qln::test {
 
@@ -80,6 +81,13 @@ void MakeDatabaseWithTables(const std::string& path) {
   if (!store.CheckDatabase() || !store.CreateTables()) throw std::runtime_error("cannot prepare " + path);
 }
 
+void MakeDatabaseWithoutIndexes(const std::string& path) {
+  MakeDeliveredDatabase(path);
+  std::string statements;
+  for (const char* statement : CreateTableStatements) statements += std::string(statement) + ";";
+  ExecSql(path, statements);
+}
+
 void ExecSql(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -91,47 +99,93 @@ void ExecSql(const std::string& path, const std::string& sql) {
   ASSERT_EQ(rc, SQLITE_OK) << message << "\n" << sql;
 }
 
-namespace {
-
-// Runs one statement with its texts bound to ?1, ?2, ...; the new row's key.
-int Insert(const std::string& dbPath, const std::string& sql, const std::vector<std::string>& texts = {}) {
+std::vector<std::string> QueryRows(const std::string& path, const std::string& sql) {
+  std::vector<std::string> rows;
   sqlite3* db = nullptr;
-  sqlite3_stmt* stmt = nullptr;
-  // Fixtures need no durability; without syncing, building one takes milliseconds.
-  bool ok = sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr) == SQLITE_OK &&
-            sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
-  for (std::size_t i = 0; ok && i < texts.size(); ++i)
-    ok = sqlite3_bind_text(stmt, static_cast<int>(i + 1), texts[i].c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK;
-  ok = ok && sqlite3_step(stmt) == SQLITE_DONE;
-  std::string message = db ? sqlite3_errmsg(db) : "no database";
-  int key = static_cast<int>(sqlite3_last_insert_rowid(db));
-  sqlite3_finalize(stmt);
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << "\n"
+                                                                                     << sql;
+  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      const unsigned char* text = sqlite3_column_text(statement, i);
+      if (i) row += '|';
+      row += text ? reinterpret_cast<const char*>(text) : "NULL";
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(statement);
   sqlite3_close(db);
-  if (!ok) throw std::runtime_error(message + "\n" + sql);
-  return key;
+  return rows;
 }
+
+std::vector<std::string> DatabaseContent(const std::string& path) {
+  std::vector<std::string> content;
+  const std::string tables = "SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY name";
+  for (const std::string& table : QueryRows(path, tables)) {
+    content.push_back(table);
+    const std::string name = table.substr(0, table.find('|'));
+    for (const std::string& row : QueryRows(path, "SELECT * FROM `" + name + "` ORDER BY rowid"))
+      content.push_back(row);
+  }
+  return content;
+}
+
+namespace {
 
 std::string Flag(bool on) { return on ? "1" : "0"; }
 
 }  // namespace
 
-int AddCopyProfile(const std::string& dbPath, const std::string& name) {
-  const std::string id = std::to_string(Insert(dbPath, "INSERT INTO profiletypes (PTname) VALUES (?1)", {name}));
+TFixtureDatabase::TFixtureDatabase(const std::string& path) {
+  // Fixtures need no durability; without syncing, building one takes milliseconds.
+  if (sqlite3_open_v2(path.c_str(), &Db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      sqlite3_exec(Db_, "PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const std::string message = Db_ ? sqlite3_errmsg(Db_) : "no database";
+    sqlite3_close(Db_);
+    throw std::runtime_error("cannot open " + path + ": " + message);
+  }
+}
+
+TFixtureDatabase::~TFixtureDatabase() {
+  // Not committed: an exception is on its way, and nothing of the fixture is kept.
+  if (!sqlite3_get_autocommit(Db_)) sqlite3_exec(Db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(Db_);
+}
+
+void TFixtureDatabase::Commit() {
+  if (sqlite3_exec(Db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw std::runtime_error(std::string("cannot commit the fixture: ") + sqlite3_errmsg(Db_));
+}
+
+int TFixtureDatabase::Insert(const std::string& sql, const std::vector<std::string>& texts) {
+  sqlite3_stmt* stmt = nullptr;
+  bool ok = sqlite3_prepare_v2(Db_, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
+  for (std::size_t i = 0; ok && i < texts.size(); ++i)
+    ok = sqlite3_bind_text(stmt, static_cast<int>(i + 1), texts[i].c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK;
+  ok = ok && sqlite3_step(stmt) == SQLITE_DONE;
+  const std::string message = sqlite3_errmsg(Db_);
+  sqlite3_finalize(stmt);
+  if (!ok) throw std::runtime_error(message + "\n" + sql);
+  return static_cast<int>(sqlite3_last_insert_rowid(Db_));
+}
+
+int TFixtureDatabase::AddCopyProfile(const std::string& name) {
+  const std::string id = std::to_string(Insert("INSERT INTO profiletypes (PTname) VALUES (?1)", {name}));
   std::string triggers;
   for (int i = 0; i < 4; ++i)
-    triggers += ", " + std::to_string(Insert(dbPath, "INSERT INTO triggers (TRGprofileID) VALUES (" + id + ")"));
-  Insert(dbPath, "INSERT INTO ranges (RNGprofileID, RNGfull, RNGtaID, RNGtbID, RNGtcID, RNGtdID) VALUES (" + id +
-                     ", 1" + triggers + ")");
-  Insert(dbPath, "INSERT INTO selections (SELprofileID, SELallLines) VALUES (" + id + ", 1)");
-  Insert(dbPath, "INSERT INTO actions (ACTprofileID, ACTindex) VALUES (" + id + ", 0)");
+    triggers += ", " + std::to_string(Insert("INSERT INTO triggers (TRGprofileID) VALUES (" + id + ")"));
+  Insert("INSERT INTO ranges (RNGprofileID, RNGfull, RNGtaID, RNGtbID, RNGtcID, RNGtdID) VALUES (" + id + ", 1" +
+         triggers + ")");
+  Insert("INSERT INTO selections (SELprofileID, SELallLines) VALUES (" + id + ", 1)");
+  Insert("INSERT INTO actions (ACTprofileID, ACTindex) VALUES (" + id + ", 0)");
   return std::stoi(id);
 }
 
-void AddSourceTarget(const std::string& dbPath, int profileId, const TSourceTargetRow& row) {
+void TFixtureDatabase::AddSourceTarget(int profileId, const TSourceTargetRow& row) {
   const std::string id = std::to_string(profileId);
-  Insert(dbPath,
-         "INSERT INTO sourcetargets (SATprofileID, SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, "
+  Insert("INSERT INTO sourcetargets (SATprofileID, SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, "
          "SATaddPre, SATpreName, SATaddPost, SATpostName, SATorder) VALUES (" +
              id + ", " + Flag(row.IsDir) + ", ?1, ?2, " + std::to_string(row.Coding) + ", " + Flag(row.Same) +
              ", ?3, " + Flag(row.AddPre) + ", ?4, " + Flag(row.AddPost) +
@@ -139,12 +193,32 @@ void AddSourceTarget(const std::string& dbPath, int profileId, const TSourceTarg
          {row.Source, row.Filter, row.Target, row.PreName, row.PostName});
 }
 
-int AddBatch(const std::string& dbPath, const std::string& name, const std::vector<int>& profileIds) {
-  const int batchId = Insert(dbPath, "INSERT INTO batchtypes (BTname) VALUES (?1)", {name});
+int TFixtureDatabase::AddBatch(const std::string& name, const std::vector<int>& profileIds) {
+  const int batchId = Insert("INSERT INTO batchtypes (BTname) VALUES (?1)", {name});
   for (std::size_t i = 0; i < profileIds.size(); ++i)
-    Insert(dbPath, "INSERT INTO batches (BATbatchID, BATprofileID, BATorder) VALUES (" + std::to_string(batchId) +
-                       ", " + std::to_string(profileIds[i]) + ", " + std::to_string(i + 1) + ")");
+    Insert("INSERT INTO batches (BATbatchID, BATprofileID, BATorder) VALUES (" + std::to_string(batchId) + ", " +
+           std::to_string(profileIds[i]) + ", " + std::to_string(i + 1) + ")");
   return batchId;
+}
+
+int AddCopyProfile(const std::string& dbPath, const std::string& name) {
+  TFixtureDatabase db(dbPath);
+  const int id = db.AddCopyProfile(name);
+  db.Commit();
+  return id;
+}
+
+void AddSourceTarget(const std::string& dbPath, int profileId, const TSourceTargetRow& row) {
+  TFixtureDatabase db(dbPath);
+  db.AddSourceTarget(profileId, row);
+  db.Commit();
+}
+
+int AddBatch(const std::string& dbPath, const std::string& name, const std::vector<int>& profileIds) {
+  TFixtureDatabase db(dbPath);
+  const int id = db.AddBatch(name, profileIds);
+  db.Commit();
+  return id;
 }
 
 std::string InstallQln(const std::string& dir) {

@@ -8,6 +8,8 @@
 #include "platform/Cpu.h"
 #include "platform/Uicallbacks.h"
 
+struct sqlite3;
+
 namespace qln::test {
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
@@ -40,8 +42,15 @@ std::vector<TVectorWay> VectorWays();
 void MakeDeliveredDatabase(const std::string& path);
 // A delivered database with the nine tables created.
 void MakeDatabaseWithTables(const std::string& path);
+// A delivered database with the nine tables as they were made before they had indexes.
+void MakeDatabaseWithoutIndexes(const std::string& path);
 // Runs statements (separated by ";") on the database at `path`; fails the test on error.
 void ExecSql(const std::string& path, const std::string& sql);
+// Rows of a statement on its own read-only connection, each as its columns joined by "|"
+// (NULL as "NULL").
+std::vector<std::string> QueryRows(const std::string& path, const std::string& sql);
+// What a settings database holds: each table's declaration and its rows.
+std::vector<std::string> DatabaseContent(const std::string& path);
 
 // A Log memo that keeps its entries, and a progress bar that keeps every position set.
 struct TRecordingMemo : TLogMemo {
@@ -70,6 +79,29 @@ struct TSourceTargetRow {
   std::string PreName{};
   bool AddPost = false;
   std::string PostName{};
+};
+
+// One connection to a database with its tables that adds fixture rows in one transaction,
+// kept by Commit (a large fixture is made in seconds, not minutes). Throws
+// std::runtime_error on failure.
+class TFixtureDatabase {
+ public:
+  explicit TFixtureDatabase(const std::string& path);
+  ~TFixtureDatabase();
+  TFixtureDatabase(const TFixtureDatabase&) = delete;
+  TFixtureDatabase& operator=(const TFixtureDatabase&) = delete;
+
+  // As the functions of the same names below.
+  int AddCopyProfile(const std::string& name);
+  void AddSourceTarget(int profileId, const TSourceTargetRow& row);
+  int AddBatch(const std::string& name, const std::vector<int>& profileIds);
+  void Commit();
+
+ private:
+  // Runs one statement with its texts bound to ?1, ?2, ...; the new row's key.
+  int Insert(const std::string& sql, const std::vector<std::string>& texts = {});
+
+  sqlite3* Db_ = nullptr;
 };
 
 // In the database at `dbPath` (with its tables), a profile named `name` whose rules hand
