@@ -20,29 +20,19 @@ constexpr TKind Kinds[] = {
     {"profile", "profiletypes", "SELECT PTname FROM profiletypes ORDER BY PTname COLLATE NOCASE, PTID"},
 };
 
-// The first column of the statement's first row (0 when there is none); the query is closed.
-std::int64_t ReadNumber(TSqlQuery& query, const std::string& sql, const TSqlParams& params = {}) {
-  query.SetSQL(sql);
-  query.Bind(params);
-  query.Open();
-  const std::int64_t value = query.Eof() ? 0 : query.FieldAsInteger(0);
-  query.Close();
-  return value;
-}
-
 bool HasTable(TSqlQuery& query, const std::string& table) {
-  return ReadNumber(query, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = :name",
+  return ReadInteger(query, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = :name",
                     {{"name", table}}) > 0;
 }
 
 }  // namespace
 
 bool ListCatalogue(TSqlQuery& query, std::string& lines, std::string& message) {
-  if (ReadNumber(query, "PRAGMA application_id") != DatabaseApplicationId) {
+  if (ReadInteger(query, "PRAGMA application_id") != DatabaseApplicationId) {
     message = IncorrectIdentificationText;
     return false;
   }
-  if (ReadNumber(query, "PRAGMA user_version") != DatabaseUserVersion) {
+  if (ReadInteger(query, "PRAGMA user_version") != DatabaseUserVersion) {
     message = IncorrectVersionText;
     return false;
   }

@@ -50,6 +50,7 @@ void TSqlConnection::Open() {
   }
   sqlite3_busy_timeout(db, BusyTimeoutMs);
   Db_ = db;
+  if (AfterConnect) AfterConnect(*this);
 }
 
 void TSqlConnection::Close() {
@@ -62,6 +63,8 @@ sqlite3* TSqlConnection::Handle() {
   Open();
   return Db_;
 }
+
+bool TSqlConnection::ReadOnly() { return sqlite3_db_readonly(Handle(), "main") == 1; }
 
 TSqlReadTransaction::TSqlReadTransaction(TSqlConnection& connection) {
   sqlite3* db = connection.Handle();
@@ -247,6 +250,15 @@ void TSqlQuery::Close() {
   if (Stmt_) sqlite3_finalize(Stmt_);
   Stmt_ = nullptr;
   Eof_ = true;
+}
+
+std::int64_t ReadInteger(TSqlQuery& query, const std::string& sql, const TSqlParams& params) {
+  query.SetSQL(sql);
+  query.Bind(params);
+  query.Open();
+  const std::int64_t value = query.Eof() ? 0 : query.FieldAsInteger(0);
+  query.Close();
+  return value;
 }
 
 std::int64_t StrToInt(const std::string& text) {

@@ -32,12 +32,17 @@ class TSqlConnection {
 
   // Runs before every connect; may set DatabasePath.
   std::function<void(TSqlConnection&)> BeforeConnect;
+  // Runs after every connect, on the open connection.
+  std::function<void(TSqlConnection&)> AfterConnect;
   // The database file; a missing file is created empty by the connect.
   std::string DatabasePath = "qln.dat";
 
   void Open();
   void Close();
   bool Connected() const { return Db_ != nullptr; }
+  // True when the file may only be read (its permissions, or the file system, forbid
+  // writing): the connect then falls back to reading. Connects first when needed.
+  bool ReadOnly();
   // The open handle; connects first when needed.
   sqlite3* Handle();
 
@@ -111,6 +116,10 @@ class TSqlReadTransaction {
  private:
   sqlite3* Db_ = nullptr;  // set while this object's transaction is open
 };
+
+// Runs `sql` with `params` on `query`: the first column of its first row as a number, 0
+// when there is no row. Leaves the query closed.
+std::int64_t ReadInteger(TSqlQuery& query, const std::string& sql, const TSqlParams& params = {});
 
 // Strict whole-number conversion of a text (optional sign, digits, nothing else);
 // throws std::invalid_argument otherwise, as the run-time library's StrToInt does.

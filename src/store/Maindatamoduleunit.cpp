@@ -1,5 +1,6 @@
 #include "store/Maindatamoduleunit.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -13,6 +14,7 @@ namespace qln {
 TMainDataModule::TMainDataModule(std::string databasePath)
     : SQLQuery(SQLiteConnect), DelSQLQuery(SQLiteConnect), DatabasePath_(std::move(databasePath)) {
   SQLiteConnect.BeforeConnect = [this](TSqlConnection& sender) { SQLiteConnectBeforeConnect(sender); };
+  SQLiteConnect.AfterConnect = AddMissingIndexes;
 }
 
 void TMainDataModule::SQLiteConnectBeforeConnect(TSqlConnection& sender) {
@@ -172,8 +174,35 @@ bool TMainDataModule::CheckDatabase() {
 bool TMainDataModule::CreateTables() {
   return RunFrame(" Check tables ...", true, [this] {
     for (const char* statement : CreateTableStatements) ExecuteStatement(statement);
+    AddMissingIndexes(SQLiteConnect);
     return true;
   });
+}
+
+void TMainDataModule::AddMissingIndexes(TSqlConnection& connection) {
+  try {
+    if (connection.ReadOnly()) return;
+    // Every run connects: the usual answer, all there, costs one short read.
+    TSqlQuery query(connection);
+    std::ptrdiff_t present = 0;
+    query.SetSQL("SELECT name FROM sqlite_master WHERE type = 'index'");
+    for (query.Open(); !query.Eof(); query.Next())
+      present += std::ranges::count(SchemaIndexes, query.FieldAsString(0), &TSchemaIndex::Name);
+    query.Close();
+    if (present == std::ssize(SchemaIndexes) || ReadInteger(query, "PRAGMA application_id") != DatabaseApplicationId ||
+        ReadInteger(query, "PRAGMA user_version") != DatabaseUserVersion)
+      return;
+    for (const TSchemaIndex& index : SchemaIndexes) {
+      if (ReadInteger(query, "SELECT COUNT(*) FROM sqlite_master WHERE (type = 'table') AND (name = :table)",
+                      {{":table", std::string(index.Table)}}) == 0)
+        continue;
+      query.SetSQL(std::string("CREATE INDEX IF NOT EXISTS `") + index.Name + "` ON `" + index.Table + "` (`" +
+                   index.Column + "`)");
+      query.ExecSQL();
+    }
+  } catch (const TDbError&) {
+    // Used as it is, without the indexes still missing.
+  }
 }
 
 }  // namespace qln

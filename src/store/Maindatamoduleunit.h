@@ -49,7 +49,13 @@ class TMainDataModule {
   int ExecuteStatement(const std::string& sql, const TSqlParams& params = {});
 
   bool CheckDatabase();
+  // The tables that are missing, with their indexes.
   bool CreateTables();
+  // Adds the indexes of the schema that a settings database with its tables lacks (one
+  // made before there were any). A database that may only be read, and a file that is not
+  // a settings database, stay as they are; so does one that cannot take them just now
+  // (busy, disk full): they only spare reading. Runs on every connect of the store.
+  static void AddMissingIndexes(TSqlConnection& connection);
 
   // ---- The catalogue: batches, profiles, membership, recent batches ----
 

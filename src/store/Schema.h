@@ -1,7 +1,8 @@
 #pragma once
 // What makes a file qln.dat: its two header values, which the delivered file carries and
-// the program only checks, and the nine tables, in the order they are created (a table
-// before the tables that refer to it).
+// the program only checks, the nine tables, in the order they are created (a table
+// before the tables that refer to it), and the indexes that find a batch's or a profile's
+// rows without reading whole tables.
 
 #include <cstdint>
 
@@ -107,6 +108,29 @@ inline constexpr const char* CreateTableStatements[] = {
     "`RNGtdID` INTEGER REFERENCES `triggers`(`TRGID`), "
     "`RNGtdMode` INTEGER DEFAULT 0, "
     "`RNGmulti` INTEGER DEFAULT 0)",
+};
+
+// An index on one column. The tables themselves stay as they always were, so any program
+// that reads a settings file still reads it.
+struct TSchemaIndex {
+  const char* Name;
+  const char* Table;
+  const char* Column;
+};
+
+// Every column that rows are looked up by: their owner's key, and the names that runs are
+// started by.
+inline constexpr TSchemaIndex SchemaIndexes[] = {
+    {"batchtypes_BTname", "batchtypes", "BTname"},
+    {"profiletypes_PTname", "profiletypes", "PTname"},
+    {"recentbat_RBbatchID", "recentbat", "RBbatchID"},
+    {"batches_BATbatchID", "batches", "BATbatchID"},
+    {"batches_BATprofileID", "batches", "BATprofileID"},
+    {"sourcetargets_SATprofileID", "sourcetargets", "SATprofileID"},
+    {"triggers_TRGprofileID", "triggers", "TRGprofileID"},
+    {"selections_SELprofileID", "selections", "SELprofileID"},
+    {"actions_ACTprofileID", "actions", "ACTprofileID"},
+    {"ranges_RNGprofileID", "ranges", "RNGprofileID"},
 };
 
 }  // namespace qln

@@ -1,5 +1,7 @@
 // Unattended runs of the real qln executable, installed beside a prepared qln.dat.
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -189,6 +191,46 @@ TEST(Commandline, UsesTheDatabaseBesideTheExecutable) {
   EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
   EXPECT_EQ(ReadFile(logPath), Joined({{"Open Batch"}, qln.Ran("Three", "three.txt")}));
   EXPECT_EQ(ReadFile(qln.Dir / "out/three.txt"), "three.txt\r\n");
+}
+
+// A settings database made before there were indexes gets them at the first run that may
+// write it, every row kept; one that may only be read runs as it is and stays as it was.
+TEST(Commandline, AnOldDatabaseGetsItsIndexesAndAReadOnlyOneRunsAsItIs) {
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    test::TTempDir dir;
+    const std::string settings = dir / "qln.dat";
+    test::MakeDatabaseWithoutIndexes(settings);
+    WriteFile(dir / "in.txt", "old\r\n");
+    test::TFixtureDatabase fixture(settings);
+    const int profile = fixture.AddCopyProfile("Copy");
+    fixture.AddSourceTarget(profile, {.Source = dir / "in.txt", .Target = dir / "out.txt"});
+    fixture.AddBatch("Old", {profile});
+    fixture.Commit();
+    const std::vector<std::string> content = test::DatabaseContent(settings);
+    const std::string bytes = ReadFile(settings);
+    const std::string qln = test::InstallQln(dir.Path());
+    std::vector<std::string> args = {"/b:Old", "/l:" + dir / "run.log"};
+    std::string program = qln;
+    if (readOnly) {
+      fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      // Root writes whatever the permissions say, unless it gives up that right.
+      if (geteuid() == 0) {
+        args.insert(args.begin(), {"--bounding-set=-dac_override", qln});
+        program = "/usr/bin/setpriv";
+      }
+    }
+    const test::TRunResult result = test::RunProgram(program, args);
+    EXPECT_EQ(result.ExitStatus, 0) << result.Stderr << ReadFile(dir / "run.log");
+    EXPECT_EQ(ReadFile(dir / "out.txt"), "old\r\n");
+    if (readOnly) {
+      EXPECT_EQ(ReadFile(settings), bytes);
+    } else {
+      EXPECT_EQ(test::QueryRows(settings, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'"),
+                std::vector<std::string>{"10"});
+      EXPECT_EQ(test::DatabaseContent(settings), content);
+    }
+  }
 }
 
 // A log file never takes the place of a file the run needs or works on: qln.dat and the

@@ -67,7 +67,20 @@ TEST(MaindatamoduleDatabase, MissingFileIsCreatedEmptyAndRefused) {
   EXPECT_EQ(ReadFile(dir / "qln.dat"), "");
 }
 
-TEST(MaindatamoduleDatabase, DeliveredFilePassesAndGetsTheNineTables) {
+// The indexes of the database, each as its table and its column.
+std::vector<std::string> Indexes(const std::string& path) {
+  return QueryRows(path,
+                   "SELECT m.tbl_name, i.name FROM sqlite_master AS m, pragma_index_info(m.name) AS i "
+                   "WHERE m.type = 'index' ORDER BY 1, 2");
+}
+
+// Every owner's key that rows are looked up by, and the two names runs are started by.
+const std::vector<std::string> LookupIndexes = {
+    "actions|ACTprofileID",       "batches|BATbatchID",    "batches|BATprofileID", "batchtypes|BTname",
+    "profiletypes|PTname",        "ranges|RNGprofileID",   "recentbat|RBbatchID",  "selections|SELprofileID",
+    "sourcetargets|SATprofileID", "triggers|TRGprofileID"};
+
+TEST(MaindatamoduleDatabase, DeliveredFilePassesAndGetsTheNineTablesWithTheirIndexes) {
   TTempDir dir;
   const std::string path = dir / "qln.dat";
   MakeDeliveredDatabase(path);
@@ -81,6 +94,7 @@ TEST(MaindatamoduleDatabase, DeliveredFilePassesAndGetsTheNineTables) {
                       "ORDER BY rowid"),
             (std::vector<std::string>{"batchtypes", "profiletypes", "recentbat", "batches", "sourcetargets", "triggers",
                                       "selections", "actions", "ranges"}));
+  EXPECT_EQ(Indexes(path), LookupIndexes);
   // The header values are the delivered file's; the program never writes them.
   EXPECT_EQ(QueryRows(path, "PRAGMA application_id"), std::vector<std::string>{"1515607088"});
   EXPECT_EQ(QueryRows(path, "PRAGMA user_version"), std::vector<std::string>{"1"});
@@ -98,6 +112,34 @@ TEST(MaindatamoduleDatabase, CreatingTablesAgainChangesNothing) {
     EXPECT_TRUE(store.CreateTables());
   }
   EXPECT_EQ(ReadFile(path), before);
+}
+
+// A settings database made before there were indexes gets them when the store connects,
+// and keeps every table and row as it was; a file of another program with tables of the
+// same names is not touched.
+TEST(MaindatamoduleDatabase, ConnectingAddsTheIndexesAnOldDatabaseLacksAndNothingElse) {
+  TTempDir dir;
+  const std::string old = dir / "old.dat", foreign = dir / "foreign.dat";
+  for (const std::string& path : {old, foreign}) {
+    MakeDatabaseWithoutIndexes(path);
+    TFixtureDatabase fixture(path);
+    const int profile = fixture.AddCopyProfile("Kept");
+    fixture.AddSourceTarget(profile, {.Source = "/in.txt", .Target = "/out.txt"});
+    fixture.AddBatch("Nightly", {profile, profile});
+    fixture.Commit();
+    ExecSql(path, "INSERT INTO recentbat (RBbatchID, RBorder) VALUES (1, 1)");
+  }
+  ExecSql(foreign, "PRAGMA application_id = 1234");
+  const std::vector<std::string> content = DatabaseContent(old);
+  const std::string foreignBytes = ReadFile(foreign);
+  for (const std::string& path : {old, foreign}) {
+    TMainDataModule store(path);
+    store.SQLiteConnect.Open();
+  }
+  EXPECT_EQ(Indexes(old), LookupIndexes);
+  EXPECT_EQ(DatabaseContent(old), content);
+  EXPECT_EQ(QueryRows(old, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+  EXPECT_EQ(ReadFile(foreign), foreignBytes);
 }
 
 TEST(MaindatamoduleDatabase, RowsWithOnlyTheirOwnerReadBackTheDefaults) {
