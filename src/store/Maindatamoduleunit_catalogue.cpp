@@ -319,11 +319,14 @@ bool TMainDataModule::DeleteProfile(TSqlQuery& query, int currentBatchId, int pr
           "DELETE FROM sourcetargets WHERE (SATprofileID = :profile)",
           "DELETE FROM batches WHERE (BATprofileID = :profile)", "DELETE FROM profiletypes WHERE (PTID = :profile)"})
       ExecuteStatement(sql, ids);
-    // Close the gaps the profile left in the current batch (it may have stood there twice).
-    int order = 0;
-    for (int row : ReadIds(
-             query, "SELECT BATID, BATorder FROM batches WHERE (BATbatchID = :currentBatch) ORDER BY BATorder", ids))
-      ExecuteStatement("UPDATE batches SET BATorder = :k WHERE (BATID = :id)", {{":k", ++order}, {":id", row}});
+    // Close the gaps the profile left in the current batch (it may have stood there twice):
+    // its members are numbered 1, 2, ... in their order, in one statement, so that a batch
+    // of thousands is one write and not one for each member.
+    ExecuteStatement(
+        "UPDATE batches SET BATorder = numbered.k FROM (SELECT BATID AS id, ROW_NUMBER() OVER "
+        "(ORDER BY BATorder, BATID) AS k FROM batches WHERE (BATbatchID = :currentBatch)) AS numbered "
+        "WHERE (BATID = numbered.id) AND (BATorder IS NOT numbered.k)",
+        ids);
     return true;
   });
 }

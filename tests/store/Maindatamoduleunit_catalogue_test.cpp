@@ -279,11 +279,15 @@ class MaindatamoduleProfileDelete : public MaindatamoduleCatalogue {
 };
 
 TEST_F(MaindatamoduleProfileDelete, DeletesEveryRowOfTheProfileAndRenumbersTheBatch) {
+  // Another batch's members keep their places, gaps and all.
+  Exec("INSERT INTO batches (BATbatchID, BATprofileID, BATorder) VALUES (" + std::to_string(Other) + ", " +
+       std::to_string(Keep) + ", 7)");
   ASSERT_TRUE(Store->DeleteProfile(Store->DelSQLQuery, Current, Doomed));
   EXPECT_EQ(Recorder.Of("ask"), TRows{"Do you want really delete Profile?\nProfile: 'doomed'"});
   EXPECT_EQ(Owned(Doomed), TRows{"0|0|0|0|0|0|0"});
-  EXPECT_EQ(Owned(Keep), TRows{"1|1|4|1|1|1|3"});
-  EXPECT_EQ(Rows("SELECT BATprofileID, BATorder FROM batches ORDER BY BATorder"), (TRows{"1|1", "1|2", "1|3"}));
+  EXPECT_EQ(Owned(Keep), TRows{"1|1|4|1|1|1|4"});
+  EXPECT_EQ(Rows("SELECT BATbatchID, BATprofileID, BATorder FROM batches ORDER BY BATbatchID, BATorder"),
+            (TRows{"1|1|1", "1|1|2", "1|1|3", "2|1|7"}));
   EXPECT_EQ(Recorder.Of("status"), (TRows{" Deleting Profile ...", " Ready"}));
 }
 
