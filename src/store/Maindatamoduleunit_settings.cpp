@@ -156,11 +156,13 @@ bool TMainDataModule::ReadTrigger(TSqlQuery& query, int profileId, const std::st
                                   std::string& pattern, int& patternMode, int& useLength, int& length,
                                   int& lengthMode) {
   return RunFrame(" Trigger Settings reading ...", true, [&] {
-    // The profile's own trigger row that a range row refers to through the column.
+    // The profile's own trigger row that its range row refers to through the column (the
+    // one Change Trigger writes), found through the profile's key, not by reading every range.
     return ReadRow(query,
                    "SELECT TRGusePattern, TRGpattern, TRGpatternMode, TRGuseLength, TRGlength, TRGlengthMode "
                    "FROM ranges JOIN triggers ON (TRGID = " +
-                       RequireTriggerColumn(triggerColumn) + ") AND (TRGprofileID = :profile) ",
+                       RequireTriggerColumn(triggerColumn) +
+                       ") AND (TRGprofileID = :profile) AND (RNGprofileID = :profile) ",
                    {{":profile", profileId}}, {&usePattern, &pattern, &patternMode, &useLength, &length, &lengthMode});
   });
 }
