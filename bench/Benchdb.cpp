@@ -11,6 +11,8 @@
 //   appendall TEXT                         TEXT at the end of every line
 //   samefile  PATTERN REPLACEMENT          as replace, for every "*.txt" file in the
 //                                          directory SOURCE, each back into itself (TARGET unused)
+//   batch     COUNT                        a batch named PROFILE of COUNT copy profiles, the
+//                                          k-th ("PROFILE k") copying SOURCE/k.txt to TARGET/k.txt
 
 #include <exception>
 #include <filesystem>
@@ -86,8 +88,25 @@ int Usage() {
                "       qln_benchdb DATABASE replace PROFILE SOURCE TARGET CODING PATTERN REPLACEMENT\n"
                "       qln_benchdb DATABASE append PROFILE SOURCE TARGET BEGIN END TEXT\n"
                "       qln_benchdb DATABASE appendall PROFILE SOURCE TARGET TEXT\n"
-               "       qln_benchdb DATABASE samefile PROFILE DIRECTORY - PATTERN REPLACEMENT\n";
+               "       qln_benchdb DATABASE samefile PROFILE DIRECTORY - PATTERN REPLACEMENT\n"
+               "       qln_benchdb DATABASE batch BATCH SOURCE_DIRECTORY TARGET_DIRECTORY COUNT\n";
   return 2;
+}
+
+// The batch job: its rows are made in one transaction.
+void MakeBatch(const std::string& path, const std::string& name, const std::string& sources,
+               const std::string& targets, int count) {
+  if (!std::filesystem::exists(path)) qln::test::MakeDatabaseWithTables(path);
+  qln::test::TFixtureDatabase db(path);
+  std::vector<int> profiles;
+  for (int k = 1; k <= count; ++k) {
+    const std::string number = std::to_string(k);
+    const std::string file = number + ".txt";
+    profiles.push_back(db.AddCopyProfile(name + " " + number));
+    db.AddSourceTarget(profiles.back(), {.Source = sources + "/" + file, .Target = targets + "/" + file});
+  }
+  db.AddBatch(name, profiles);
+  db.Commit();
 }
 
 }  // namespace
@@ -95,11 +114,15 @@ int Usage() {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string job = args.size() > 1 ? args[1] : "";
-  const std::size_t extra = job == "copy" ? 0 : job == "appendall" ? 1 : job == "samefile" ? 2 : 3;
-  if (args.size() != 5 + extra ||
-      (job != "copy" && job != "replace" && job != "append" && job != "appendall" && job != "samefile"))
+  const std::size_t extra = job == "copy" ? 0 : job == "appendall" || job == "batch" ? 1 : job == "samefile" ? 2 : 3;
+  if (args.size() != 5 + extra || (job != "copy" && job != "replace" && job != "append" && job != "appendall" &&
+                                   job != "samefile" && job != "batch"))
     return Usage();
   try {
+    if (job == "batch") {
+      MakeBatch(args[0], args[2], args[3], args[4], std::stoi(args[5]));
+      return 0;
+    }
     TBenchDatabase db(args[0]);
     db.AddProfile(args[2]);
     if (job == "samefile") {

@@ -4,14 +4,15 @@
 #   bench/bench.sh [SIZE_MIB] [RUNS]      (defaults: 1024 and 5)
 #   IPB_MIB=N bench/bench.sh ...          (the sample for instructions per byte, default 16)
 #   JOBS="dense every" bench/bench.sh ... (only these jobs: startup copy replace append every
-#                                          dense cyrillic ansi pages utf16, the default all)
+#                                          dense cyrillic ansi pages utf16 batch, the default all)
 #
 # Builds a Release qln in build-bench (scripts/setup.sh installs what is missing; the
 # `time` and `valgrind` packages are installed when missing), makes the corpora in a
 # temporary directory (SIZE_MIB MiB each of UTF-8 text with CR LF ends, of the same with
 # "foo" in about 45 % of the lines, of Russian text a third of whose words are Chinese or
 # Japanese, and of German and French text in Windows-1252; a directory of 5,000 files of
-# about 10 KiB; a UTF-16 LE file with a byte order mark of SIZE_MIB * 200 / 1024 MiB),
+# about 10 KiB; a UTF-16 LE file with a byte order mark of SIZE_MIB * 200 / 1024 MiB; the
+# batch job makes its own one-line files),
 # prepares a qln.dat beside a copy of qln with one profile per job, and times every job
 # RUNS times for each tool, the tools taking turns. It prints the median wall time, the
 # throughput, the peak memory (maximum resident set size, from /usr/bin/time) and the
@@ -23,7 +24,9 @@
 #
 # Targets: every job on SIZE_MIB at most 0.25 times sed's time and at most 3 times dd's;
 # job 3 at most 0.8 times sed -i's; every qln run at most 8 MiB of memory; start-up at
-# most 10 ms. Job 3 runs at least 9 times.
+# most 10 ms; the batch of 16,000 one-file profiles at most 20 times the batch of 1,000
+# (16 would be growth in step with the profiles), and the window (offscreen) opening it and
+# showing its list within 1 s. Job 3 runs at least 9 times.
 #
 # Each job is a function; a further comparison adds a function and a line in main.
 set -euo pipefail
@@ -39,6 +42,8 @@ ipb_mb=${IPB_MIB:-16}
 peak_limit_kb=$((8 * 1024))
 startup_limit_ms=10
 startup_runs=21
+batch_sizes=(1000 16000)
+batch_ratio_limit=20
 
 # The texts of the jobs; the sed expressions below spell them out, so they hold no
 # character that is special to sed.
@@ -73,7 +78,7 @@ build_release() {
   if ! cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1; then
     "$here/scripts/setup.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Release
   fi
-  cmake --build "$build_dir" --target qln qln_benchdb qln_benchcorpus >&2
+  cmake --build "$build_dir" --target qln qln_benchdb qln_benchcorpus qln_benchwindow >&2
 }
 
 # corpus KIND FILE|DIR ... [PATTERN]: qln_benchcorpus with the markers (and "foo" unless told).
@@ -144,8 +149,8 @@ declare -A wall peak
 warm=""  # the file the runs being measured read
 
 # measure KEY TARGET OUTPUT COMMAND...: removes TARGET, the file the run writes (a
-# directory TARGET/ is made afresh as a copy of the pages, for a run that changes files
-# in place), then runs COMMAND under /usr/bin/time with its standard output going to
+# directory TARGET/ is made afresh as a copy of $fresh_from: the pages, for a run that
+# changes files in place), then runs COMMAND under /usr/bin/time with its standard output going to
 # OUTPUT; adds its wall time (seconds) and peak memory (kB) to KEY's lists. Written
 # files are flushed first, so that no run pays for the one before it. (No pause follows:
 # on the virtual machine measured, memory freed with a removed output is handed back to
@@ -155,7 +160,7 @@ measure() {
   local key=$1 target=$2 output=$3
   shift 3
   rm -rf "$target"
-  [[ $target != */ ]] || cp -r "$work/pages" "$target"
+  [[ $target != */ ]] || cp -r "$fresh_from" "$target"
   sync
   # The source is read into the page cache again: the virtual machine measured reclaims
   # memory it thinks cold (DAMON), so that now and then a run would read from the disk.
@@ -175,12 +180,14 @@ median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END
 maximum() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | tail -n 1; }
 minimum() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | head -n 1; }
 
-# report KEY LABEL MIB: one line of a job's table: the median wall time, the fastest and
-# the slowest run, the throughput of the median and the highest peak memory.
+# report KEY LABEL MIB [UNIT]: one line of a job's table: the median wall time, the fastest
+# and the slowest run, the throughput of the median (MIB MiB, or MIB of UNIT when given)
+# and the highest peak memory.
 report() {
   awk -v l="$2" -v t="$(median "${wall[$1]}")" -v lo="$(minimum "${wall[$1]}")" -v hi="$(maximum "${wall[$1]}")" \
-    -v mb="$3" -v p="$(maximum "${peak[$1]}")" \
-    'BEGIN { printf "  %-10s %7.3f s (%.3f to %.3f) %6.0f MB/s %6.1f MB peak\n", l, t, lo, hi, mb * 1.048576 / t, p / 1024 }'
+    -v n="$3" -v unit="${4:-MB}" -v p="$(maximum "${peak[$1]}")" \
+    'BEGIN { if (unit == "MB") n *= 1.048576
+             printf "  %-10s %7.3f s (%.3f to %.3f) %6.0f %s/s %6.1f MB peak\n", l, t, lo, hi, n / t, unit, p / 1024 }'
 }
 
 # within LINE VALUE LIMIT: prints LINE and whether VALUE is at most LIMIT (a miss fails the run).
@@ -298,6 +305,7 @@ same() {
 }
 
 # The commands timed (/usr/bin/time runs programs, not shell functions); set in main.
+fresh_from=""
 qln_exe=""
 qln_log=""
 sed_c=(env LC_ALL=C sed)
@@ -446,6 +454,52 @@ bench_utf16() {
   instructions_per_byte Utf16 "$work/utf16.txt"
 }
 
+# Batches of one-line files, one profile each, of both sizes in one qln.dat of their own:
+# each profile costs the same, so the larger batch should take its share of time more.
+bench_batch() {
+  local dir=$work/qln-batch n k
+  mkdir "$dir" "$work/batch.empty"
+  cp "$build_dir/qln" "$dir/qln"
+  echo "Making the batches ..." >&2
+  for n in "${batch_sizes[@]}"; do
+    mkdir "$work/batch$n"
+    for ((k = 1; k <= n; k++)); do echo "line $k of $n" >"$work/batch$n/$k.txt"; done
+    "$build_dir/bench/qln_benchdb" "$dir/qln.dat" batch "Batch$n" "$work/batch$n" "$work/batch$n.qln" "$n"
+  done
+  warm=""
+  local small=${batch_sizes[0]} large=${batch_sizes[1]} fresh_from=$work/batch.empty
+  time_small() { measure batch.small "$work/batch$small.qln/" /dev/null "$dir/qln" "/b:Batch$small" "$qln_log"; }
+  time_large() { measure batch.large "$work/batch$large.qln/" /dev/null "$dir/qln" "/b:Batch$large" "$qln_log"; }
+  in_turns "$runs" time_small time_large
+  echo "Job 9: batches of one-line files, one copy profile each ($runs runs of each)"
+  report batch.small "$small" "$small" profiles
+  report batch.large "$large" "$large" profiles
+  ratio "$large / $small" batch.large batch.small "$batch_ratio_limit"
+  check_peak batch.large
+  for n in "${batch_sizes[@]}"; do
+    same "qln outputs and sources, $n files" diff -r "$work/batch$n" "$work/batch$n.qln"
+  done
+  bench_window "$dir/qln.dat" "Batch$large"
+  rm -rf "$dir" "$work"/batch*
+}
+
+# bench_window DATABASE BATCH: the window (offscreen) opening the batch and working on its
+# profiles, RUNS times on fresh copies of DATABASE; the steps of the last run are shown.
+bench_window() {
+  local i shown times=""
+  for ((i = 0; i < runs; i++)); do
+    cp "$1" "$work/window.dat"
+    QT_QPA_PLATFORM=offscreen "$build_dir/bench/qln_benchwindow" "$work/window.dat" "$2" >"$work/window.txt" \
+      2>/dev/null || { echo "Failed: qln_benchwindow" >&2; exit 1; }
+    times+="$(sed -n 's/.*list shown *\([0-9.]*\) s.*/\1/p' "$work/window.txt") "
+  done
+  echo "The window on $2 (offscreen, $runs runs; the last one's steps)"
+  sed 's/^/  /' "$work/window.txt"
+  shown=$(median "$times")
+  within "  median until the batch's list is shown $shown s (target at most 1 s)" "$shown" 1
+  rm -f "$work"/window.*
+}
+
 main() {
   install_tools
   choose_counter
@@ -457,11 +511,12 @@ main() {
   qln_exe="$work/qln/qln"
   qln_log="/l:$work/qln.log"
   dd_to_out=(dd "of=$work/dd.out" bs=64k status=none)
+  fresh_from=$work/pages
   echo "qln $(git -C "$here" describe --always --dirty 2>/dev/null || echo '?'), GNU sed" \
     "$(sed --version | sed -n '1s/.* //p'), $(nproc) cores"
   echo "Wall time: the median of the runs (the fastest and the slowest in brackets); MB/s of the median."
   local job
-  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages utf16}; do "bench_$job"; done
+  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages utf16 batch}; do "bench_$job"; done
   [ "$failed" -eq 0 ] || echo "Some targets were missed or outputs differ." >&2
   return "$failed"
 }
