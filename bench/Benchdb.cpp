@@ -94,8 +94,8 @@ int Usage() {
 }
 
 // The batch job: its rows are made in one transaction.
-void MakeBatch(const std::string& path, const std::string& name, const std::string& sources,
-               const std::string& targets, int count) {
+void MakeBatch(const std::string& path, const std::string& name, const std::string& sources, const std::string& targets,
+               int count) {
   if (!std::filesystem::exists(path)) qln::test::MakeDatabaseWithTables(path);
   qln::test::TFixtureDatabase db(path);
   std::vector<int> profiles;

@@ -22,7 +22,7 @@ constexpr TKind Kinds[] = {
 
 bool HasTable(TSqlQuery& query, const std::string& table) {
   return ReadInteger(query, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = :name",
-                    {{"name", table}}) > 0;
+                     {{"name", table}}) > 0;
 }
 
 }  // namespace

@@ -322,11 +322,10 @@ bool TMainDataModule::DeleteProfile(TSqlQuery& query, int currentBatchId, int pr
     // Close the gaps the profile left in the current batch (it may have stood there twice):
     // its members are numbered 1, 2, ... in their order, in one statement, so that a batch
     // of thousands is one write and not one for each member.
-    ExecuteStatement(
-        "UPDATE batches SET BATorder = numbered.k FROM (SELECT BATID AS id, ROW_NUMBER() OVER "
-        "(ORDER BY BATorder, BATID) AS k FROM batches WHERE (BATbatchID = :currentBatch)) AS numbered "
-        "WHERE (BATID = numbered.id) AND (BATorder IS NOT numbered.k)",
-        ids);
+    ExecuteStatement("UPDATE batches SET BATorder = numbered.k FROM (SELECT BATID AS id, ROW_NUMBER() OVER "
+                     "(ORDER BY BATorder, BATID) AS k FROM batches WHERE (BATbatchID = :currentBatch)) AS numbered "
+                     "WHERE (BATID = numbered.id) AND (BATorder IS NOT numbered.k)",
+                     ids);
     return true;
   });
 }

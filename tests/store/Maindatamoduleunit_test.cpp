@@ -69,15 +69,14 @@ TEST(MaindatamoduleDatabase, MissingFileIsCreatedEmptyAndRefused) {
 
 // The indexes of the database, each as its table and its column.
 std::vector<std::string> Indexes(const std::string& path) {
-  return QueryRows(path,
-                   "SELECT m.tbl_name, i.name FROM sqlite_master AS m, pragma_index_info(m.name) AS i "
-                   "WHERE m.type = 'index' ORDER BY 1, 2");
+  return QueryRows(path, "SELECT m.tbl_name, i.name FROM sqlite_master AS m, pragma_index_info(m.name) AS i "
+                         "WHERE m.type = 'index' ORDER BY 1, 2");
 }
 
 // Every owner's key that rows are looked up by, and the two names runs are started by.
 const std::vector<std::string> LookupIndexes = {
-    "actions|ACTprofileID",       "batches|BATbatchID",    "batches|BATprofileID", "batchtypes|BTname",
-    "profiletypes|PTname",        "ranges|RNGprofileID",   "recentbat|RBbatchID",  "selections|SELprofileID",
+    "actions|ACTprofileID",       "batches|BATbatchID",   "batches|BATprofileID", "batchtypes|BTname",
+    "profiletypes|PTname",        "ranges|RNGprofileID",  "recentbat|RBbatchID",  "selections|SELprofileID",
     "sourcetargets|SATprofileID", "triggers|TRGprofileID"};
 
 TEST(MaindatamoduleDatabase, DeliveredFilePassesAndGetsTheNineTablesWithTheirIndexes) {
