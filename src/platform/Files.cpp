@@ -471,22 +471,27 @@ bool TWorkingFile::Replace(TFileReader& source) {
   if (ReplaceIn(directories, source, read)) return true;
   if (!kept) return false;
   directories.Close();
+  if (BeforeSecondTry) BeforeSecondTry();
   return ReplaceIn(directories, source, read);
 }
 
 bool TWorkingFile::ReplaceIn(TReplacingDirectory& directories, TFileReader& source, const TFileId& read) {
   const std::size_t nameStart = Final_.rfind('/') + 1;
+  // The name is compared with the file read only while that file is open: closed, its
+  // inode number is free, and a newer file given the same number would pass for it.
+  if (!source.IsOpen()) return false;
   const int directory = directories.Open(Final_.substr(0, nameStart));
   if (directory >= 0) flock(directory, LOCK_EX);
-  // The source is closed first: ext4 keeps a file that is replaced while open as an
-  // orphan until it is closed, at the cost of two journal updates.
-  source.Close();
   // Both names are looked up in the directory locked; one that cannot be opened (no right
   // to read it) is reached by its path.
   const int at = directory >= 0 ? directory : AT_FDCWD;
   const std::string name = directory >= 0 ? Final_.substr(nameStart) : Final_;
   const std::string working = directory >= 0 ? Path_.substr(Path_.rfind('/') + 1) : Path_;
-  const bool replaced = LeadsTo(at, name, read) && ::renameat(at, working.c_str(), at, name.c_str()) == 0;
+  bool replaced = LeadsTo(at, name, read);
+  // Closed before the rename: ext4 keeps a file that is replaced while open as an orphan
+  // until it is closed, at the cost of two journal updates. Its name still holds it.
+  if (replaced) source.Close();
+  replaced = replaced && ::renameat(at, working.c_str(), at, name.c_str()) == 0;
   if (directory >= 0) flock(directory, LOCK_UN);
   if (replaced) Path_.clear();
   return replaced;

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -227,6 +228,10 @@ class TWorkingFile {
   void Remove();
   // The working file's path while there is one.
   const std::string& Path() const { return Path_; }
+
+  // Runs before the replacement's second try, in the directory opened afresh: a test's
+  // way to change the directory in between.
+  std::function<void()> BeforeSecondTry;
 
  private:
   bool CopyBack(const TFileReader& source);

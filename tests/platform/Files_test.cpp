@@ -493,6 +493,43 @@ TEST(Files, FailedSameFileModeLeavesTheSourceAndNoWorkingFile) {
   }
 }
 
+// A run whose file another run replaced meanwhile fails, also on its second try in the
+// directory opened afresh: by then a third run's new file may have got the inode number
+// of the file it read, which must not pass for that file (all their work would be lost).
+TEST(Files, TheSecondTryNeverTakesANewFileForTheOneRead) {
+  TTempDir dir;
+  const std::string source = dir / "b.txt";
+  WriteFile(source, "first");
+  TReplacingDirectory kept;
+  ASSERT_GE(kept.Open(dir.Path() + "/"), 0);
+  TFileReader reader;
+  TFileWriter writer;
+  TWorkingFile working(&kept);
+  ASSERT_TRUE(reader.OpenForRewriting(source));
+  const ino_t read = reader.Id().Inode;
+  ASSERT_TRUE(working.Create(source, reader, writer));
+  writer.Write("computed from first");
+  ASSERT_TRUE(RewriteInPlace(source, "second"));
+  bool tried = false;
+  working.BeforeSecondTry = [&] {
+    tried = true;
+    // The third run's file takes the inode number of the file read where it is free:
+    // files are made until one has it (or enough were made).
+    std::vector<std::string> made;
+    for (int i = 0; i < 1000; ++i) {
+      made.push_back(dir / (".third" + std::to_string(i)));
+      WriteFile(made.back(), "third");
+      if (StatOf(made.back()).st_ino == read) break;
+    }
+    EXPECT_EQ(rename(made.back().c_str(), source.c_str()), 0);
+    made.pop_back();
+    for (const std::string& path : made) unlink(path.c_str());
+  };
+  EXPECT_FALSE(working.Replace(reader));
+  EXPECT_TRUE(tried);
+  EXPECT_EQ(ReadFile(source), "third");
+}
+
 // Root may write any file by its mode bits, but not an immutable one: that source is
 // not writable for root either, and stays as it was.
 TEST(Files, ImmutableSourceIsNotWritableEvenForRoot) {
