@@ -1,10 +1,15 @@
 #include "engine/Commandline.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Bpprocessunit.h"
 #include "engine/Cataloguelist.h"
@@ -60,6 +65,33 @@ int ListSettings(TSqlQuery& query, std::FILE* out, std::FILE* err) {
   return ExitRunFailed;
 }
 
+// The long options, which --help shows after the switches.
+constexpr std::string_view LongOptionsText =
+    "\n\n--list           print the batches and profiles, one per line"
+    "\n--recover DIR    finish the copies a killed run left in DIR, then go on with the rest"
+    "\n--help, -h       print this text";
+
+// Finishes the copies into files with several names that killed runs left in `directory`
+// (relative to the working directory when it is not absolute), each said on `err`; false
+// when one cannot be finished or the directory cannot be read.
+bool Recover(std::string directory, std::FILE* err) {
+  if (!IsAbsolutePath(directory)) {
+    const std::unique_ptr<char, decltype(&free)> here(get_current_dir_name(), free);
+    if (here) directory = std::string(here.get()) + "/" + directory;
+  }
+  std::vector<TFinishedCopy> copies;
+  if (!FinishCopies(directory, copies)) {
+    Say(err, {"qln: cannot read the directory ", directory, ": ", std::strerror(errno), "\n"});
+    return false;
+  }
+  bool done = true;
+  for (const TFinishedCopy& copy : copies) {
+    Say(err, {"qln: ", DescribeCopy(copy), "\n"});
+    done = done && copy.Done;
+  }
+  return done;
+}
+
 // What a log file at `logFileName` would destroy, of the files every run needs: the
 // settings database in use, and the program itself; empty when nothing.
 std::string NeededFileAt(const std::string& logFileName) {
@@ -86,8 +118,17 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
                                   std::FILE* err) {
   if (argc <= 1) return std::nullopt;
   if (AsksFor(argc, argv, {"--help", "-h"})) {
-    Say(out, {ParamsSyntaxText, "\n"});
+    Say(out, {ParamsSyntaxText, LongOptionsText, "\n"});
     return ExitOk;
+  }
+  if (std::string_view(argv[1]) == "--recover") {
+    if (argc < 3) {
+      Say(err, {"qln: --recover needs a directory\n"});
+      return ExitUsage;
+    }
+    if (!Recover(argv[2], err)) return ExitRunFailed;
+    // What follows the directory is a command line of its own.
+    return argc == 3 ? ExitOk : RunCommandLine(argc - 2, argv + 2, query, out, err);
   }
   if (AsksFor(argc, argv, {"--list"})) return ListSettings(query, out, err);
   std::string batchName, profileName, logFileName;

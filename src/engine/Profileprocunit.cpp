@@ -229,10 +229,13 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
     WriteLogLine(SourceMissingText);
     return false;
   }
+  FinishCopiesBeside(sourcePath);
+  if (!sameFile) FinishCopiesBeside(target);
   // The run log, read as a source or written as a target, would mix with its lines.
   const std::optional<TFileId> logId = Log_ ? Log_->FileId() : std::nullopt;
   TFileReader source;
-  if (!(sameFile ? source.OpenForRewriting(sourcePath) : source.Open(sourcePath)) || source.Id() == logId) {
+  if (!(sameFile ? source.OpenForRewriting(sourcePath) : source.Open(sourcePath)) || source.Id() == logId ||
+      CopyUnfinished(source.Id())) {
     // A listed file may have gone since the search.
     WriteLogLine(source.IsOpen() || RegularFileExists(sourcePath) ? SourceErrorText : SourceMissingText);
     return false;
@@ -257,6 +260,22 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   Target_.Close();
   Writer_.reset();
   return done;
+}
+
+void TProfileProc::FinishCopiesBeside(const std::string& path) {
+  const std::string_view directory(path.data(), path.rfind('/') + 1);
+  if (std::find(CopiesFinishedIn_.begin(), CopiesFinishedIn_.end(), directory) != CopiesFinishedIn_.end()) return;
+  CopiesFinishedIn_.emplace_back(directory);
+  std::vector<TFinishedCopy> copies;
+  FinishCopies(CopiesFinishedIn_.back(), copies);
+  for (const TFinishedCopy& copy : copies) {
+    WriteLogLine(DescribeCopy(copy));
+    if (!copy.Done) CopiesUnfinished_.push_back(copy.Id);
+  }
+}
+
+bool TProfileProc::CopyUnfinished(const TFileId& id) const {
+  return std::find(CopiesUnfinished_.begin(), CopiesUnfinished_.end(), id) != CopiesUnfinished_.end();
 }
 
 void TProfileProc::StartFile(TFileWriter& target, int coding) {

@@ -119,6 +119,11 @@ class TProfileProc {
   // Closes the target, logs the counts and, in same-file mode, puts the working file's
   // content in the source's place; false (logged) when that fails.
   bool FinishFile(TFileReader& source, TWorkingFile* working);
+  // Finishes, once a profile, the copies into files with several names that a killed run
+  // left in the directory of `path` (FinishCopies), and logs each; a file such a copy
+  // into cannot be finished is not taken as a source.
+  void FinishCopiesBeside(const std::string& path);
+  bool CopyUnfinished(const TFileId& id) const;
 
   TActionProc ActionProc_;
   TSelectionProc SelectionProc_;
@@ -131,6 +136,8 @@ class TProfileProc {
   // Reused from file to file and line to line, so the pass allocates nothing per line.
   TFileWriter Target_;
   TReplacingDirectory Directory_;  // where same-file mode replaced the last file
+  std::vector<std::string> CopiesFinishedIn_;  // directories (with their "/")
+  std::vector<TFileId> CopiesUnfinished_;      // files a copy into could not be finished
   std::optional<TargetWriter> Writer_;
   std::unique_ptr<char[]> Block_;
   std::size_t BlockRoom_ = 0;  // the size Block_ was made with

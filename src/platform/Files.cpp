@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,12 @@ struct TDescriptor {
     Fd = -1;
     return ::close(fd) == 0;
   }
+  // The descriptor, no longer closed here.
+  int Release() {
+    int fd = Fd;
+    Fd = -1;
+    return fd;
+  }
 };
 
 // Takes the space for `size` bytes before the first byte is overwritten: a full disk or
@@ -177,6 +184,9 @@ bool CopyAttributes(int from, int to) {
   }
   return true;
 }
+
+// The directory part of `path`, with its "/".
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
 // The name `path` leads to the file `id`, and it is a regular file.
 // `path` is relative to the directory `at` (AT_FDCWD: the working directory).
@@ -322,6 +332,8 @@ std::ptrdiff_t TFileReader::Read(char* buffer, std::size_t size) {
   }
 }
 
+bool TFileReader::Refresh() { return Fd_ >= 0 && Position_ == 0 && fstat(Fd_, &Status_) == 0; }
+
 void TFileReader::Close() {
   if (Fd_ >= 0) ::close(Fd_);
   Fd_ = -1;
@@ -415,7 +427,7 @@ bool DeleteFile(const std::string& path) { return IsAbsolutePath(path) && ::unli
 
 // ---- same-file mode ----
 
-bool TWorkingFile::Create(const std::string& sourcePath, const TFileReader& source, TFileWriter& writer) {
+bool TWorkingFile::Create(const std::string& sourcePath, TFileReader& source, TFileWriter& writer) {
   Remove();
   if (!IsAbsolutePath(sourcePath) || !source.IsOpen() || !source.Rewriting()) return false;
   Final_ = sourcePath;
@@ -424,10 +436,7 @@ bool TWorkingFile::Create(const std::string& sourcePath, const TFileReader& sour
     if (!resolved) return false;
     Final_ = resolved.get();
   }
-  // A file with several names is rewritten in place: runs on it take turns, from reading
-  // to the last byte copied back, so that none reads or leaves a mixture of two. (Where
-  // the file system has no locks they do not.)
-  if (source.Status().st_nlink > 1) flock(source.Descriptor(), LOCK_EX);
+  if (source.Status().st_nlink > 1 && !TakeTurn(source)) return false;
   std::string path = WorkingTemplate(Final_, NAME_MAX);
   if (!writer.CreateExclusive(path)) {
     // A file system with shorter names than usual.
@@ -511,25 +520,235 @@ void TReplacingDirectory::Close() {
   Path_.clear();
 }
 
+bool TWorkingFile::TakeTurn(TFileReader& source) {
+  flock(source.Descriptor(), LOCK_EX);
+  std::vector<TFinishedCopy> copies;
+  FinishCopies(DirectoryOf(Final_), copies);
+  for (const TFinishedCopy& copy : copies)
+    if (copy.Id == source.Id() && !copy.Done) return false;
+  return source.Refresh();
+}
+
 bool TWorkingFile::CopyBack(const TFileReader& source) {
   // Taken already when the file had several names from the start.
   flock(source.Descriptor(), LOCK_EX);
-  TDescriptor target{::open(Final_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
-  struct stat st;
-  if (target.Fd < 0 || fstat(target.Fd, &st) != 0 || IdOf(st) != source.Id()) return false;
-  const int from = Writer_->Descriptor();
-  struct stat working;
-  if (fstat(from, &working) != 0 || !Reserve(target.Fd, st.st_size, working.st_size)) return false;
-  const off_t copied = CopyBytes(from, target.Fd);
-  // Overwritten in place, so a longer old content is cut off at the end.
-  if (copied < 0 || ftruncate(target.Fd, copied) != 0 || !target.Close()) return false;
-  Remove();
-  return true;
+  const TCopyOutcome outcome = CopyIntoFile(Writer_->Descriptor(), Path_, Final_, source.Id());
+  if (outcome == TCopyOutcome::Failed) return false;
+  // Done, the working file is gone; failed half way, it stays for the copy to be finished.
+  Writer_->Discard();
+  Path_.clear();
+  return outcome == TCopyOutcome::Done;
 }
 
 bool CopyFileInto(const std::string& from, int to) {
   TDescriptor source{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
   return source.Fd >= 0 && CopyBytes(source.Fd, to) >= 0;
+}
+
+// ---- copies into a file's own inode ----
+
+namespace {
+
+constexpr std::string_view RecordStart = ".qln~", RecordEnd = ".copy", RecordMark = "quillon copy";
+// Far more than a record of two names of the longest takes.
+constexpr std::size_t RecordMax = 4096;
+
+bool IsRecordName(std::string_view name) {
+  return name.size() == RecordStart.size() + 6 + RecordEnd.size() && name.starts_with(RecordStart) &&
+         name.ends_with(RecordEnd);
+}
+
+// A name of a file directly inside a directory.
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// What a record says: copy the working file into the file `Into`, both in its directory.
+struct TCopyRecord {
+  std::string Working;
+  TFileId WorkingId;
+  off_t WorkingSize = 0;
+  std::string Into;
+  TFileId IntoId;
+};
+
+// The fields one after the other, each ended by NUL: a name may hold anything else.
+std::string RecordText(const TCopyRecord& record) {
+  std::string text;
+  for (const std::string& field :
+       {std::string(RecordMark), record.Working, std::to_string(record.WorkingId.Device),
+        std::to_string(record.WorkingId.Inode), std::to_string(record.WorkingSize), record.Into,
+        std::to_string(record.IntoId.Device), std::to_string(record.IntoId.Inode)})
+    text.append(field).push_back('\0');
+  return text;
+}
+
+// A whole decimal number, nothing else.
+template <class TNumber>
+bool ReadNumber(std::string_view text, TNumber& number) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+bool ReadRecord(std::string_view text, TCopyRecord& record) {
+  std::vector<std::string_view> fields;
+  for (std::size_t end; !text.empty(); text.remove_prefix(end + 1)) {
+    end = text.find('\0');
+    if (end == std::string_view::npos) return false;
+    fields.push_back(text.substr(0, end));
+  }
+  if (fields.size() != 8 || fields[0] != RecordMark || !IsPlainName(fields[1]) || !IsPlainName(fields[5]))
+    return false;
+  record.Working = fields[1];
+  record.Into = fields[5];
+  return ReadNumber(fields[2], record.WorkingId.Device) && ReadNumber(fields[3], record.WorkingId.Inode) &&
+         ReadNumber(fields[4], record.WorkingSize) && ReadNumber(fields[6], record.IntoId.Device) &&
+         ReadNumber(fields[7], record.IntoId.Inode);
+}
+
+// Makes the record of `copy` in `directory`, at `path`, and returns it open and locked:
+// held so until the copy is done, it makes FinishCopies wait instead of copying too. The
+// directory is locked meanwhile, so FinishCopies never reads a record half written.
+int MakeRecord(const std::string& directory, const TCopyRecord& copy, std::string& path) {
+  TDescriptor locked{::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (locked.Fd >= 0) flock(locked.Fd, LOCK_EX);
+  path = directory + std::string(RecordStart) + "XXXXXX" + std::string(RecordEnd);
+  TDescriptor record{mkostemps(path.data(), static_cast<int>(RecordEnd.size()), O_CLOEXEC)};
+  if (record.Fd < 0) return -1;
+  const std::string text = RecordText(copy);
+  if (!WriteAll(record.Fd, text.data(), text.size())) {
+    ::unlink(path.c_str());
+    return -1;
+  }
+  flock(record.Fd, LOCK_EX);
+  return record.Release();
+}
+
+// Overwrites the file `to`, whose space for the new content is taken, with the whole
+// content of `from`, cuts off what is left of the old, and closes it.
+bool OverwriteWith(int from, TDescriptor& to) {
+  const off_t copied = CopyBytes(from, to.Fd);
+  return copied >= 0 && ftruncate(to.Fd, copied) == 0 && to.Close();
+}
+
+// The file `name` in the directory `at`, opened to be written without following a link
+// or waiting for a FIFO's other end, when it is the file `id`; -1 otherwise.
+int OpenInto(int at, const std::string& name, const TFileId& id, struct stat& st) {
+  TDescriptor into{::openat(at, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  if (into.Fd < 0 || fstat(into.Fd, &st) != 0) return -1;
+  if (IdOf(st) != id) {
+    errno = ESTALE;
+    return -1;
+  }
+  return into.Release();
+}
+
+// Finishes the copy the record `name` in the directory `at` (the path `directory`) tells
+// of; the record is open as `fd`, one of the running user's. `Into` stays empty when its
+// own run finished it meanwhile.
+TFinishedCopy FinishCopy(int at, const std::string& directory, const std::string& name, int fd) {
+  TFinishedCopy copy;
+  // The run making the copy holds its record until it is done.
+  flock(fd, LOCK_EX);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_nlink == 0) return copy;
+  std::string text(RecordMax + 1, '\0');
+  const ssize_t size = pread(fd, text.data(), text.size(), 0);
+  TCopyRecord record;
+  if (size < 0 || static_cast<std::size_t>(size) > RecordMax || !ReadRecord(text.substr(0, static_cast<std::size_t>(size)), record)) {
+    copy.Into = directory + name;
+    copy.Reason = "the record cannot be read";
+    return copy;
+  }
+  copy.Into = directory + record.Into;
+  copy.Id = record.IntoId;
+  TDescriptor working{::openat(at, record.Working.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  // The working file goes only when the copy is done.
+  if (working.Fd < 0 && errno == ENOENT) {
+    copy.Done = unlinkat(at, name.c_str(), 0) == 0;
+    if (!copy.Done) copy.Reason = std::strerror(errno);
+    return copy;
+  }
+  if (working.Fd < 0 || fstat(working.Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+      IdOf(st) != record.WorkingId || st.st_size != record.WorkingSize) {
+    copy.Reason = "its working file " + directory + record.Working + " is not the one it was made from";
+    return copy;
+  }
+  TDescriptor into{OpenInto(at, record.Into, record.IntoId, st)};
+  if (into.Fd < 0) {
+    copy.Reason = errno == ESTALE || errno == ELOOP ? "the name leads to another file now" : std::strerror(errno);
+    return copy;
+  }
+  if (!Reserve(into.Fd, st.st_size, record.WorkingSize) || !OverwriteWith(working.Fd, into)) {
+    copy.Reason = std::strerror(errno);
+    return copy;
+  }
+  // The working file first: a record left alone tells of a copy done.
+  unlinkat(at, record.Working.c_str(), 0);
+  unlinkat(at, name.c_str(), 0);
+  copy.Done = true;
+  return copy;
+}
+
+}  // namespace
+
+TCopyOutcome CopyIntoFile(int from, const std::string& fromPath, const std::string& intoPath, const TFileId& into) {
+  const std::string directory = DirectoryOf(intoPath);
+  struct stat working, st;
+  if (DirectoryOf(fromPath) != directory || fstat(from, &working) != 0) return TCopyOutcome::Failed;
+  TDescriptor target{OpenInto(AT_FDCWD, intoPath, into, st)};
+  if (target.Fd < 0) return TCopyOutcome::Failed;
+  std::string recordPath;
+  const TDescriptor record{MakeRecord(
+      directory, {NameOf(fromPath), IdOf(working), working.st_size, NameOf(intoPath), into}, recordPath)};
+  if (record.Fd < 0) return TCopyOutcome::Failed;
+  if (!Reserve(target.Fd, st.st_size, working.st_size)) {
+    ::unlink(recordPath.c_str());
+    return TCopyOutcome::Failed;
+  }
+  if (!OverwriteWith(from, target)) return TCopyOutcome::Pending;
+  // The working file first: a record left alone tells of a copy done.
+  ::unlink(fromPath.c_str());
+  ::unlink(recordPath.c_str());
+  return TCopyOutcome::Done;
+}
+
+bool FinishCopies(const std::string& directory, std::vector<TFinishedCopy>& copies) {
+  copies.clear();
+  if (!IsAbsolutePath(directory)) {
+    errno = ENOENT;
+    return false;
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
+  if (!dir) return false;
+  const int at = dirfd(dir.get());
+  const std::string path = directory.back() == '/' ? directory : directory + "/";
+  // Listed while no record is being made here, so each one found is whole.
+  std::vector<std::pair<std::string, int>> records;
+  flock(at, LOCK_SH);
+  while (const dirent* entry = readdir(dir.get())) {
+    if (!IsRecordName(entry->d_name)) continue;
+    TDescriptor record{::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    struct stat st;
+    if (record.Fd >= 0 && fstat(record.Fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        st.st_nlink == 1)
+      records.emplace_back(entry->d_name, record.Release());
+  }
+  flock(at, LOCK_UN);
+  std::sort(records.begin(), records.end());
+  for (const auto& [name, fd] : records) {
+    const TDescriptor record{fd};
+    TFinishedCopy copy = FinishCopy(at, path, name, fd);
+    if (!copy.Into.empty()) copies.push_back(std::move(copy));
+  }
+  return true;
+}
+
+std::string DescribeCopy(const TFinishedCopy& copy) {
+  if (copy.Done) return "Finished the copy into " + copy.Into + " that an earlier run left unfinished.";
+  return "Cannot finish the copy into " + copy.Into + " that an earlier run left unfinished: " + copy.Reason + ".";
 }
 
 void TWorkingFile::Remove() {

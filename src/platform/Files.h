@@ -55,8 +55,10 @@ class TFileReader {
   TFileId Id() const { return Id_; }
   // The size of the file when it was opened.
   off_t Size() const { return Status_.st_size; }
-  // The file's status when it was opened.
+  // The file's status when it was opened (or refreshed).
   const struct stat& Status() const { return Status_; }
+  // Takes the status afresh, before the first read, after the file was written meanwhile.
+  bool Refresh();
   bool IsOpen() const { return Fd_ >= 0; }
   int Descriptor() const { return Fd_; }
   // After OpenForRewriting: whether the name given was a symbolic link, and whether the
@@ -175,6 +177,48 @@ bool DeleteFile(const std::string& path);
 // start of both; false when `from` cannot be opened or a read or write failed.
 bool CopyFileInto(const std::string& from, int to);
 
+// ---- copies into a file's own inode ----
+//
+// A file with several names (hard links) can only be rewritten in place, so that every
+// name sees the new content, and a copy that is killed half way leaves the file half new
+// and half old. So the copy is made recoverable: the new content lies complete in a
+// working file beside the file, and before the first byte is overwritten a copy record
+// beside both says "copy this into that": the working file's and the file's names in
+// that directory, each with its device and inode number (and the working file's size).
+// A record is a hidden file (".qln~" and random characters, then ".copy"), which no
+// directory row takes as a source and no working file is ever named. When the copy is
+// done, the working file goes, then the record. Until then FinishCopies finishes it.
+
+// How a copy into a file ended.
+enum class TCopyOutcome {
+  Done,     // copied; the working file and the record are gone
+  Failed,   // nothing of the file was overwritten; the working file stays (the caller's)
+  Pending,  // failed half way: the record and the working file stay for FinishCopies
+};
+
+// Copies the whole content of the working file `from` (open, at `fromPath`) into the file
+// at `intoPath` in the same directory, which must still be the file `into` (a link is not
+// followed). The caller keeps other runs off the file meanwhile (an exclusive flock).
+TCopyOutcome CopyIntoFile(int from, const std::string& fromPath, const std::string& intoPath, const TFileId& into);
+
+// What became of a copy a record told of.
+struct TFinishedCopy {
+  std::string Into;    // the file copied into (the record's path when it cannot be read)
+  TFileId Id;          // that file, as the record names it
+  bool Done = false;   // finished now, or found finished
+  std::string Reason;  // why it could not be finished
+};
+
+// Finishes the copies that the records of the running user in `directory` tell of,
+// each only once its working file and the file copied into are still the files named
+// (same device and inode, the working file the user's and of the size recorded), and
+// removes both. A record of another user, or a link, is never acted on. A copy that its
+// run is still making is waited for. False (errno set) when the directory cannot be read.
+bool FinishCopies(const std::string& directory, std::vector<TFinishedCopy>& copies);
+
+// A sentence that says what became of the copy, naming the file (and the reason).
+std::string DescribeCopy(const TFinishedCopy& copy);
+
 // The directory where same-file mode last replaced a file, kept open while the files come
 // from it one after another, so that each replacement there does without an opening and
 // a closing of its own.
@@ -210,15 +254,18 @@ class TWorkingFile {
   ~TWorkingFile() { Remove(); }
 
   // Opens `writer` on a new working file for the source `sourcePath`, open as `source`
-  // by OpenForRewriting (a file with several names after other runs have finished with
-  // it). False (nothing made) when it cannot be created there.
-  bool Create(const std::string& sourcePath, const TFileReader& source, TFileWriter& writer);
+  // by OpenForRewriting. A file with several names is taken once other runs have finished
+  // with it, and once a copy into it that a killed run left is finished (the source then
+  // knows its new status). False (nothing made) when it cannot be created there, or such
+  // a copy cannot be finished.
+  bool Create(const std::string& sourcePath, TFileReader& source, TFileWriter& writer);
   // After the last line: the content written becomes the source's, and the writer is
   // closed. A plain file with one name is replaced in one step (renamed over) once the
   // working file took its permission bits, owner and group where allowed, and extended
   // attributes (ACLs among them); a symbolic link stays and the file it leads to is
   // replaced in its own directory. A file with several hard links gets the content
-  // copied into itself, so every name sees it. False, with the source as it was, when
+  // copied into itself, so every name sees it (CopyIntoFile: failed half way, the copy is
+  // left for FinishCopies). False, with the source as it was, when
   // the source is not writable, its name no longer leads to the file that was read, or
   // any step fails. What the source was (links, mode, owner) is taken from its opening.
   // `source` may be closed afterwards.
@@ -234,6 +281,13 @@ class TWorkingFile {
   std::function<void()> BeforeSecondTry;
 
  private:
+  // A file with several names is rewritten in place: runs on it take turns, from reading
+  // to the last byte copied back, so that none reads or leaves a mixture of two (where
+  // the file system has no locks they do not), and a copy into it that a killed run left
+  // in its directory is finished first. False when such a copy cannot be finished.
+  bool TakeTurn(TFileReader& source);
+  // The copy into a file with several names (CopyIntoFile): failed half way, the working
+  // file stays for the copy to be finished later.
   bool CopyBack(const TFileReader& source);
   // The replacement by rename, in the directory `directories` opens for Final_.
   bool ReplaceIn(TReplacingDirectory& directories, TFileReader& source, const TFileId& read);

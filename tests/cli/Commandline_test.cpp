@@ -155,13 +155,57 @@ TEST(Commandline, UnattendedRunsReportByLogAndExitStatus) {
   }
 }
 
+// The switches' syntax, then the long options.
 TEST(Commandline, HelpPrintsTheUsageToStandardOutput) {
   TInstalledQln qln;
   for (const char* help : {"--help", "-h"}) {
     const test::TRunResult result = test::RunProgram(qln.Qln, {help});
     EXPECT_EQ(result.ExitStatus, 0);
-    EXPECT_EQ(result.Stdout, std::string(ParamsSyntaxText) + "\n");
+    EXPECT_TRUE(result.Stdout.starts_with(std::string(ParamsSyntaxText) + "\n\n")) << result.Stdout;
+    for (const char* option : {"\n--list ", "\n--recover DIR ", "\n--help, -h "})
+      EXPECT_NE(result.Stdout.find(option), std::string::npos) << option;
     EXPECT_EQ(result.Stderr, "");
+  }
+}
+
+// qln --recover DIR finishes the copies killed runs left there, says so on standard
+// error, and goes on with what follows; what it cannot finish fails it.
+TEST(Commandline, RecoverFinishesTheCopiesLeftInADirectory) {
+  TInstalledQln qln;
+  test::TTempDir dir;
+  test::WriteFile(dir / "into.txt", "old content");
+  test::WriteFile(dir / ".into.txt~Ab3dEf", "new");
+  test::WriteCopyRecord(dir / ".qln~Zz9yX8.copy", test::CopyRecordFields(dir.Path(), ".into.txt~Ab3dEf", "into.txt"));
+  WriteFile(dir / ".qln~Yy8xW7.copy", "damaged");
+  const std::string damaged = "qln: Cannot finish the copy into " + dir / ".qln~Yy8xW7.copy" +
+                              " that an earlier run left unfinished: the record cannot be read.\n";
+  test::TRunResult result = test::RunProgram(qln.Qln, {"--recover", dir.Path(), "/b:Daily", "/l:" + qln.Dir / "run.log"});
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_EQ(result.Stderr, damaged + "qln: Finished the copy into " + dir / "into.txt" +
+                               " that an earlier run left unfinished.\n");
+  EXPECT_EQ(ReadFile(dir / "into.txt"), "new");
+  EXPECT_FALSE(test::Exists(qln.Dir / "run.log"));
+
+  fs::remove(dir / ".qln~Yy8xW7.copy");
+  // A relative directory is the working directory's.
+  result = test::RunProgram(qln.Qln, {"--recover", ".", "/b:Daily", "/l:" + qln.Dir / "run.log"}, dir.Path());
+  EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(ReadFile(qln.Dir / "run.log"), Joined({{"Open Batch"}, qln.Ran("Daily one", "one.txt")}));
+  EXPECT_EQ(test::Listing(dir.Path()), std::vector<std::string>{"into.txt"});
+
+  const struct {
+    std::vector<std::string> Args;
+    int Exit;
+    std::string Stderr;
+  } failures[] = {
+      {{"--recover"}, 2, "qln: --recover needs a directory\n"},
+      {{"--recover", dir / "missing"}, 1, "qln: cannot read the directory " + dir / "missing" + ": No such file or directory\n"},
+  };
+  for (const auto& failure : failures) {
+    result = test::RunProgram(qln.Qln, failure.Args);
+    EXPECT_EQ(result.ExitStatus, failure.Exit);
+    EXPECT_EQ(result.Stderr, failure.Stderr);
   }
 }
 

@@ -51,6 +51,8 @@ TEST(Completion, OffersSwitchesAndTheNamesInTheDatabase) {
       {"qln ", "/b:\n/p:\n/l:\n"},
       {"qln /b", "/b:\n"},
       {"qln --l", "--list\n"},
+      {"qln --r", "--recover\n"},
+      {"qln --recover " + completion.Dir / "lo", completion.Dir / "logs\n"},
       {"qln /b:", "Daily\nMonthly\nMy\\ batch\n"},
       {"qln /b:M", "Monthly\nMy\\ batch\n"},
       {"qln /b:My\\ b", "My\\ batch\n"},

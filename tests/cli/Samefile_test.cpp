@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,6 +184,74 @@ TEST_F(SamefileTest, KilledAtAnyMomentLeavesOldOrNewContent) {
     EXPECT_EQ(VisibleNames(Dir / "real"), std::vector<std::string>{"data.txt"});
   }
   EXPECT_GT(killed, 0);
+}
+
+// The hidden names in `dir` that begin with `start`.
+std::vector<std::string> HiddenNames(const std::string& dir, const std::string& start) {
+  std::vector<std::string> names = test::Listing(dir);
+  std::erase_if(names, [&](const std::string& name) { return !name.starts_with(start); });
+  return names;
+}
+
+// A source with several names gets the new content copied into itself. A kill in the
+// middle of that copy leaves it half new, half old, but the copy is finished by the next
+// run in the directory, before that run reads the file, or by qln --recover: afterwards
+// every name holds the whole new content.
+TEST_F(SamefileTest, ACopyBackThatWasKilledIsFinishedLater) {
+  const std::string old = NumberedLines(600000), once = Marked(old, 1), twice = Marked(old, 2);
+  WriteFile(Dir / "linked.txt", old);
+  fs::create_hard_link(Dir / "linked.txt", Dir / "alias.txt");
+  Profile("Linked", {{.Source = Dir / "linked.txt"}});
+  // The copy back runs from the moment the working file is complete until it is gone.
+  const auto complete = [&] {
+    const std::vector<std::string> working = HiddenNames(Dir.Path(), ".linked.txt~");
+    std::error_code error;
+    return !working.empty() && fs::file_size(Dir / working.front(), error) == once.size();
+  };
+  const auto copying = [&](test::TStartedProgram& program) {
+    while (!complete()) {
+      if (waitpid(program.Pid, nullptr, WNOHANG) != 0) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+  };
+  test::TStartedProgram program = test::StartProgram(Qln, Args("Linked", Dir / "run.log"));
+  ASSERT_TRUE(copying(program));
+  const auto start = std::chrono::steady_clock::now();
+  while (complete()) {
+  }
+  const auto copy = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_EQ(test::WaitForProgram(program).ExitStatus, 0);
+  std::mt19937 random(20240612);
+  int interrupted = 0;
+  for (int trial = 0; trial < 10; ++trial) {
+    SCOPED_TRACE(trial);
+    WriteFile(Dir / "linked.txt", old);
+    program = test::StartProgram(Qln, Args("Linked", Dir / "run.log"));
+    if (copying(program)) std::this_thread::sleep_for(std::chrono::microseconds(random() % (copy.count() + 1)));
+    kill(program.Pid, SIGKILL);
+    test::WaitForProgram(program);
+    const std::string left = ReadFile(Dir / "linked.txt");
+    interrupted += left != old && left != once;
+    // By turns a later run of the profile, which finishes the copy before it reads the
+    // file, and qln --recover.
+    if (trial % 2 == 0) {
+      const test::TRunResult later = test::RunProgram(Qln, Args("Linked", Dir / "later.log"));
+      EXPECT_EQ(later.ExitStatus, 0) << ReadFile(Dir / "later.log");
+      const std::string content = ReadFile(Dir / "linked.txt");
+      EXPECT_TRUE(content == twice || (left == old && content == once)) << "a mixture of " << content.size() << " bytes";
+    } else {
+      const test::TRunResult recovered = test::RunProgram(Qln, {"--recover", Dir.Path()});
+      EXPECT_EQ(recovered.ExitStatus, 0) << recovered.Stderr;
+      const std::string content = ReadFile(Dir / "linked.txt");
+      EXPECT_TRUE(content == once || (left == old && content == old)) << "a mixture of " << content.size() << " bytes";
+    }
+    EXPECT_EQ(fs::hard_link_count(Dir / "alias.txt"), 2u);
+    EXPECT_EQ(HiddenNames(Dir.Path(), ".qln~"), std::vector<std::string>{});
+    // A kill before the copy began leaves its working file, as any kill in the pass does.
+    for (const std::string& name : HiddenNames(Dir.Path(), ".linked.txt~")) fs::remove(Dir / name);
+  }
+  EXPECT_GT(interrupted, 0);
 }
 
 // A write past the file size limit fails the file: the source stays as it was and no

@@ -530,6 +530,150 @@ TEST(Files, TheSecondTryNeverTakesANewFileForTheOneRead) {
   EXPECT_EQ(ReadFile(source), "third");
 }
 
+// ---- copies into a file's own inode ----
+
+// A copy into "into.txt" (two names, the old content) from its working file (the new
+// content), as a killed run leaves it, with the record of it.
+struct TLeftCopy {
+  explicit TLeftCopy(const TTempDir& dir) : Dir(dir) {
+    WriteFile(dir / "into.txt", OldContent);
+    EXPECT_EQ(link((dir / "into.txt").c_str(), (dir / "alias.txt").c_str()), 0);
+    WriteFile(dir / ".into.txt~Ab3dEf", "new");
+    Fields = test::CopyRecordFields(dir.Path(), ".into.txt~Ab3dEf", "into.txt");
+  }
+  // Writes the record in its place, or at `path`.
+  void Write(const std::string& path = "") const { test::WriteCopyRecord(path.empty() ? Record : path, Fields); }
+  std::vector<TFinishedCopy> Finish() const {
+    std::vector<TFinishedCopy> copies;
+    EXPECT_TRUE(FinishCopies(Dir.Path(), copies));
+    return copies;
+  }
+
+  const TTempDir& Dir;
+  const std::string Record = Dir / ".qln~Zz9yX8.copy";
+  std::vector<std::string> Fields;
+};
+
+TEST(Files, ACopyLeftByAKilledRunIsFinished) {
+  TTempDir dir;
+  TLeftCopy left(dir);
+  left.Write();
+  const std::vector<TFinishedCopy> copies = left.Finish();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(copies[0].Done);
+  EXPECT_EQ(copies[0].Into, dir / "into.txt");
+  EXPECT_EQ(DescribeCopy(copies[0]),
+            "Finished the copy into " + dir / "into.txt" + " that an earlier run left unfinished.");
+  EXPECT_EQ(ReadFile(dir / "into.txt"), "new");
+  EXPECT_EQ(ReadFile(dir / "alias.txt"), "new");
+  EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"alias.txt", "into.txt"}));
+  EXPECT_TRUE(left.Finish().empty());
+}
+
+// Records planted by someone else, or pointing at files that are not the ones the copy
+// was for, copy nothing; a record without its working file tells of a copy done.
+TEST(Files, ACopyIsFinishedOnlyIntoTheFileItWasFor) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TLeftCopy&)> Plant;
+    std::string Reason = "";  // empty: nothing reported
+    bool RecordStays = true;
+  };
+  const std::vector<TCase> cases = {
+      {"the record is a link to a record elsewhere",
+       [](TLeftCopy& left) {
+         left.Write(left.Dir / "elsewhere");
+         EXPECT_EQ(symlink((left.Dir / "elsewhere").c_str(), left.Record.c_str()), 0);
+       }},
+      {"the name leads to another file now",
+       [](TLeftCopy& left) {
+         left.Write();
+         WriteFile(left.Dir / "other", OldContent);
+         EXPECT_EQ(rename((left.Dir / "other").c_str(), (left.Dir / "into.txt").c_str()), 0);
+       },
+       "the name leads to another file now"},
+      {"the name is a link to the file now",
+       [](TLeftCopy& left) {
+         left.Write();
+         EXPECT_EQ(unlink((left.Dir / "into.txt").c_str()), 0);
+         EXPECT_EQ(symlink("alias.txt", (left.Dir / "into.txt").c_str()), 0);
+       },
+       "the name leads to another file now"},
+      {"the working file is another file",
+       [](TLeftCopy& left) {
+         left.Write();
+         WriteFile(left.Dir / "other", "planted");
+         EXPECT_EQ(rename((left.Dir / "other").c_str(), (left.Dir / ".into.txt~Ab3dEf").c_str()), 0);
+       },
+       "its working file {dir}/.into.txt~Ab3dEf is not the one it was made from"},
+      {"the working file is shorter than recorded",
+       [](TLeftCopy& left) {
+         left.Fields[4] = "4";
+         left.Write();
+       },
+       "its working file {dir}/.into.txt~Ab3dEf is not the one it was made from"},
+      {"a name leads out of the directory",
+       [](TLeftCopy& left) {
+         left.Fields[5] = "../into.txt";
+         left.Write();
+       },
+       "the record cannot be read"},
+      {"the record is cut short",
+       [](TLeftCopy& left) {
+         left.Fields.pop_back();
+         left.Write();
+       },
+       "the record cannot be read"},
+      {"the working file is gone: the copy was done",
+       [](TLeftCopy& left) {
+         left.Write();
+         EXPECT_EQ(unlink((left.Dir / ".into.txt~Ab3dEf").c_str()), 0);
+       },
+       "", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    TLeftCopy left(dir);
+    c.Plant(left);
+    const std::string into = ReadFile(dir / "into.txt");
+    const std::vector<TFinishedCopy> copies = left.Finish();
+    std::string reason = c.Reason;
+    if (const std::size_t at = reason.find("{dir}"); at != std::string::npos) reason.replace(at, 5, dir.Path());
+    if (!c.RecordStays) {
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_TRUE(copies[0].Done);
+    } else if (reason.empty()) {
+      EXPECT_TRUE(copies.empty());
+    } else {
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_FALSE(copies[0].Done);
+      EXPECT_EQ(copies[0].Reason, reason);
+    }
+    EXPECT_EQ(ReadFile(dir / "into.txt"), into);
+    EXPECT_EQ(ReadFile(dir / "alias.txt"), OldContent);
+    EXPECT_EQ(Exists(left.Record), c.RecordStays);
+  }
+}
+
+// A record of another user is never acted on, nor is one with a second name.
+TEST(Files, ACopyRecordOfAnotherUserIsLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "a file of another user can be made by root alone";
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "a second name" : "another user's");
+    TTempDir dir;
+    TLeftCopy left(dir);
+    left.Write();
+    if (linked)
+      ASSERT_EQ(link(left.Record.c_str(), (dir / "record").c_str()), 0);
+    else
+      ASSERT_EQ(chown(left.Record.c_str(), 12345, 12345), 0);
+    EXPECT_TRUE(left.Finish().empty());
+    EXPECT_EQ(ReadFile(dir / "into.txt"), OldContent);
+    EXPECT_TRUE(Exists(left.Record));
+  }
+}
+
 // Root may write any file by its mode bits, but not an immutable one: that source is
 // not writable for root either, and stays as it was.
 TEST(Files, ImmutableSourceIsNotWritableEvenForRoot) {

@@ -70,6 +70,27 @@ std::vector<TVectorWay> VectorWays() {
   return ways;
 }
 
+std::vector<std::string> CopyRecordFields(const std::string& dir, const std::string& working, const std::string& into) {
+  struct stat from {}, to {};
+  if (stat((dir + "/" + working).c_str(), &from) != 0 || stat((dir + "/" + into).c_str(), &to) != 0)
+    throw std::runtime_error("no copy to record in " + dir);
+  return {"quillon copy",
+          working,
+          std::to_string(from.st_dev),
+          std::to_string(from.st_ino),
+          std::to_string(from.st_size),
+          into,
+          std::to_string(to.st_dev),
+          std::to_string(to.st_ino)};
+}
+
+void WriteCopyRecord(const std::string& path, const std::vector<std::string>& fields) {
+  std::string text;
+  for (const std::string& field : fields) text.append(field).push_back('\0');
+  WriteFile(path, text);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 void MakeDeliveredDatabase(const std::string& path) {
   TRunResult result = RunProgram(QLN_MAKEDB, {path});
   if (result.ExitStatus != 0) throw std::runtime_error("qln_makedb failed: " + result.Stderr);

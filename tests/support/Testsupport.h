@@ -38,6 +38,12 @@ std::vector<std::string> Listing(const std::string& dir);
 // to the plain one.
 std::vector<TVectorWay> VectorWays();
 
+// The fields of the record of a copy into the file `into` from the working file `working`,
+// both in `dir` and there, as a run writes them before it copies (CopyIntoFile).
+std::vector<std::string> CopyRecordFields(const std::string& dir, const std::string& working, const std::string& into);
+// Writes a record of those fields at `path`, readable by its owner only.
+void WriteCopyRecord(const std::string& path, const std::vector<std::string>& fields);
+
 // A delivered database (application id and user version, no tables) at `path`.
 void MakeDeliveredDatabase(const std::string& path);
 // A delivered database with the nine tables created.
