@@ -646,8 +646,8 @@ int OpenInto(int at, const std::string& name, const TFileId& id, struct stat& st
 }
 
 // Finishes the copy the record `name` in the directory `at` (the path `directory`) tells
-// of; the record is open as `fd`, one of the running user's. `Into` stays empty when its
-// own run finished it meanwhile.
+// of; the record is open as `fd`, one of the running user's. `Into` stays empty when there
+// was nothing to copy: its own run finished it meanwhile, or was killed before it began.
 TFinishedCopy FinishCopy(int at, const std::string& directory, const std::string& name, int fd) {
   TFinishedCopy copy;
   // The run making the copy holds its record until it is done.
@@ -657,9 +657,11 @@ TFinishedCopy FinishCopy(int at, const std::string& directory, const std::string
   std::string text(RecordMax + 1, '\0');
   const ssize_t size = pread(fd, text.data(), text.size(), 0);
   TCopyRecord record;
-  if (size < 0 || static_cast<std::size_t>(size) > RecordMax || !ReadRecord(text.substr(0, static_cast<std::size_t>(size)), record)) {
-    copy.Into = directory + name;
-    copy.Reason = "the record cannot be read";
+  if (size < 0 || static_cast<std::size_t>(size) > RecordMax ||
+      !ReadRecord(std::string_view(text).substr(0, static_cast<std::size_t>(size)), record)) {
+    // Records are found only while none is being written: this one's run was killed as it
+    // wrote it, before its copy began.
+    unlinkat(at, name.c_str(), 0);
     return copy;
   }
   copy.Into = directory + record.Into;

@@ -203,7 +203,7 @@ TCopyOutcome CopyIntoFile(int from, const std::string& fromPath, const std::stri
 
 // What became of a copy a record told of.
 struct TFinishedCopy {
-  std::string Into;    // the file copied into (the record's path when it cannot be read)
+  std::string Into;    // the file copied into
   TFileId Id;          // that file, as the record names it
   bool Done = false;   // finished now, or found finished
   std::string Reason;  // why it could not be finished
@@ -213,7 +213,9 @@ struct TFinishedCopy {
 // each only once its working file and the file copied into are still the files named
 // (same device and inode, the working file the user's and of the size recorded), and
 // removes both. A record of another user, or a link, is never acted on. A copy that its
-// run is still making is waited for. False (errno set) when the directory cannot be read.
+// run is still making is waited for; a record that cannot be read (its run was killed as
+// it wrote it, before the copy began) is removed. False (errno set) when the directory
+// cannot be read.
 bool FinishCopies(const std::string& directory, std::vector<TFinishedCopy>& copies);
 
 // A sentence that says what became of the copy, naming the file (and the reason).

@@ -176,17 +176,22 @@ TEST(Commandline, RecoverFinishesTheCopiesLeftInADirectory) {
   test::WriteFile(dir / "into.txt", "old content");
   test::WriteFile(dir / ".into.txt~Ab3dEf", "new");
   test::WriteCopyRecord(dir / ".qln~Zz9yX8.copy", test::CopyRecordFields(dir.Path(), ".into.txt~Ab3dEf", "into.txt"));
-  WriteFile(dir / ".qln~Yy8xW7.copy", "damaged");
-  const std::string damaged = "qln: Cannot finish the copy into " + dir / ".qln~Yy8xW7.copy" +
-                              " that an earlier run left unfinished: the record cannot be read.\n";
+  // One whose file is gone cannot be finished.
+  test::WriteFile(dir / "gone.txt", "old content");
+  test::WriteFile(dir / ".gone.txt~Gh6jKl", "new");
+  test::WriteCopyRecord(dir / ".qln~Yy8xW7.copy", test::CopyRecordFields(dir.Path(), ".gone.txt~Gh6jKl", "gone.txt"));
+  fs::remove(dir / "gone.txt");
+  const std::string gone = "qln: Cannot finish the copy into " + dir / "gone.txt" +
+                           " that an earlier run left unfinished: No such file or directory.\n";
   test::TRunResult result = test::RunProgram(qln.Qln, {"--recover", dir.Path(), "/b:Daily", "/l:" + qln.Dir / "run.log"});
   EXPECT_EQ(result.ExitStatus, 1);
-  EXPECT_EQ(result.Stderr, damaged + "qln: Finished the copy into " + dir / "into.txt" +
+  EXPECT_EQ(result.Stderr, gone + "qln: Finished the copy into " + dir / "into.txt" +
                                " that an earlier run left unfinished.\n");
   EXPECT_EQ(ReadFile(dir / "into.txt"), "new");
   EXPECT_FALSE(test::Exists(qln.Dir / "run.log"));
 
   fs::remove(dir / ".qln~Yy8xW7.copy");
+  fs::remove(dir / ".gone.txt~Gh6jKl");
   // A relative directory is the working directory's.
   result = test::RunProgram(qln.Qln, {"--recover", ".", "/b:Daily", "/l:" + qln.Dir / "run.log"}, dir.Path());
   EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;

@@ -576,8 +576,9 @@ TEST(Files, ACopyIsFinishedOnlyIntoTheFileItWasFor) {
   struct TCase {
     const char* Name;
     std::function<void(TLeftCopy&)> Plant;
-    std::string Reason = "";  // empty: nothing reported
+    std::string Reason = "";  // empty: nothing reported unless it was done
     bool RecordStays = true;
+    bool Done = false;
   };
   const std::vector<TCase> cases = {
       {"the record is a link to a record elsewhere",
@@ -612,24 +613,25 @@ TEST(Files, ACopyIsFinishedOnlyIntoTheFileItWasFor) {
          left.Write();
        },
        "its working file {dir}/.into.txt~Ab3dEf is not the one it was made from"},
-      {"a name leads out of the directory",
-       [](TLeftCopy& left) {
-         left.Fields[5] = "../into.txt";
-         left.Write();
-       },
-       "the record cannot be read"},
+      // Its run was killed as it wrote it, before the copy began, or it was never one.
       {"the record is cut short",
        [](TLeftCopy& left) {
          left.Fields.pop_back();
          left.Write();
        },
-       "the record cannot be read"},
+       "", false},
+      {"a name leads out of the directory",
+       [](TLeftCopy& left) {
+         left.Fields[5] = "../into.txt";
+         left.Write();
+       },
+       "", false},
       {"the working file is gone: the copy was done",
        [](TLeftCopy& left) {
          left.Write();
          EXPECT_EQ(unlink((left.Dir / ".into.txt~Ab3dEf").c_str()), 0);
        },
-       "", false},
+       "", false, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -640,7 +642,7 @@ TEST(Files, ACopyIsFinishedOnlyIntoTheFileItWasFor) {
     const std::vector<TFinishedCopy> copies = left.Finish();
     std::string reason = c.Reason;
     if (const std::size_t at = reason.find("{dir}"); at != std::string::npos) reason.replace(at, 5, dir.Path());
-    if (!c.RecordStays) {
+    if (c.Done) {
       ASSERT_EQ(copies.size(), 1u);
       EXPECT_TRUE(copies[0].Done);
     } else if (reason.empty()) {
