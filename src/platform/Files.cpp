@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -599,8 +599,7 @@ bool ReadRecord(std::string_view text, TCopyRecord& record) {
     if (end == std::string_view::npos) return false;
     fields.push_back(text.substr(0, end));
   }
-  if (fields.size() != 8 || fields[0] != RecordMark || !IsPlainName(fields[1]) || !IsPlainName(fields[5]))
-    return false;
+  if (fields.size() != 8 || fields[0] != RecordMark || !IsPlainName(fields[1]) || !IsPlainName(fields[5])) return false;
   record.Working = fields[1];
   record.Into = fields[5];
   return ReadNumber(fields[2], record.WorkingId.Device) && ReadNumber(fields[3], record.WorkingId.Inode) &&
@@ -703,8 +702,8 @@ TCopyOutcome CopyIntoFile(int from, const std::string& fromPath, const std::stri
   TDescriptor target{OpenInto(AT_FDCWD, intoPath, into, st)};
   if (target.Fd < 0) return TCopyOutcome::Failed;
   std::string recordPath;
-  const TDescriptor record{MakeRecord(
-      directory, {NameOf(fromPath), IdOf(working), working.st_size, NameOf(intoPath), into}, recordPath)};
+  const TDescriptor record{
+      MakeRecord(directory, {NameOf(fromPath), IdOf(working), working.st_size, NameOf(intoPath), into}, recordPath)};
   if (record.Fd < 0) return TCopyOutcome::Failed;
   if (!Reserve(target.Fd, st.st_size, working.st_size)) {
     ::unlink(recordPath.c_str());

@@ -183,10 +183,11 @@ TEST(Commandline, RecoverFinishesTheCopiesLeftInADirectory) {
   fs::remove(dir / "gone.txt");
   const std::string gone = "qln: Cannot finish the copy into " + dir / "gone.txt" +
                            " that an earlier run left unfinished: No such file or directory.\n";
-  test::TRunResult result = test::RunProgram(qln.Qln, {"--recover", dir.Path(), "/b:Daily", "/l:" + qln.Dir / "run.log"});
+  test::TRunResult result =
+      test::RunProgram(qln.Qln, {"--recover", dir.Path(), "/b:Daily", "/l:" + qln.Dir / "run.log"});
   EXPECT_EQ(result.ExitStatus, 1);
-  EXPECT_EQ(result.Stderr, gone + "qln: Finished the copy into " + dir / "into.txt" +
-                               " that an earlier run left unfinished.\n");
+  EXPECT_EQ(result.Stderr,
+            gone + "qln: Finished the copy into " + dir / "into.txt" + " that an earlier run left unfinished.\n");
   EXPECT_EQ(ReadFile(dir / "into.txt"), "new");
   EXPECT_FALSE(test::Exists(qln.Dir / "run.log"));
 
@@ -205,7 +206,9 @@ TEST(Commandline, RecoverFinishesTheCopiesLeftInADirectory) {
     std::string Stderr;
   } failures[] = {
       {{"--recover"}, 2, "qln: --recover needs a directory\n"},
-      {{"--recover", dir / "missing"}, 1, "qln: cannot read the directory " + dir / "missing" + ": No such file or directory\n"},
+      {{"--recover", dir / "missing"},
+       1,
+       "qln: cannot read the directory " + dir / "missing" + ": No such file or directory\n"},
   };
   for (const auto& failure : failures) {
     result = test::RunProgram(qln.Qln, failure.Args);

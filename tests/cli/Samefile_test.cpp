@@ -239,7 +239,8 @@ TEST_F(SamefileTest, ACopyBackThatWasKilledIsFinishedLater) {
       const test::TRunResult later = test::RunProgram(Qln, Args("Linked", Dir / "later.log"));
       EXPECT_EQ(later.ExitStatus, 0) << ReadFile(Dir / "later.log");
       const std::string content = ReadFile(Dir / "linked.txt");
-      EXPECT_TRUE(content == twice || (left == old && content == once)) << "a mixture of " << content.size() << " bytes";
+      EXPECT_TRUE(content == twice || (left == old && content == once))
+          << "a mixture of " << content.size() << " bytes";
     } else {
       const test::TRunResult recovered = test::RunProgram(Qln, {"--recover", Dir.Path()});
       EXPECT_EQ(recovered.ExitStatus, 0) << recovered.Stderr;

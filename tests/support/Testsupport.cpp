@@ -71,7 +71,8 @@ std::vector<TVectorWay> VectorWays() {
 }
 
 std::vector<std::string> CopyRecordFields(const std::string& dir, const std::string& working, const std::string& into) {
-  struct stat from {}, to {};
+  struct stat from {};
+  struct stat to {};
   if (stat((dir + "/" + working).c_str(), &from) != 0 || stat((dir + "/" + into).c_str(), &to) != 0)
     throw std::runtime_error("no copy to record in " + dir);
   return {"quillon copy",
