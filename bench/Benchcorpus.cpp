@@ -32,27 +32,26 @@ constexpr std::string_view Words[] = {
     "request", "response", "customer", "invoice", "product", "update", "section", "content", "header",
     "footer",  "table",    "column",   "release", "version", "error",  "warning", "config",  "default",
     "include", "return",   "string",   "buffer",  "index",   "result", "account", "address", "summary"};
-constexpr std::string_view ForeignWords[] = {"café",  "naïve",    "Grüße", "€12,50", "—",
-                                             "日本語", "Ελληνικά", "Łódź",  "😀",     "½"};
+constexpr std::string_view ForeignWords[] = {"café",   "naïve",    "Grüße", "€12,50", "—",
+                                             "日本語", "Ελληνικά", "Łódź",  "😀",      "½"};
 constexpr std::string_view Levels[] = {"INFO", "WARN", "DEBUG", "ERROR"};
 // Text that is mostly outside ASCII: Russian, with Chinese and Japanese in its foreign words.
 constexpr std::string_view RussianWords[] = {
-    "и",        "в",          "не",       "на",        "что",      "он",       "с",         "как",
-    "это",      "по",         "но",       "из",        "за",       "так",      "все",       "она",
-    "страница", "файл",       "строка",   "текст",     "порядок",  "значение", "число",     "сервер",
-    "клиент",   "запрос",     "ответ",    "покупатель", "счёт",    "товар",    "обновление", "раздел",
-    "таблица",  "столбец",    "версия",   "ошибка",    "настройка", "результат", "адрес",    "сводка",
-    "время",    "человек",    "дело",     "жизнь",     "день",     "рука",     "работа",    "слово"};
-constexpr std::string_view AsianWords[] = {"日本語", "中文", "服务器", "文件", "页面", "数据库", "東京", "ファイル",
-                                           "設定",   "错误", "版本",   "客户", "结果", "地址"};
+    "и",          "в",        "не",      "на",      "что",    "он",     "с",         "как",        "это",    "по",
+    "но",         "из",       "за",      "так",     "все",    "она",    "страница",  "файл",       "строка", "текст",
+    "порядок",    "значение", "число",   "сервер",  "клиент", "запрос", "ответ",     "покупатель", "счёт",   "товар",
+    "обновление", "раздел",   "таблица", "столбец", "версия", "ошибка", "настройка", "результат",  "адрес",  "сводка",
+    "время",      "человек",  "дело",    "жизнь",   "день",   "рука",   "работа",    "слово"};
+constexpr std::string_view AsianWords[] = {"日本語",   "中文", "服务器", "文件", "页面", "数据库", "東京",
+                                           "ファイル", "設定", "错误",   "版本", "客户", "结果",   "地址"};
 // Text in Windows-1252: German and French, with the letters of both outside ASCII.
 constexpr std::string_view WesternWords[] = {
-    "der",     "die",       "und",      "in",       "den",     "von",      "zu",       "das",     "mit",
-    "sich",    "des",       "auf",      "ist",      "nicht",   "eine",     "als",      "auch",    "es",
-    "Größe",   "Straße",    "Übersicht", "Änderung", "Grüße",   "Lösung",   "Prüfung",  "Bücher",  "schön",
-    "le",      "la",        "les",      "de",       "et",      "à",        "été",      "où",      "déjà",
-    "français", "élève",    "garçon",   "noël",     "château", "même",     "très",     "après",   "Seite",
-    "Datei",   "Zeile",     "Bestellung", "Kunde",  "Rechnung", "Ergebnis", "Adresse",  "Version", "Fehler"};
+    "der",      "die",    "und",        "in",       "den",      "von",      "zu",      "das",     "mit",
+    "sich",     "des",    "auf",        "ist",      "nicht",    "eine",     "als",     "auch",    "es",
+    "Größe",    "Straße", "Übersicht",  "Änderung", "Grüße",    "Lösung",   "Prüfung", "Bücher",  "schön",
+    "le",       "la",     "les",        "de",       "et",       "à",        "été",     "où",      "déjà",
+    "français", "élève",  "garçon",     "noël",     "château",  "même",     "très",    "après",   "Seite",
+    "Datei",    "Zeile",  "Bestellung", "Kunde",    "Rechnung", "Ergebnis", "Adresse", "Version", "Fehler"};
 
 // The words of a text, and how many in a thousand come from elsewhere: now and then one in
 // English text, every third in Russian text.

@@ -72,8 +72,8 @@ class TBenchDatabase {
   // The trigger fires on a line whose text is `text` exactly.
   void SetTrigger(const std::string& column, const std::string& text) {
     Exec("UPDATE triggers SET TRGusePattern = 1, TRGpatternMode = 0, TRGpattern = :text WHERE TRGID = "
-         "(SELECT " + column + " FROM ranges WHERE RNGprofileID = " + std::to_string(ProfileId_) +
-             ") AND TRGprofileID = ",
+         "(SELECT " +
+             column + " FROM ranges WHERE RNGprofileID = " + std::to_string(ProfileId_) + ") AND TRGprofileID = ",
          {{"text", text}});
   }
 

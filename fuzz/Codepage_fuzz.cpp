@@ -137,7 +137,8 @@ void CheckDecoding(std::string_view bytes) {
       Check(lossless == (bytes.size() % 2 == 0) && decoded.size() == bytes.size() / 2,
             "two bytes per code unit, an odd byte lost");
       for (std::size_t i = 0; i < decoded.size(); ++i) {
-        const auto first = static_cast<std::uint8_t>(bytes[2 * i]), second = static_cast<std::uint8_t>(bytes[2 * i + 1]);
+        const auto first = static_cast<std::uint8_t>(bytes[2 * i]),
+                   second = static_cast<std::uint8_t>(bytes[2 * i + 1]);
         Check(decoded[i] == (Coding == CodingUtf16BE ? (first << 8 | second) : (second << 8 | first)),
               "the byte order of the coding");
       }
@@ -183,7 +184,8 @@ void CheckEncoding(std::u16string_view text) {
     }
   }
   Check(lossless && back == expected, "encoded text decodes to itself, less what the coding lacks");
-  if (Coding == CodingUtf8) Check(IsWellFormedUtf8(encoded) && Utf16Length(encoded) == back.size(), "UTF-8 written well formed");
+  if (Coding == CodingUtf8)
+    Check(IsWellFormedUtf8(encoded) && Utf16Length(encoded) == back.size(), "UTF-8 written well formed");
 }
 
 }  // namespace

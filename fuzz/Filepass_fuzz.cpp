@@ -68,7 +68,8 @@ void UseLibcForSqlite() {
       },
       [](void* p) { __libc_free(static_cast<std::int64_t*>(p) - 1); },
       [](void* p, int n) -> void* {
-        auto* q = static_cast<std::int64_t*>(__libc_realloc(static_cast<std::int64_t*>(p) - 1, static_cast<std::size_t>(n) + 8));
+        auto* q = static_cast<std::int64_t*>(
+            __libc_realloc(static_cast<std::int64_t*>(p) - 1, static_cast<std::size_t>(n) + 8));
         if (!q) return nullptr;
         *q = n;
         return q + 1;
@@ -93,21 +94,20 @@ struct TColumn {
 };
 
 constexpr TColumn<TRangeProc> RangeColumns[] = {
-    {"RNGfull", 'F', &TRangeProc::RNGfull},         {"RNGlines", 'F', &TRangeProc::RNGlines},
-    {"RNGuseTo", 'F', &TRangeProc::RNGuseTo},       {"RNGfromLine", 'N', &TRangeProc::RNGfromLine},
-    {"RNGtoLine", 'N', &TRangeProc::RNGtoLine},     {"RNGuseTa", 'F', &TRangeProc::RNGuseTa},
-    {"RNGtaFrom", 'N', &TRangeProc::RNGtaFrom},     {"RNGtaInRange", 'F', &TRangeProc::RNGtaInRange},
-    {"RNGuseTb", 'F', &TRangeProc::RNGuseTb},       {"RNGtbMode", 'M', &TRangeProc::RNGtbMode},
-    {"RNGtrgLines", 'N', &TRangeProc::RNGtrgLines}, {"RNGuseTc", 'F', &TRangeProc::RNGuseTc},
+    {"RNGfull", 'F', &TRangeProc::RNGfull},           {"RNGlines", 'F', &TRangeProc::RNGlines},
+    {"RNGuseTo", 'F', &TRangeProc::RNGuseTo},         {"RNGfromLine", 'N', &TRangeProc::RNGfromLine},
+    {"RNGtoLine", 'N', &TRangeProc::RNGtoLine},       {"RNGuseTa", 'F', &TRangeProc::RNGuseTa},
+    {"RNGtaFrom", 'N', &TRangeProc::RNGtaFrom},       {"RNGtaInRange", 'F', &TRangeProc::RNGtaInRange},
+    {"RNGuseTb", 'F', &TRangeProc::RNGuseTb},         {"RNGtbMode", 'M', &TRangeProc::RNGtbMode},
+    {"RNGtrgLines", 'N', &TRangeProc::RNGtrgLines},   {"RNGuseTc", 'F', &TRangeProc::RNGuseTc},
     {"RNGtcInRange", 'F', &TRangeProc::RNGtcInRange}, {"RNGuseTd", 'F', &TRangeProc::RNGuseTd},
-    {"RNGtdMode", 'M', &TRangeProc::RNGtdMode},     {"RNGmulti", 'F', &TRangeProc::RNGmulti}};
-constexpr TColumn<TTriggerSettings> TriggerColumns[] = {
-    {"TRGusePattern", 'F', &TTriggerSettings::TRGusePattern},
-    {"TRGpattern", 'T', nullptr, &TTriggerSettings::TRGpattern},
-    {"TRGpatternMode", 'P', &TTriggerSettings::TRGpatternMode},
-    {"TRGuseLength", 'F', &TTriggerSettings::TRGuseLength},
-    {"TRGlength", 'N', &TTriggerSettings::TRGlength},
-    {"TRGlengthMode", 'M', &TTriggerSettings::TRGlengthMode}};
+    {"RNGtdMode", 'M', &TRangeProc::RNGtdMode},       {"RNGmulti", 'F', &TRangeProc::RNGmulti}};
+constexpr TColumn<TTriggerSettings> TriggerColumns[] = {{"TRGusePattern", 'F', &TTriggerSettings::TRGusePattern},
+                                                        {"TRGpattern", 'T', nullptr, &TTriggerSettings::TRGpattern},
+                                                        {"TRGpatternMode", 'P', &TTriggerSettings::TRGpatternMode},
+                                                        {"TRGuseLength", 'F', &TTriggerSettings::TRGuseLength},
+                                                        {"TRGlength", 'N', &TTriggerSettings::TRGlength},
+                                                        {"TRGlengthMode", 'M', &TTriggerSettings::TRGlengthMode}};
 constexpr TColumn<TSelectionProc> SelectionColumns[] = {
     {"SELallLines", 'F', &TSelectionProc::SELallLines},
     {"SELuseSame", 'F', &TSelectionProc::SELuseSame},
@@ -121,14 +121,13 @@ constexpr TColumn<TSelectionProc> SelectionColumns[] = {
     {"SELuseLength", 'F', &TSelectionProc::SELuseLength},
     {"SELlength", 'N', &TSelectionProc::SELlength},
     {"SELlengthMode", 'M', &TSelectionProc::SELlengthMode}};
-constexpr TColumn<TActionProc> ActionColumns[] = {
-    {"ACTindex", 'I', &TActionProc::ACTindex},
-    {"ACTpattern", 'T', nullptr, &TActionProc::ACTpattern},
-    {"ACTreplace", 'T', nullptr, &TActionProc::ACTreplace},
-    {"ACTpos1zero", 'F', &TActionProc::ACTpos1zero},
-    {"ACTpos1", 'N', &TActionProc::ACTpos1},
-    {"ACTpos2zero", 'F', &TActionProc::ACTpos2zero},
-    {"ACTpos2", 'N', &TActionProc::ACTpos2}};
+constexpr TColumn<TActionProc> ActionColumns[] = {{"ACTindex", 'I', &TActionProc::ACTindex},
+                                                  {"ACTpattern", 'T', nullptr, &TActionProc::ACTpattern},
+                                                  {"ACTreplace", 'T', nullptr, &TActionProc::ACTreplace},
+                                                  {"ACTpos1zero", 'F', &TActionProc::ACTpos1zero},
+                                                  {"ACTpos1", 'N', &TActionProc::ACTpos1},
+                                                  {"ACTpos2zero", 'F', &TActionProc::ACTpos2zero},
+                                                  {"ACTpos2", 'N', &TActionProc::ACTpos2}};
 
 // The settings database, in memory: one profile whose rule rows each input rewrites. The
 // same values go into the rule objects of the simplest pass, as loading would set them.
@@ -210,7 +209,9 @@ class TSettings {
 
 // The Log memo: the last line of one file.
 struct TLines : TLogMemo {
-  TLines() { AppendLine = [this](const std::string& text) { Last = text; }; }
+  TLines() {
+    AppendLine = [this](const std::string& text) { Last = text; };
+  }
   TLines(const TLines&) = delete;
   TLines& operator=(const TLines&) = delete;
   std::string Last;
@@ -262,8 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TLines lines;
   TRunLog log(&lines, nullptr);
   // Loading appends the profile's rows to those already read.
-  for (auto* rows : {&proc.SATisDir, &proc.SATsource, &proc.SATfilter, &proc.SATcoding, &proc.SATsame,
-                     &proc.SATtarget, &proc.SATaddPre, &proc.SATpreName, &proc.SATaddPost, &proc.SATpostName})
+  for (auto* rows : {&proc.SATisDir, &proc.SATsource, &proc.SATfilter, &proc.SATcoding, &proc.SATsame, &proc.SATtarget,
+                     &proc.SATaddPre, &proc.SATpreName, &proc.SATaddPost, &proc.SATpostName})
     rows->clear();
   Check(proc.Load(settings.Query, 1, log, nullptr, 100000), "the profile loads");
   Check(proc.ProcessFile(source, target, false, false, "", false, "", coding), "the file passes");

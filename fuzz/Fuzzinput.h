@@ -16,8 +16,7 @@ namespace qln::fuzz {
 inline std::string ReplayedInput;
 
 [[noreturn]] inline void Fail(const char* what) {
-  std::fprintf(stderr, "fuzz check failed: %s%s%s\n", what, ReplayedInput.empty() ? "" : " in ",
-               ReplayedInput.c_str());
+  std::fprintf(stderr, "fuzz check failed: %s%s%s\n", what, ReplayedInput.empty() ? "" : " in ", ReplayedInput.c_str());
   std::abort();
 }
 

@@ -52,8 +52,9 @@ TExpected Expect(const std::vector<std::string>& arguments, const std::string& t
 }
 
 bool IsNameSwitch(std::string_view argument) {
-  return argument.size() >= 3 && argument[0] == '/' && std::string_view("bBpPlL").find(argument[1]) != std::string_view::npos &&
-         argument[2] == ':' && argument.find('"') == std::string_view::npos;
+  return argument.size() >= 3 && argument[0] == '/' &&
+         std::string_view("bBpPlL").find(argument[1]) != std::string_view::npos && argument[2] == ':' &&
+         argument.find('"') == std::string_view::npos;
 }
 
 void CheckArguments(std::string_view data) {

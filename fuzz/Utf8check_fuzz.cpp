@@ -17,7 +17,8 @@ namespace {
 void CheckEveryWay(std::string_view bytes) {
   const bool wellFormed = IsWellFormedUtf8Bytewise(bytes);
   for (TUtf8Check way : {TUtf8Check::Sse41, TUtf8Check::Avx2})
-    if (CanCheckUtf8(way)) Check(IsWellFormedUtf8(bytes, way) == wellFormed, "every way gives the verdict byte by byte");
+    if (CanCheckUtf8(way))
+      Check(IsWellFormedUtf8(bytes, way) == wellFormed, "every way gives the verdict byte by byte");
   Check(IsWellFormedUtf8(bytes) == wellFormed, "the fastest way gives the verdict byte by byte");
 }
 

@@ -31,8 +31,8 @@ int RunWindowLibrary(int argc, char** argv) {
     // The loader's reason mostly begins with the path already.
     std::string_view reason = dlerror();
     if (reason.starts_with(path + ": ")) reason.remove_prefix(path.size() + 2);
-    std::fprintf(stderr, "qln: cannot load the window library %s: %.*s\n", path.c_str(), static_cast<int>(reason.size()),
-                 reason.data());
+    std::fprintf(stderr, "qln: cannot load the window library %s: %.*s\n", path.c_str(),
+                 static_cast<int>(reason.size()), reason.data());
     return qln::ExitUsage;
   }
   return entry(argc, argv);

@@ -90,12 +90,11 @@ void WriteText(const QString& path, const QString& text, const char* coding = "U
 }
 
 QString Page(const QString& title, const QString& text) {
-  return QString(
-             "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n"
-             "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\r\n"
-             "<title>Example Books - %1</title>\r\n</head>\r\n<body>\r\n<h1>%1</h1>\r\n<p>%2</p>\r\n"
-             "<footer>\r\n<p>&copy; 2023 Example Books Ltd.</p>\r\n<p>Contact: shop@example.com</p>\r\n"
-             "</footer>\r\n</body>\r\n</html>\r\n")
+  return QString("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n"
+                 "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\r\n"
+                 "<title>Example Books - %1</title>\r\n</head>\r\n<body>\r\n<h1>%1</h1>\r\n<p>%2</p>\r\n"
+                 "<footer>\r\n<p>&copy; 2023 Example Books Ltd.</p>\r\n<p>Contact: shop@example.com</p>\r\n"
+                 "</footer>\r\n</body>\r\n</html>\r\n")
       .arg(title, text);
 }
 
@@ -156,8 +155,8 @@ class TDemoStore {
     Require(Store_.CreateProfile(Store_.SQLQuery, id, name), "CreateProfile");
     int position = 1;
     for (const TSource& s : sources)
-      Require(Store_.AddSource(id, s.IsDir, s.Source, s.Filter, s.Coding, s.Same, s.Target, !s.Prefix.empty(),
-                               s.Prefix, !s.Suffix.empty(), s.Suffix, position++),
+      Require(Store_.AddSource(id, s.IsDir, s.Source, s.Filter, s.Coding, s.Same, s.Target, !s.Prefix.empty(), s.Prefix,
+                               !s.Suffix.empty(), s.Suffix, position++),
               "AddSource");
     Require(Store_.CheckTriggersAndRange(Store_.SQLQuery, id), "CheckTriggersAndRange");
     Require(Store_.CheckSelection(Store_.SQLQuery, id), "CheckSelection");
@@ -212,8 +211,8 @@ void MakeDemoSettings(TMainDataModule& store, const TDemo& demo) {
   // The footer blocks: from a line starting "<footer" (confirmed by the copyright line
   // after it) to the line "</footer>", each block of the file.
   Require(store.ChangeRange(footer, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1), "ChangeRange");
-  make.Triggers(footer, {{1, "<footer", 1, 0, 0, 2}, {1, "&copy;", 2, 1, 20, 2}, {1, "</footer>", 0, 0, 0, 2},
-                         NoTrigger});
+  make.Triggers(footer,
+                {{1, "<footer", 1, 0, 0, 2}, {1, "&copy;", 2, 1, 20, 2}, {1, "</footer>", 0, 0, 0, 2}, NoTrigger});
   make.SelectContaining(footer, "&copy; 2023", 1, 10);
   Require(store.ChangeAction(footer, "2023", "2024", 0, 0, 0, 0, 19), "ChangeAction");
 
@@ -226,9 +225,8 @@ void MakeDemoSettings(TMainDataModule& store, const TDemo& demo) {
        {false, demo.File("logs/server.log"), "", 0, false, demo.File("logs/output/server.log"), "", ""}},
       " DEBUG ", "", "", 1);
 
-  const int quote = make.Profile(
-      "Quote release notes",
-      {{false, demo.File("notes/CHANGES.txt"), "", 0, false, demo.File("notes/output/CHANGES.txt"), "", ""}});
+  const int quote = make.Profile("Quote release notes", {{false, demo.File("notes/CHANGES.txt"), "", 0, false,
+                                                          demo.File("notes/output/CHANGES.txt"), "", ""}});
   Require(store.ChangeRange(quote, 0, 1, 1, 3, 40, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0), "ChangeRange");
   Require(store.ChangeSelection(quote, 1, 0, "", 0, "", 0, "", 0, "", 0, 0, 2), "ChangeSelection");
   Require(store.ChangeAction(quote, "", "> ", 0, 0, 0, 0, 8), "ChangeAction");
@@ -278,8 +276,10 @@ class TShooter {
     std::function<int(QDialog&)> script = std::move(Scripts_.front());
     Scripts_.pop_front();
     QTimer::singleShot(0, &dialog, [&dialog, script] {
-      if (WaitPainted(dialog)) dialog.done(script(dialog));
-      else dialog.done(QDialog::Rejected);
+      if (WaitPainted(dialog))
+        dialog.done(script(dialog));
+      else
+        dialog.done(QDialog::Rejected);
     });
     const int result = dialog.exec();
     // The window it came from is active again, as a window manager would make it.
@@ -343,8 +343,10 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
   form.SoPgListBoxClick();
   Settle();
   shooter.Save(form, "source-tab");
-  const std::pair<TTab, const char*> ruleTabs[] = {
-      {RangeTab, "range-tab"}, {TriggersTab, "triggers-tab"}, {SelectionTab, "selection-tab"}, {ActionTab, "action-tab"}};
+  const std::pair<TTab, const char*> ruleTabs[] = {{RangeTab, "range-tab"},
+                                                   {TriggersTab, "triggers-tab"},
+                                                   {SelectionTab, "selection-tab"},
+                                                   {ActionTab, "action-tab"}};
   for (const auto& [tab, name] : ruleTabs) {
     ShowTab(form, tab);
     shooter.Save(form, name);
@@ -427,9 +429,7 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
   if (!shooter.AllShown()) Fail("a dialog that should have come up did not");
 }
 
-bool MakeDatabase(const QString& path) {
-  return QProcess::execute(QLN_MAKEDB, {path}) == 0;
-}
+bool MakeDatabase(const QString& path) { return QProcess::execute(QLN_MAKEDB, {path}) == 0; }
 
 }  // namespace
 

@@ -20,10 +20,11 @@ bool TActionProc::Load(TSqlQuery& query, int profileId, TRunLog& log) {
 }
 
 bool TActionProc::ReadSettings(TSqlQuery& query, TRunLog& log) {
-  if (!OpenSettingsRow(query,
-                       "SELECT ACTpattern, ACTreplace, ACTpos1zero, ACTpos1, ACTpos2zero, ACTpos2, ACTindex FROM actions "
-                       "WHERE (ACTprofileID = ",
-                       ProfileId_, log, "Error: Action parameters are empty. Profile: ", ProfileName_))
+  if (!OpenSettingsRow(
+          query,
+          "SELECT ACTpattern, ACTreplace, ACTpos1zero, ACTpos1, ACTpos2zero, ACTpos2, ACTindex FROM actions "
+          "WHERE (ACTprofileID = ",
+          ProfileId_, log, "Error: Action parameters are empty. Profile: ", ProfileName_))
     return false;
   ACTpattern = FieldAsText(query, "ACTpattern");
   ACTreplace = FieldAsText(query, "ACTreplace");

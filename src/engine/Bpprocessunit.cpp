@@ -121,8 +121,7 @@ bool RunProfileList(const std::vector<std::string>& profileIDs, TSqlQuery& query
   try {
     for (std::size_t i = 0; result && i < profileIDs.size(); ++i) {
       TProfileProc profile;
-      result = profile.Load(query, StrToInt32(profileIDs[i]), log, &progress, share) &&
-               profile.Run();
+      result = profile.Load(query, StrToInt32(profileIDs[i]), log, &progress, share) && profile.Run();
     }
   } catch (...) {
     // The bar ends full on every way out; the caller reports what was thrown.

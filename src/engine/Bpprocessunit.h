@@ -23,8 +23,8 @@ bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, T
                      const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar,
                      TStopRequest* stop = nullptr, std::string* logFileError = nullptr);
 
-bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query,
-                         TRunLog& log, const TProgressBar* progressBar);
+bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query, TRunLog& log,
+                         const TProgressBar* progressBar);
 
 bool RunProfileList(const std::vector<std::string>& profileIDs, TSqlQuery& query, TRunLog& log,
                     const TProgressBar* progressBar);

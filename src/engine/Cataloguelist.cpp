@@ -42,7 +42,8 @@ bool ListCatalogue(TSqlQuery& query, std::string& lines, std::string& message) {
     query.SetSQL(kind.Select);
     for (query.Open(); !query.Eof(); query.Next()) {
       std::string name = query.FieldAsString(0);
-      std::replace_if(name.begin(), name.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+      std::replace_if(
+          name.begin(), name.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
       listed.append(kind.Name).append(1, '\t').append(name).append(1, '\n');
     }
     query.Close();

@@ -114,8 +114,7 @@ bool RunNamed(bool isBatch, const std::string& name, TSqlQuery& query, const std
 
 }  // namespace
 
-std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out,
-                                  std::FILE* err) {
+std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out, std::FILE* err) {
   if (argc <= 1) return std::nullopt;
   if (AsksFor(argc, argv, {"--help", "-h"})) {
     Say(out, {ParamsSyntaxText, LongOptionsText, "\n"});

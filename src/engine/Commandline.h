@@ -10,10 +10,10 @@
 namespace qln {
 
 // Exit statuses of an unattended run.
-inline constexpr int ExitOk = 0;         // everything named ran (or nothing was named)
-inline constexpr int ExitRunFailed = 1;  // a run failed (the run log says why), or the settings database is unusable
-inline constexpr int ExitUsage = 2;      // malformed command line, a batch and a profile, or a log file
-                                         // that is the settings database or the program
+inline constexpr int ExitOk = 0;           // everything named ran (or nothing was named)
+inline constexpr int ExitRunFailed = 1;    // a run failed (the run log says why), or the settings database is unusable
+inline constexpr int ExitUsage = 2;        // malformed command line, a batch and a profile, or a log file
+                                           // that is the settings database or the program
 inline constexpr int ExitStoppedBy = 128;  // + the signal (SIGINT, SIGTERM, SIGHUP) that stopped a run
 
 // The exit status, or nothing when the arguments ask for the window (no arguments).
@@ -26,7 +26,6 @@ inline constexpr int ExitStoppedBy = 128;  // + the signal (SIGINT, SIGTERM, SIG
 // status is ExitStoppedBy + the first of them that came.
 // Plain C streams, not iostreams: their set-up at start-up costs an unattended run more
 // than the writing of its few lines.
-std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out,
-                                  std::FILE* err);
+std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out, std::FILE* err);
 
 }  // namespace qln

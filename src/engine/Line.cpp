@@ -7,11 +7,7 @@
 namespace qln {
 
 TLine::TLine(std::u16string_view whole, std::string_view bytes, int coding, bool lossless)
-    : Bytes_(bytes),
-      Coding_(coding),
-      Whole_(whole),
-      Decoded_(true),
-      Lossless_(lossless ? TKnown::Yes : TKnown::No) {}
+    : Bytes_(bytes), Coding_(coding), Whole_(whole), Decoded_(true), Lossless_(lossless ? TKnown::Yes : TKnown::No) {}
 
 bool TLine::CheckLossless() const {
   const bool lossless = IsLosslessText(Coding_, Bytes_);

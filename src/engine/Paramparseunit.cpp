@@ -74,8 +74,7 @@ std::string CommandTextFromArguments(int argc, const char* const* argv) {
     // command line would have given them.
     const std::size_t nameStart = StartsWithSwitch(argument) ? 3 : 0;
     const bool holdsBlank = argument.find(' ') != std::string_view::npos;
-    const bool quote =
-        argument.empty() || (holdsBlank && (argument.size() == nameStart || argument[nameStart] != '"'));
+    const bool quote = argument.empty() || (holdsBlank && (argument.size() == nameStart || argument[nameStart] != '"'));
     if (!quote) {
       text.append(argument);
       continue;

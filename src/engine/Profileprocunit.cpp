@@ -217,9 +217,9 @@ bool TProfileProc::RunRow(std::size_t row) {
 
 // ---- the source file pass ----
 
-bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string& targetPath, bool sameFile,
-                               bool addPre, const std::string& preName, bool addPost, const std::string& postName,
-                               int coding, bool listed) {
+bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string& targetPath, bool sameFile, bool addPre,
+                               const std::string& preName, bool addPost, const std::string& postName, int coding,
+                               bool listed) {
   if (StopNoticed()) return false;
   const std::string target = sameFile ? std::string() : TargetFileName(targetPath, addPre, preName, addPost, postName);
   WriteLogLine("SOURCE: " + sourcePath + "\r\nTARGET: " + (sameFile ? std::string("<same as source>") : target));
@@ -397,8 +397,8 @@ void TProfileProc::CutLines(std::string_view block) {
     PassBlock(block, whole);
     return;
   }
-  Cut_.Runs = Cut_.Origin.Lossless && ((RangeProc_.TakesEveryLine() && SelectionProc_.SelectsByContainAlone()) ||
-                                       RangeProc_.SeeksTriggerA());
+  Cut_.Runs = Cut_.Origin.Lossless &&
+              ((RangeProc_.TakesEveryLine() && SelectionProc_.SelectsByContainAlone()) || RangeProc_.SeeksTriggerA());
   std::size_t scanned = 0;
 #if defined(__SSE2__)
   // In a single-byte coding every LF byte ends a line: the LFs of 64 bytes are found at
@@ -432,8 +432,8 @@ void TProfileProc::PassBlock(std::string_view block, std::size_t whole) {
 }
 
 // Inline: it is a changed line's whole write, in the loops over a block.
-inline void TProfileProc::WriteChange(std::string_view lines, std::size_t base,
-                                      const TActionProc::TByteChange& change, std::size_t& written) {
+inline void TProfileProc::WriteChange(std::string_view lines, std::size_t base, const TActionProc::TByteChange& change,
+                                      std::size_t& written) {
   Writer_->WriteBytes(lines.substr(written, base + change.From - written), change.Insert, {});
   written = base + change.To;
 }
@@ -496,7 +496,6 @@ void TProfileProc::ChangeInBlock(std::string_view lines, std::size_t start, std:
   if (ActionProc_.PlanBytes(textEnd - start, at, at + BlockSearch_.Bytes.size(), change))
     WriteChange(lines, start, change, written);
 }
-
 
 void TProfileProc::CutLine(std::size_t end) {
   const std::size_t start = Cut_.LineStart;

@@ -135,13 +135,13 @@ class TProfileProc {
 
   // Reused from file to file and line to line, so the pass allocates nothing per line.
   TFileWriter Target_;
-  TReplacingDirectory Directory_;  // where same-file mode replaced the last file
+  TReplacingDirectory Directory_;              // where same-file mode replaced the last file
   std::vector<std::string> CopiesFinishedIn_;  // directories (with their "/")
   std::vector<TFileId> CopiesUnfinished_;      // files a copy into could not be finished
   std::optional<TargetWriter> Writer_;
   std::unique_ptr<char[]> Block_;
   std::size_t BlockRoom_ = 0;  // the size Block_ was made with
-  TLineBuffer Pending_;  // the start of a line that runs on into the next block
+  TLineBuffer Pending_;        // the start of a line that runs on into the next block
   // The block being cut: where its next line begins, what is known of its lines, and the
   // run of lines passed by, [RunStart, LineStart), whose lines all end by RunEnd.
   struct TCutting {
@@ -160,7 +160,7 @@ class TProfileProc {
   // The action's change where it lies at the pattern found, whatever line holds it.
   std::optional<TActionProc::TNearChange> NearChange_;
   TActionProc::TEdgeChange EdgeChange_;  // the action's insert, where the block way is EveryLine
-  std::u16string Decoded_;  // the decoded line, when a rule needs it
+  std::u16string Decoded_;               // the decoded line, when a rule needs it
   std::int64_t LinesHandedOn_ = 0;
   std::uint64_t BlocksCut_ = 0;  // numbers the blocks for the lines' origins
 };

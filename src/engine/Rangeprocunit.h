@@ -71,10 +71,10 @@ class TRangeProc {
   TTriggerSettings Triggers[4];  // A, B, C, D
 
   // State of the current file.
-  bool InBlock = false;      // a block (or the line-number range) is open
-  bool BlockDone = false;    // a block closed with RNGmulti off: none opens again
-  bool WaitingForB = false;  // A fired; the block opens when B fires
-  bool WaitingForD = false;  // C fired; the block closes when D fires
+  bool InBlock = false;        // a block (or the line-number range) is open
+  bool BlockDone = false;      // a block closed with RNGmulti off: none opens again
+  bool WaitingForB = false;    // A fired; the block opens when B fires
+  bool WaitingForD = false;    // C fired; the block closes when D fires
   std::int64_t WindowEnd = 0;  // last line of the "Lines after trigger" window
 
  private:

@@ -66,8 +66,7 @@ bool TSelectionProc::Matches(const TLine& line) const {
 
 // Every test that is on must hold; one whose pattern is empty sets no condition.
 bool TSelectionProc::PassesTests(const TLine& line) const {
-  if (SELuseStart && !SELstartPtrn.empty() && !PatternHolds(line, PatternStart, StartCoded_))
-    return false;
+  if (SELuseStart && !SELstartPtrn.empty() && !PatternHolds(line, PatternStart, StartCoded_)) return false;
   if (SELuseContain && !SELcontainPtrn.empty() && !PatternHolds(line, PatternContain, ContainCoded_)) return false;
   if (SELuseEnd && !PatternHolds(line, PatternEnd, EndCoded_)) return false;
   if (SELuseLength && !LengthHolds(line.TextLength(), SELlengthMode, SELlength)) return false;

@@ -440,8 +440,8 @@ bool TWorkingFile::Create(const std::string& sourcePath, TFileReader& source, TF
   std::string path = WorkingTemplate(Final_, NAME_MAX);
   if (!writer.CreateExclusive(path)) {
     // A file system with shorter names than usual.
-    const long limit = errno == ENAMETOOLONG ? pathconf(Final_.substr(0, Final_.rfind('/') + 1).c_str(), _PC_NAME_MAX)
-                                             : -1;
+    const long limit =
+        errno == ENAMETOOLONG ? pathconf(Final_.substr(0, Final_.rfind('/') + 1).c_str(), _PC_NAME_MAX) : -1;
     if (limit <= 0 || static_cast<std::size_t>(limit) >= NAME_MAX) return false;
     path = WorkingTemplate(Final_, static_cast<std::size_t>(limit));
     if (!writer.CreateExclusive(path)) return false;

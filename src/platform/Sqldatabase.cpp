@@ -38,8 +38,8 @@ void TSqlConnection::Open() {
   // takes each page when it needs it. Its count of the memory it holds (nothing here asks
   // for it) takes a lock around every allocation: a tenth of a short run's instructions.
   // (Later, the calls change nothing.)
-  static const int pagesOnDemand = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) +
-                                    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  static const int pagesOnDemand =
+      sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) + sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   (void)pagesOnDemand;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(DatabasePath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -18,12 +18,20 @@ struct TStoreCallbacks {
   std::function<void(bool)> SetWaitCursor;              // true: database-wait cursor on
   std::function<void(const std::string&)> ShowError;    // error box, OK button
   std::function<void(const std::string&)> ShowWarning;  // warning box, OK button
-  std::function<bool(const std::string&)> AskYesNo;    // question box, Yes/No, No default
+  std::function<bool(const std::string&)> AskYesNo;     // question box, Yes/No, No default
 
-  void Status(const std::string& text) const { if (ShowStatus) ShowStatus(text); }
-  void WaitCursor(bool on) const { if (SetWaitCursor) SetWaitCursor(on); }
-  void Error(const std::string& text) const { if (ShowError) ShowError(text); }
-  void Warning(const std::string& text) const { if (ShowWarning) ShowWarning(text); }
+  void Status(const std::string& text) const {
+    if (ShowStatus) ShowStatus(text);
+  }
+  void WaitCursor(bool on) const {
+    if (SetWaitCursor) SetWaitCursor(on);
+  }
+  void Error(const std::string& text) const {
+    if (ShowError) ShowError(text);
+  }
+  void Warning(const std::string& text) const {
+    if (ShowWarning) ShowWarning(text);
+  }
   bool Ask(const std::string& text) const { return AskYesNo ? AskYesNo(text) : false; }
 };
 
@@ -32,7 +40,9 @@ struct TLogMemo {
   // One entry; a text holding CR LF shows as two lines.
   std::function<void(const std::string&)> AppendLine;
 
-  void Append(const std::string& text) const { if (AppendLine) AppendLine(text); }
+  void Append(const std::string& text) const {
+    if (AppendLine) AppendLine(text);
+  }
 };
 
 // The engine's way to the progress bar (0 to 100000). The engine computes every position
@@ -40,7 +50,9 @@ struct TLogMemo {
 struct TProgressBar {
   std::function<void(int)> SetPosition;
 
-  void Move(int position) const { if (SetPosition) SetPosition(position); }
+  void Move(int position) const {
+    if (SetPosition) SetPosition(position);
+  }
 };
 
 }  // namespace qln

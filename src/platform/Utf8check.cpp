@@ -89,10 +89,10 @@ QLN_SSE41 inline __m128i HighHalves16(__m128i v) { return _mm_and_si128(_mm_srli
 // The faults of the 16 bytes `now`, which follow `before`: 0 where all is well.
 QLN_SSE41 inline __m128i Faults16(__m128i now, __m128i before) {
   const __m128i before1 = _mm_alignr_epi8(now, before, 15);
-  const __m128i pairs = _mm_and_si128(
-      _mm_and_si128(_mm_shuffle_epi8(Table16(ByBeforeHigh), HighHalves16(before1)),
-                    _mm_shuffle_epi8(Table16(ByBeforeLow), _mm_and_si128(before1, _mm_set1_epi8(0x0F)))),
-      _mm_shuffle_epi8(Table16(ByHigh), HighHalves16(now)));
+  const __m128i pairs =
+      _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(Table16(ByBeforeHigh), HighHalves16(before1)),
+                                  _mm_shuffle_epi8(Table16(ByBeforeLow), _mm_and_si128(before1, _mm_set1_epi8(0x0F)))),
+                    _mm_shuffle_epi8(Table16(ByHigh), HighHalves16(now)));
   // A lead byte of three or four bytes two places back, or one of four three places back,
   // wants a continuation byte here: the top bit of these differences.
   const __m128i wanted = _mm_or_si128(_mm_subs_epu8(_mm_alignr_epi8(now, before, 14), _mm_set1_epi8(0xE0 - 0x80)),
@@ -129,12 +129,16 @@ QLN_SSE41 bool IsWellFormedSse41(const std::uint8_t* p, std::size_t n) {
 
 // ---- 32 bytes a step ----
 
-QLN_AVX2 inline __m256i Load32(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+QLN_AVX2 inline __m256i Load32(const std::uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
 // A table of 16 in both halves of the register (the lookup works in each half alone).
 QLN_AVX2 inline __m256i Table32(const std::array<std::uint8_t, 16>& table) {
   return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
 }
-QLN_AVX2 inline __m256i HighHalves32(__m256i v) { return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F)); }
+QLN_AVX2 inline __m256i HighHalves32(__m256i v) {
+  return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+}
 
 // The faults of the 32 bytes `now`, which follow `before`, as Faults16 finds them.
 QLN_AVX2 inline __m256i Faults32(__m256i now, __m256i before) {
@@ -155,8 +159,9 @@ QLN_AVX2 inline __m256i Faults32(__m256i now, __m256i before) {
 QLN_AVX2 bool IsWellFormedAvx2(const std::uint8_t* p, std::size_t n) {
   __m256i before = _mm256_setzero_si256(), faults = _mm256_setzero_si256();
   // UnfinishedAbove for the upper half; nothing is unfinished in the lower one.
-  const __m256i unfinished = _mm256_inserti128_si256(_mm256_set1_epi8(static_cast<char>(0xFF)),
-                                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(UnfinishedAbove.data())), 1);
+  const __m256i unfinished =
+      _mm256_inserti128_si256(_mm256_set1_epi8(static_cast<char>(0xFF)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(UnfinishedAbove.data())), 1);
   std::size_t i = 0;
   for (; i + 64 <= n; i += 64) {
     const __m256i a = Load32(p + i), b = Load32(p + i + 32);

@@ -36,12 +36,13 @@ struct TPaintedText {
   int PixelSize;
   bool Bold;
 };
-constexpr TPaintedText PaintedTexts[] = {{TopLine, {5, 10}, 20, false},    {Title, {5, 32}, 32, true},
-                                         {ThirdLine, {5, 70}, 11, false},  {VersionLine, {5, 85}, 11, false},
+constexpr TPaintedText PaintedTexts[] = {{TopLine, {5, 10}, 20, false},
+                                         {Title, {5, 32}, 32, true},
+                                         {ThirdLine, {5, 70}, 11, false},
+                                         {VersionLine, {5, 85}, 11, false},
                                          {NoticeLine, {5, 100}, 11, false}};
 
-const char* const CreditText =
-    "Quillon: for all who make the same line edits in many text files, again and again.";
+const char* const CreditText = "Quillon: for all who make the same line edits in many text files, again and again.";
 
 }  // namespace
 

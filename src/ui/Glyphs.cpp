@@ -95,8 +95,8 @@ QPixmap LogoPicture() {
     for (int i = 0; i < 7; ++i) {
       const qreal y = 14 + i * 6;
       const bool changed = i == 3;
-      painter.setPen(QPen(changed ? QColor(30, 110, 200) : QColor(140, 140, 140), changed ? 3 : 2, Qt::SolidLine,
-                          Qt::RoundCap));
+      painter.setPen(
+          QPen(changed ? QColor(30, 110, 200) : QColor(140, 140, 140), changed ? 3 : 2, Qt::SolidLine, Qt::RoundCap));
       painter.drawLine(QPointF(16, y), QPointF(16 + (i == 0 ? widths[i] - 6 : widths[i]), y));
     }
     // The quill across the page's lower right.

@@ -4,9 +4,7 @@
 
 namespace qln {
 
-TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
-  setSelectionMode(QAbstractItemView::SingleSelection);
-}
+TListBox::TListBox(QWidget* parent) : QListWidget(parent) { setSelectionMode(QAbstractItemView::SingleSelection); }
 
 int TListBox::SelectedRow() const {
   const QModelIndexList selected = selectionModel()->selectedIndexes();

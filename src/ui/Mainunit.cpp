@@ -30,9 +30,8 @@ struct TTabPage {
   const char* Name;
   const char* Caption;
 };
-constexpr TTabPage TabPages[] = {{"BaPg", "Batch"},     {"SoPg", "Source"}, {"RaPg", "Range"},
-                                 {"TrPg", "Triggers"},  {"SePg", "Selection"}, {"AcPg", "Action"},
-                                 {"TaPg", "Target"},    {"LoPg", "Log"}};
+constexpr TTabPage TabPages[] = {{"BaPg", "Batch"},     {"SoPg", "Source"}, {"RaPg", "Range"},  {"TrPg", "Triggers"},
+                                 {"SePg", "Selection"}, {"AcPg", "Action"}, {"TaPg", "Target"}, {"LoPg", "Log"}};
 constexpr int RecentBatchLimit = 5;
 constexpr int RecentMenuRowHeight = 23;
 // Pointer positions past this, in the Open Batch button, are over its menu arrow.

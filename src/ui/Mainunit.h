@@ -61,8 +61,8 @@ class TMainForm : public QWidget {
   int CurrentProfileID = 0;
   bool OverOpenArrow = false;
   TStringList RecentBatchIDs, RecentBatchNames;
-  TStringList BatchProfileIDs;   // parallel to BaPgProfileListBox
-  TStringList SourceTargetIDs;   // parallel to SoPgListBox and TaPgListBox
+  TStringList BatchProfileIDs;  // parallel to BaPgProfileListBox
+  TStringList SourceTargetIDs;  // parallel to SoPgListBox and TaPgListBox
   bool TargetRowIsDir = false;
   int TargetRowCoding = 1;
   std::string TargetRowLocation;

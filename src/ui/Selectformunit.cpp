@@ -39,9 +39,8 @@ bool TSelectForm::SelectFromList(int width, int height, const QString& caption, 
   const QSize client(width - FrameWidth, height - FrameHeight);
   setFixedSize(client);
   SelectListBox->setGeometry(Margin, Margin, width - 22, height - 75);
-  SelectOkBitBtn->setGeometry(QRect(QPoint(client.width() - Margin - OkSize.width(),
-                                           client.height() - Margin - OkSize.height()),
-                                    OkSize));
+  SelectOkBitBtn->setGeometry(
+      QRect(QPoint(client.width() - Margin - OkSize.width(), client.height() - Margin - OkSize.height()), OkSize));
   SelectListBox->clear();
   BaseQuery_ = baseQuery;
   OrderColumn_ = orderColumn;

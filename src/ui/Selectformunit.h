@@ -48,8 +48,8 @@ class TSelectForm : public QDialog {
 
   TMainDataModule& Store_;
   // The query texts of the last call.
-  std::string BaseQuery_, OrderColumn_, FlagColumn_, FirstConditionColumn_, FirstCondition_,
-      SecondConditionColumn_, SecondCondition_;
+  std::string BaseQuery_, OrderColumn_, FlagColumn_, FirstConditionColumn_, FirstCondition_, SecondConditionColumn_,
+      SecondCondition_;
 };
 
 }  // namespace qln

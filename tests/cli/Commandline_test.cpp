@@ -92,39 +92,90 @@ TEST(Commandline, UnattendedRunsReportByLogAndExitStatus) {
     std::function<std::optional<std::string>(const TInstalledQln&)> Log;
     std::set<std::string> Written;
   } cases[] = {
-      {"batch with log", {"/b:Daily", "/l:{log}"}, 0, "",
-       [](auto& q) { return Joined({{"Open Batch"}, q.Ran("Daily one", "one.txt")}); }, {"one.txt"}},
-      {"quoted name, switch after", {"/b:My batch", "/l:{log}"}, 0, "",
-       [](auto& q) { return Joined({{"Open Batch"}, q.Ran("Two", "two.txt")}); }, {"two.txt"}},
-      {"quoted name at the end", {"/l:{log}", "/b:\"My batch\""}, 0, "",
-       [](auto& q) { return Joined({{"Open Batch"}, q.Ran("Two", "two.txt")}); }, {"two.txt"}},
-      {"name with a blank, unquoted", {"/b:My", "batch", "/l:{log}"}, 2, usage,
-       [](auto&) { return std::nullopt; }, {}},
-      {"upper-case switches", {"/B:Daily", "/L:{log}"}, 0, "",
-       [](auto& q) { return Joined({{"Open Batch"}, q.Ran("Daily one", "one.txt")}); }, {"one.txt"}},
-      {"second batch wins", {"/b:Broken", "/b:O'Neil", "/l:{log}"}, 0, "",
-       [](auto& q) { return Joined({{"Open Batch"}, q.Ran("Three", "three.txt")}); }, {"three.txt"}},
-      {"profile then batch", {"/p:Two", "/b:Daily", "/l:{log}"}, 2, onlyOne,
-       [](auto&) { return std::nullopt; }, {}},
-      {"profile by name", {"/p:Daily one", "/l:{log}"}, 0, "",
-       [](auto& q) { return Joined({q.Ran("Daily one", "one.txt")}); }, {"one.txt"}},
-      {"log switch alone", {"/l:{log}"}, 0, "", [](auto&) { return std::nullopt; }, {}},
-      {"missing batch", {"/b:daily", "/l:{log}"}, 1, "",
-       [](auto&) { return std::string("Batch name no exist.\r\n"); }, {}},
-      {"empty batch", {"/b:Empty", "/l:{log}"}, 1, "",
-       [](auto&) { return std::string("Batch is empty.\r\n"); }, {}},
-      {"second profile fails", {"/b:Broken", "/l:{log}"}, 1, "",
+      {"batch with log",
+       {"/b:Daily", "/l:{log}"},
+       0,
+       "",
        [](auto& q) {
-         return Joined({{"Open Batch"}, q.Ran("Daily one", "one.txt"), q.Opened("Bad", "missing.txt"),
+         return Joined({{"Open Batch"}, q.Ran("Daily one", "one.txt")});
+       },
+       {"one.txt"}},
+      {"quoted name, switch after",
+       {"/b:My batch", "/l:{log}"},
+       0,
+       "",
+       [](auto& q) {
+         return Joined({{"Open Batch"}, q.Ran("Two", "two.txt")});
+       },
+       {"two.txt"}},
+      {"quoted name at the end",
+       {"/l:{log}", "/b:\"My batch\""},
+       0,
+       "",
+       [](auto& q) {
+         return Joined({{"Open Batch"}, q.Ran("Two", "two.txt")});
+       },
+       {"two.txt"}},
+      {"name with a blank, unquoted", {"/b:My", "batch", "/l:{log}"}, 2, usage, [](auto&) { return std::nullopt; }, {}},
+      {"upper-case switches",
+       {"/B:Daily", "/L:{log}"},
+       0,
+       "",
+       [](auto& q) {
+         return Joined({{"Open Batch"}, q.Ran("Daily one", "one.txt")});
+       },
+       {"one.txt"}},
+      {"second batch wins",
+       {"/b:Broken", "/b:O'Neil", "/l:{log}"},
+       0,
+       "",
+       [](auto& q) {
+         return Joined({{"Open Batch"}, q.Ran("Three", "three.txt")});
+       },
+       {"three.txt"}},
+      {"profile then batch", {"/p:Two", "/b:Daily", "/l:{log}"}, 2, onlyOne, [](auto&) { return std::nullopt; }, {}},
+      {"profile by name",
+       {"/p:Daily one", "/l:{log}"},
+       0,
+       "",
+       [](auto& q) { return Joined({q.Ran("Daily one", "one.txt")}); },
+       {"one.txt"}},
+      {"log switch alone", {"/l:{log}"}, 0, "", [](auto&) { return std::nullopt; }, {}},
+      {"missing batch",
+       {"/b:daily", "/l:{log}"},
+       1,
+       "",
+       [](auto&) { return std::string("Batch name no exist.\r\n"); },
+       {}},
+      {"empty batch", {"/b:Empty", "/l:{log}"}, 1, "", [](auto&) { return std::string("Batch is empty.\r\n"); }, {}},
+      {"second profile fails",
+       {"/b:Broken", "/l:{log}"},
+       1,
+       "",
+       [](auto& q) {
+         return Joined({{"Open Batch"},
+                        q.Ran("Daily one", "one.txt"),
+                        q.Opened("Bad", "missing.txt"),
                         {"Error: Source file no exists."}});
        },
        {"one.txt"}},
-      {"relative log path", {"/b:Daily", "/l:run.log"}, 1,
-       "Cannot create the log file run.log: the path is not absolute\n", [](auto&) { return std::nullopt; }, {}},
-      {"log path is a directory", {"/b:Daily", "/l:{dir}/out"}, 1, "Cannot create the log file {dir}/out: Is a directory\n",
-       [](auto&) { return std::nullopt; }, {}},
-      {"log path in a missing directory", {"/b:Daily", "/l:{dir}/none/run.log"}, 1,
-       "Cannot create the log file {dir}/none/run.log: No such file or directory\n", [](auto&) { return std::nullopt; },
+      {"relative log path",
+       {"/b:Daily", "/l:run.log"},
+       1,
+       "Cannot create the log file run.log: the path is not absolute\n",
+       [](auto&) { return std::nullopt; },
+       {}},
+      {"log path is a directory",
+       {"/b:Daily", "/l:{dir}/out"},
+       1,
+       "Cannot create the log file {dir}/out: Is a directory\n",
+       [](auto&) { return std::nullopt; },
+       {}},
+      {"log path in a missing directory",
+       {"/b:Daily", "/l:{dir}/none/run.log"},
+       1,
+       "Cannot create the log file {dir}/none/run.log: No such file or directory\n",
+       [](auto&) { return std::nullopt; },
        {}},
       {"unknown switch", {"/x:Daily"}, 2, usage, [](auto&) { return std::nullopt; }, {}},
   };
@@ -135,7 +186,8 @@ TEST(Commandline, UnattendedRunsReportByLogAndExitStatus) {
     SCOPED_TRACE(c.Name);
     qln.Clear();
     const auto placed = [&](std::string text) {
-      for (const auto& [name, value] : {std::pair<std::string, std::string>{"{log}", logPath}, {"{dir}", qln.Dir.Path()}})
+      for (const auto& [name, value] :
+           {std::pair<std::string, std::string>{"{log}", logPath}, {"{dir}", qln.Dir.Path()}})
         if (const std::size_t at = text.find(name); at != std::string::npos) text.replace(at, name.size(), value);
       return text;
     };
@@ -221,17 +273,16 @@ TEST(Commandline, ListPrintsTheBatchesAndProfilesOfTheDatabase) {
   TInstalledQln qln;
   test::TRunResult result = test::RunProgram(qln.Qln, {"--list"});
   EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.Stdout,
-            "batch\tBroken\nbatch\tDaily\nbatch\tEmpty\nbatch\tMy batch\nbatch\tO'Neil\n"
-            "profile\tBad\nprofile\tDaily one\nprofile\tThree\nprofile\tTwo\n");
+  EXPECT_EQ(result.Stdout, "batch\tBroken\nbatch\tDaily\nbatch\tEmpty\nbatch\tMy batch\nbatch\tO'Neil\n"
+                           "profile\tBad\nprofile\tDaily one\nprofile\tThree\nprofile\tTwo\n");
   EXPECT_EQ(result.Stderr, "");
 
   test::ExecSql(qln.Dir / "qln.dat", "PRAGMA user_version = 2");
   result = test::RunProgram(qln.Qln, {"--list"});
   EXPECT_EQ(result.ExitStatus, 1);
   EXPECT_EQ(result.Stdout, "");
-  EXPECT_EQ(result.Stderr,
-            "qln: settings database " + fs::canonical(qln.Dir.Path()).string() + "/qln.dat: Incorrect database version.\n");
+  EXPECT_EQ(result.Stderr, "qln: settings database " + fs::canonical(qln.Dir.Path()).string() +
+                               "/qln.dat: Incorrect database version.\n");
 }
 
 TEST(Commandline, UsesTheDatabaseBesideTheExecutable) {
@@ -301,8 +352,8 @@ TEST(Commandline, LogFileNeverMixesWithTheFilesARunNeeds) {
     std::string Stderr;
     std::string Logged;  // the log file's content afterwards (when it is not refused)
   } cases[] = {
-      {"qln.dat", qln.Dir / "qln.dat", 2,
-       "Refused log file " + qln.Dir / "qln.dat" + ": it is the settings database\n", ""},
+      {"qln.dat", qln.Dir / "qln.dat", 2, "Refused log file " + qln.Dir / "qln.dat" + ": it is the settings database\n",
+       ""},
       {"a link to qln.dat", qln.Dir / "settings-link", 2,
        "Refused log file " + qln.Dir / "settings-link" + ": it is the settings database\n", ""},
       {"the program", qln.Qln, 2, "Refused log file " + qln.Qln + ": it is the qln program\n", ""},

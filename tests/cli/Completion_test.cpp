@@ -26,12 +26,11 @@ class TCompletion {
   // What completing at the end of `line` offers, one candidate a line. `wordBreaks`:
   // bash's COMP_WORDBREAKS (empty: its default).
   std::string Complete(const std::string& line, const std::string& wordBreaks = "") const {
-    const std::string script =
-        std::string("source '") + QLN_COMPLETION + "'\n" +
-        (wordBreaks.empty() ? "" : "COMP_WORDBREAKS=$3\n") +
-        "COMP_LINE=$1; COMP_POINT=${#COMP_LINE}\n"
-        "_qln \"$2\" '' ''\n"
-        "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+    const std::string script = std::string("source '") + QLN_COMPLETION + "'\n" +
+                               (wordBreaks.empty() ? "" : "COMP_WORDBREAKS=$3\n") +
+                               "COMP_LINE=$1; COMP_POINT=${#COMP_LINE}\n"
+                               "_qln \"$2\" '' ''\n"
+                               "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
     const test::TRunResult result = test::RunProgram("/bin/bash", {"-c", script, "bash", line, Qln, wordBreaks});
     EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
     return result.Stdout == "\n" ? "" : result.Stdout;

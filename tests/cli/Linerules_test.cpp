@@ -43,8 +43,8 @@ class LinerulesRun : public testing::Test {
     return result.ExitStatus;
   }
   std::string Trigger(int profileId, const char* column) {
-    return "TRGID = (SELECT " + std::string(column) + " FROM ranges WHERE RNGprofileID = " +
-           std::to_string(profileId) + ")";
+    return "TRGID = (SELECT " + std::string(column) + " FROM ranges WHERE RNGprofileID = " + std::to_string(profileId) +
+           ")";
   }
 
   test::TTempDir Dir;
@@ -68,14 +68,14 @@ TEST_F(LinerulesRun, BatchOfTwoProfilesRewritesTheTree) {
       "  <a href=\"http://example.com/\">Example</a>\r\n"
       "</body>\r\n"
       "</html>\r\n";
-  const std::string about =
-      "\xEF\xBB\xBF<html>\n"
-      "<head><meta charset=\"utf-8\"><base href=\"http://example.com/\">\n"
-      "<link href=\"http://fonts.example.com/\xC3\x9C" "ber.css\">\n"
-      "<!-- http: and again http: -->\n"
-      "</head>\n"
-      "<body>Caf\xC3\xA9 http://example.com/</body>\n"
-      "</html>";
+  const std::string about = "\xEF\xBB\xBF<html>\n"
+                            "<head><meta charset=\"utf-8\"><base href=\"http://example.com/\">\n"
+                            "<link href=\"http://fonts.example.com/\xC3\x9C"
+                            "ber.css\">\n"
+                            "<!-- http: and again http: -->\n"
+                            "</head>\n"
+                            "<body>Caf\xC3\xA9 http://example.com/</body>\n"
+                            "</html>";
   const std::string notes = "<head>\nhttp://example.com/\n</head>\n";
   const std::string settings = Utf16LE(
       "\xEF\xBB\xBF[general]\r\nname=\xCE\xA9mega\r\n[section]\r\nkey=1\r\n[section] two\r\n[other]\r\n[section]");
@@ -85,29 +85,42 @@ TEST_F(LinerulesRun, BatchOfTwoProfilesRewritesTheTree) {
   WriteFile(Dir / "conf/settings.ini", settings);
 
   const int links = test::AddCopyProfile(Db, "Secure links");
-  test::AddSourceTarget(Db, links,
-                        {.IsDir = true, .Source = Dir / "site/", .Filter = "*.html", .Coding = CodingUtf8,
-                         .Target = Dir / "out/"});
+  test::AddSourceTarget(
+      Db, links,
+      {.IsDir = true, .Source = Dir / "site/", .Filter = "*.html", .Coding = CodingUtf8, .Target = Dir / "out/"});
   const std::string linksId = std::to_string(links);
   Sql("UPDATE ranges SET RNGfull = 0, RNGuseTa = 1, RNGtaFrom = 1, RNGuseTc = 1, RNGmulti = 1 "
-      "WHERE RNGprofileID = " + linksId + ";"
+      "WHERE RNGprofileID = " +
+      linksId +
+      ";"
       "UPDATE triggers SET TRGusePattern = 1, TRGpattern = '<head>', TRGpatternMode = 2 WHERE " +
-      Trigger(links, "RNGtaID") + ";"
+      Trigger(links, "RNGtaID") +
+      ";"
       "UPDATE triggers SET TRGusePattern = 1, TRGpattern = '</head>', TRGpatternMode = 2 WHERE " +
-      Trigger(links, "RNGtcID") + ";"
+      Trigger(links, "RNGtcID") +
+      ";"
       "UPDATE selections SET SELallLines = 0, SELuseContain = 1, SELcontainPtrn = 'http:' "
-      "WHERE SELprofileID = " + linksId + ";"
+      "WHERE SELprofileID = " +
+      linksId +
+      ";"
       "UPDATE actions SET ACTindex = 19, ACTpattern = 'http:', ACTreplace = 'https:' "
-      "WHERE ACTprofileID = " + linksId);
+      "WHERE ACTprofileID = " +
+      linksId);
 
   const int sections = test::AddCopyProfile(Db, "Sections");
   test::AddSourceTarget(Db, sections,
-                        {.Source = Dir / "conf/settings.ini", .Coding = CodingUtf16LE,
-                         .Target = Dir / "out/settings.ini", .AddPost = true, .PostName = "_new"});
+                        {.Source = Dir / "conf/settings.ini",
+                         .Coding = CodingUtf16LE,
+                         .Target = Dir / "out/settings.ini",
+                         .AddPost = true,
+                         .PostName = "_new"});
   const std::string sectionsId = std::to_string(sections);
   Sql("UPDATE selections SET SELallLines = 0, SELuseStart = 1, SELstartPtrn = '[section]' "
-      "WHERE SELprofileID = " + sectionsId + ";"
-      "UPDATE actions SET ACTindex = 3, ACTreplace = 'enabled=1' WHERE ACTprofileID = " + sectionsId);
+      "WHERE SELprofileID = " +
+      sectionsId +
+      ";"
+      "UPDATE actions SET ACTindex = 3, ACTreplace = 'enabled=1' WHERE ACTprofileID = " +
+      sectionsId);
   test::AddBatch(Db, "Nightly", {links, sections});
 
   EXPECT_EQ(Run("/b:Nightly"), 0);
@@ -125,14 +138,14 @@ TEST_F(LinerulesRun, BatchOfTwoProfilesRewritesTheTree) {
             "  <a href=\"http://example.com/\">Example</a>\r\n"
             "</body>\r\n"
             "</html>\r\n");
-  EXPECT_EQ(ReadFile(Dir / "out/about.html"),
-            "\xEF\xBB\xBF<html>\n"
-            "<head><meta charset=\"utf-8\"><base href=\"http://example.com/\">\n"
-            "<link href=\"https://fonts.example.com/\xC3\x9C" "ber.css\">\n"
-            "<!-- https: and again http: -->\n"
-            "</head>\n"
-            "<body>Caf\xC3\xA9 http://example.com/</body>\n"
-            "</html>");
+  EXPECT_EQ(ReadFile(Dir / "out/about.html"), "\xEF\xBB\xBF<html>\n"
+                                              "<head><meta charset=\"utf-8\"><base href=\"http://example.com/\">\n"
+                                              "<link href=\"https://fonts.example.com/\xC3\x9C"
+                                              "ber.css\">\n"
+                                              "<!-- https: and again http: -->\n"
+                                              "</head>\n"
+                                              "<body>Caf\xC3\xA9 http://example.com/</body>\n"
+                                              "</html>");
   // The last line had no line end: it is ended before the new line.
   EXPECT_EQ(ReadFile(Dir / "out/settings_new.ini"),
             Utf16LE("\xEF\xBB\xBF[general]\r\nname=\xCE\xA9mega\r\n[section]\r\nenabled=1\r\nkey=1\r\n"
@@ -146,8 +159,8 @@ TEST_F(LinerulesRun, BatchOfTwoProfilesRewritesTheTree) {
                      "SOURCE: " + Dir / "site/about.html" + "\r\nTARGET: " + Dir / "out/about.html",
                      "Lines in file: 7,  Lines in range: 2,  Selected: 2,  Modified: 2",
                      "SOURCE: " + Dir / "site/index.html" + "\r\nTARGET: " + Dir / "out/index.html",
-                     "Lines in file: 11,  Lines in range: 3,  Selected: 2,  Modified: 2",
-                     "Close profile: Secure links", "Open profile: Sections",
+                     "Lines in file: 11,  Lines in range: 3,  Selected: 2,  Modified: 2", "Close profile: Secure links",
+                     "Open profile: Sections",
                      "SOURCE: " + Dir / "conf/settings.ini" + "\r\nTARGET: " + Dir / "out/settings_new.ini",
                      "Lines in file: 7,  Lines in range: 7,  Selected: 3,  Modified: 3", "Close profile: Sections"}));
 }

@@ -101,7 +101,8 @@ TEST_F(SamefileTest, PlantedNamesAreNeverWrittenThrough) {
 
   const test::TRunResult result = test::RunProgram(Qln, Args("Shared", Dir / "run.log"));
   EXPECT_EQ(result.ExitStatus, 0) << ReadFile(Dir / "run.log");
-  for (const char* name : {"report.txt", "notes.txt", "draft.txt"}) EXPECT_EQ(ReadFile(Dir / "shared/" + name), "Xtext\n");
+  for (const char* name : {"report.txt", "notes.txt", "draft.txt"})
+    EXPECT_EQ(ReadFile(Dir / "shared/" + name), "Xtext\n");
   EXPECT_EQ(ReadFile(Dir / "secret"), "secret\n");
   EXPECT_EQ(ReadFile(Dir / "other"), "other\n");
   EXPECT_EQ(ReadFile(Dir / "shared/draft.txt~"), "backup\n");

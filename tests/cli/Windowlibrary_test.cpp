@@ -17,8 +17,7 @@ TEST(Windowlibrary, UnattendedSideLoadsNoWindowLibraryAndNoQt) {
   test::TTempDir dir;
   test::MakeDatabaseWithTables(dir / "qln.dat");
   const std::string qln = test::InstallQln(dir.Path());
-  const std::vector<std::vector<std::string>> commands = {
-      {"--help"}, {"--list"}, {"/p:None", "/l:" + dir / "run.log"}};
+  const std::vector<std::vector<std::string>> commands = {{"--help"}, {"--list"}, {"/p:None", "/l:" + dir / "run.log"}};
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args.front());
     const test::TRunResult result = test::RunProgram(qln, args, "", {"LD_DEBUG=files"});

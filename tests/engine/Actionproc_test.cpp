@@ -132,7 +132,7 @@ TEST(Actionproc, UnchangedLinesKeepTheirBytes) {
   };
   const TCase cases[] = {
       {0, "RAW\n"},
-      {ActRemoveBeforePattern, "RAW\n"},      // counted, yet unchanged: the pattern starts the line
+      {ActRemoveBeforePattern, "RAW\n"},  // counted, yet unchanged: the pattern starts the line
       {ActInsertLineBefore, "XY\r\nRAW\n"},
       {ActInsertLineAfter, "RAW\nXY\r\n"},
   };
@@ -222,9 +222,8 @@ TEST(Actionproc, EveryFileCountsAfresh) {
 
 TEST(Actionproc, LoadReadsTheAction) {
   TRulesDatabase db;
-  db.Exec(
-      "UPDATE actions SET ACTpattern = 'pä', ACTreplace = 're', ACTpos1zero = 1, ACTpos1 = 12, ACTpos2zero = 1, "
-      "ACTpos2 = 34, ACTindex = 19");
+  db.Exec("UPDATE actions SET ACTpattern = 'pä', ACTreplace = 're', ACTpos1zero = 1, ACTpos1 = 12, ACTpos2zero = 1, "
+          "ACTpos2 = 34, ACTindex = 19");
   TActionProc action;
   test::ExpectLoaded(db, action);
   EXPECT_EQ(action.ACTpattern, u"pä");

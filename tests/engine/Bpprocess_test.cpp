@@ -193,7 +193,9 @@ TEST_F(BpprocessTest, NumbersOutside32BitsRunNothing) {
     const char* Name;
     Lines Logged;
   } cases[] = {
-      {"UPDATE batches SET BATprofileID = BATprofileID + 4294967296 WHERE BATorder = 2", true, "All",
+      {"UPDATE batches SET BATprofileID = BATprofileID + 4294967296 WHERE BATorder = 2",
+       true,
+       "All",
        {"RTL error occured."}},
       {"UPDATE profiletypes SET PTID = PTID + 4294967296 WHERE PTname = 'One'", false, "One", {"RTL error occured."}},
       {"UPDATE batchtypes SET BTID = BTID + 4294967296", true, "All", {"RTL error occured."}},
@@ -202,7 +204,9 @@ TEST_F(BpprocessTest, NumbersOutside32BitsRunNothing) {
        "SATaddPre, SATpreName, SATaddPost, SATpostName, SATorder) SELECT SATprofileID, 0, SATsource, '', 4294967297, "
        "0, SATtarget, 0, '', 0, '', 2 FROM sourcetargets WHERE SATorder = 1 AND SATprofileID = (SELECT PTID FROM "
        "profiletypes WHERE PTname = 'One')",
-       false, "One", {"Open profile: One", "RTL error occured."}},
+       false,
+       "One",
+       {"Open profile: One", "RTL error occured."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Sql);

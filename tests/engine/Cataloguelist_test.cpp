@@ -33,14 +33,13 @@ TEST(Cataloguelist, BatchesThenProfilesByNameOneLineEach) {
   for (const char* name : {"Zed", "tab\there", "two\r\nlines", ""}) test::AddBatch(database, name, {});
   const TListing listing = List(database);
   EXPECT_TRUE(listing.Listed);
-  EXPECT_EQ(listing.Out,
-            "batch\t\n"
-            "batch\ttab here\n"
-            "batch\ttwo  lines\n"
-            "batch\tZed\n"
-            "profile\tAlpha\n"
-            "profile\talpha\n"
-            "profile\tbeta\n");
+  EXPECT_EQ(listing.Out, "batch\t\n"
+                         "batch\ttab here\n"
+                         "batch\ttwo  lines\n"
+                         "batch\tZed\n"
+                         "profile\tAlpha\n"
+                         "profile\talpha\n"
+                         "profile\tbeta\n");
 }
 
 TEST(Cataloguelist, FilesThatAreNoSettingsDatabaseListNothing) {

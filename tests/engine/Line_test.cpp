@@ -74,7 +74,7 @@ TEST(Line, TerminatorsByCoding) {
   const TCase cases[] = {
       {CodingUtf8, "ab\r\n", 2},
       {CodingUtf8, "ab\n", 2},
-      {CodingUtf8, "ab\r", 3},       // a CR without LF is text
+      {CodingUtf8, "ab\r", 3},  // a CR without LF is text
       {CodingUtf8, "a\rb\n", 3},
       {CodingAnsi, "\r\n", 0},
       {CodingUtf16LE, std::string("a\0\r\0\n\0", 6), 2},

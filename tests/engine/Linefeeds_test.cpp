@@ -21,8 +21,12 @@ TEST(Linefeeds, EveryWayCountsEveryLineFeed) {
       if (random() % oneIn == 0) c = '\n';
     return made;
   };
-  const std::string runs[] = {bytes(5000, 1), bytes(5000, 2), bytes(20000, 40), bytes(9000, 1000),
-                              std::string(255 * 32 + 100, '\n'), std::string(255 * 16 + 1, '\n') + "x"};
+  const std::string runs[] = {bytes(5000, 1),
+                              bytes(5000, 2),
+                              bytes(20000, 40),
+                              bytes(9000, 1000),
+                              std::string(255 * 32 + 100, '\n'),
+                              std::string(255 * 16 + 1, '\n') + "x"};
   for (const TVectorWay way : test::VectorWays()) {
     for (const std::string& run : runs) {
       // Every start within a step and every length up to a few steps, then the whole run

@@ -104,18 +104,45 @@ TEST_F(ProfileprocTest, FilePassCopiesBytesByCoding) {
       {"last line without terminator", CodingUtf8, "a\nb", "a\nb", 2},
       {"CR LF, LF and a lone CR", CodingAnsi, "a\r\nb\nc\rd\n", "a\r\nb\nc\rd\n", 3},
       // The mark is written once and is no part of the (re-encoded) first line.
-      {"UTF-8 with mark", CodingUtf8, "\xEF\xBB\xBF\xFF" "a\n", "\xEF\xBB\xBF\xEF\xBF\xBD" "a\n", 1},
+      {"UTF-8 with mark", CodingUtf8,
+       "\xEF\xBB\xBF\xFF"
+       "a\n",
+       "\xEF\xBB\xBF\xEF\xBF\xBD"
+       "a\n",
+       1},
       {"UTF-8 without mark", CodingUtf8, "ab\n", "ab\n", 1},
-      {"malformed UTF-8", CodingUtf8, "a\xFF" "b\r\n", "a\xEF\xBF\xBD" "b\r\n", 1},
+      {"malformed UTF-8", CodingUtf8,
+       "a\xFF"
+       "b\r\n",
+       "a\xEF\xBF\xBD"
+       "b\r\n",
+       1},
       {"only a mark", CodingUtf8, "\xEF\xBB\xBF", "\xEF\xBB\xBF", 1},
-      {"ANSI looks for no mark", CodingAnsi, "\xEF\xBB\xBF" "a\n", "\xEF\xBB\xBF" "a\n", 1},
+      {"ANSI looks for no mark", CodingAnsi,
+       "\xEF\xBB\xBF"
+       "a\n",
+       "\xEF\xBB\xBF"
+       "a\n",
+       1},
       {"other coding reads ANSI, writes UTF-8", 7, "a\xE9\n", "a\xC3\xA9\n", 1},
       {"UTF-16 LE row, file marked BE", CodingUtf16LE, std::string("\xFE\xFF\0a\0\n\0b\0", 9),
        std::string("\xFE\xFF\0a\0\n\0b", 8), 2},
-      {"UTF-16 BE row, file marked LE", CodingUtf16BE, std::string("\xFF\xFE" "a\0\n\0b\0", 8),
-       std::string("\xFF\xFE" "a\0\n\0b\0", 8), 2},
-      {"UTF-16 LE, LF lines and U+040A", CodingUtf16LE, std::string("\xFF\xFE" "a\0\n\0\x0A\x04\n\0b\0", 12),
-       std::string("\xFF\xFE" "a\0\n\0\x0A\x04\n\0b\0", 12), 3},
+      {"UTF-16 BE row, file marked LE", CodingUtf16BE,
+       std::string("\xFF\xFE"
+                   "a\0\n\0b\0",
+                   8),
+       std::string("\xFF\xFE"
+                   "a\0\n\0b\0",
+                   8),
+       2},
+      {"UTF-16 LE, LF lines and U+040A", CodingUtf16LE,
+       std::string("\xFF\xFE"
+                   "a\0\n\0\x0A\x04\n\0b\0",
+                   12),
+       std::string("\xFF\xFE"
+                   "a\0\n\0\x0A\x04\n\0b\0",
+                   12),
+       3},
       {"UTF-16 BE without mark, U+0A00", CodingUtf16BE, std::string("\x0A\0\0\n\0b", 6),
        std::string("\x0A\0\0\n\0b", 6), 2},
       {"UTF-16 odd byte only", CodingUtf16LE, "a", "", 0},
@@ -163,8 +190,7 @@ std::string LargeFile(test::TRandomText& random, int coding, bool lossless = fal
 
 // The target the simplest pass makes of `file` with the rules, and the counts it logs.
 struct TReference {
-  TReference(const std::string& file, int coding, TRangeProc& range, TSelectionProc& selection,
-             TActionProc& action) {
+  TReference(const std::string& file, int coding, TRangeProc& range, TSelectionProc& selection, TActionProc& action) {
     test::TLineFeed feed(coding);
     test::ReferencePass(file, feed.Writer, range, selection, action);
     Target = feed.Target();
@@ -270,9 +296,9 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
 TEST_F(ProfileprocTest, ByteChangesOfWholeBlocksCountAsLineByLine) {
   test::TRandomText random(19);
   const std::string content = LargeFile(random, CodingUtf8, true);
-  const std::int32_t actions[] = {ActInsertAtStart, ActInsertAtEnd, ActRemoveBeforePattern, ActRemoveThroughPattern,
-                                  ActRemovePattern, ActRemoveFromPattern, ActRemoveAfterPattern,
-                                  ActInsertBeforePattern, ActInsertAfterPattern, ActReplacePattern};
+  const std::int32_t actions[] = {
+      ActInsertAtStart,     ActInsertAtEnd,        ActRemoveBeforePattern, ActRemoveThroughPattern, ActRemovePattern,
+      ActRemoveFromPattern, ActRemoveAfterPattern, ActInsertBeforePattern, ActInsertAfterPattern,   ActReplacePattern};
   for (const std::int32_t action : actions)
     for (const std::u16string pattern : {u"foo", u"foo\r"})
       for (const std::u16string replacement : {u"", u"[\u00E9]"})
@@ -304,8 +330,14 @@ TEST_F(ProfileprocTest, TriggerBlocksOverLargeFilesTakeTheLinesTheTriggersGive) 
     int From = 0, InRangeA = 1, ModeB = 0, Window = 0, InRangeC = 1, ModeD = 0, Multi = 1;
   } cases[] = {
       {.A = {"foo"}, .C = {"fo", PatternStart}},
-      {.A = {"foo", PatternStart}, .B = {"a"}, .C = {"o", PatternEnd}, .D = {"f"}, .InRangeA = 0, .ModeB = 0,
-       .InRangeC = 0, .ModeD = 1},
+      {.A = {"foo", PatternStart},
+       .B = {"a"},
+       .C = {"o", PatternEnd},
+       .D = {"f"},
+       .InRangeA = 0,
+       .ModeB = 0,
+       .InRangeC = 0,
+       .ModeD = 1},
       {.A = {"foo", PatternSame}, .Window = 3},
       {.A = {"foo"}, .C = {"a"}, .From = 500, .Multi = 0},
       {.A = {"o\r"}, .C = {"foo"}},
@@ -327,21 +359,21 @@ TEST_F(ProfileprocTest, TriggerBlocksOverLargeFilesTakeTheLinesTheTriggersGive) 
       const std::string where = " WHERE RNGprofileID = " + std::to_string(id);
       const auto number = [](int n) { return std::to_string(n); };
       test::ExecSql(Db, "UPDATE ranges SET RNGfull = 0, RNGuseTa = 1, RNGtaFrom = " + number(c.From) +
-                            ", RNGtaInRange = " + number(c.InRangeA) + ", RNGuseTb = " + number(c.B.Pattern != nullptr) +
-                            ", RNGtbMode = " + number(c.ModeB) + ", RNGtrgLines = " + number(c.Window) +
-                            ", RNGuseTc = " + number(c.C.Pattern != nullptr) + ", RNGtcInRange = " +
-                            number(c.InRangeC) + ", RNGuseTd = " + number(c.D.Pattern != nullptr) +
-                            ", RNGtdMode = " + number(c.ModeD) + ", RNGmulti = " + number(c.Multi) + where);
+                            ", RNGtaInRange = " + number(c.InRangeA) +
+                            ", RNGuseTb = " + number(c.B.Pattern != nullptr) + ", RNGtbMode = " + number(c.ModeB) +
+                            ", RNGtrgLines = " + number(c.Window) + ", RNGuseTc = " + number(c.C.Pattern != nullptr) +
+                            ", RNGtcInRange = " + number(c.InRangeC) +
+                            ", RNGuseTd = " + number(c.D.Pattern != nullptr) + ", RNGtdMode = " + number(c.ModeD) +
+                            ", RNGmulti = " + number(c.Multi) + where);
       const std::pair<const TTrigger*, const char*> triggers[] = {
           {&c.A, "RNGtaID"}, {&c.B, "RNGtbID"}, {&c.C, "RNGtcID"}, {&c.D, "RNGtdID"}};
       for (const auto& [trigger, column] : triggers)
-        test::ExecSql(Db, "UPDATE triggers SET TRGusePattern = " + number(trigger->Pattern != nullptr) +
-                              ", TRGpattern = '" + (trigger->Pattern ? trigger->Pattern : "") +
-                              "', TRGpatternMode = " + number(trigger->Mode) +
-                              ", TRGuseLength = " + number(trigger->Length != 0) +
-                              ", TRGlength = " + number(trigger->Length) + ", TRGlengthMode = " +
-                              number(trigger->LengthMode) + " WHERE TRGID = (SELECT " + column + " FROM ranges" +
-                              where + ")");
+        test::ExecSql(
+            Db, "UPDATE triggers SET TRGusePattern = " + number(trigger->Pattern != nullptr) + ", TRGpattern = '" +
+                    (trigger->Pattern ? trigger->Pattern : "") + "', TRGpatternMode = " + number(trigger->Mode) +
+                    ", TRGuseLength = " + number(trigger->Length != 0) + ", TRGlength = " + number(trigger->Length) +
+                    ", TRGlengthMode = " + number(trigger->LengthMode) + " WHERE TRGID = (SELECT " + column +
+                    " FROM ranges" + where + ")");
       test::ExecSql(Db, "UPDATE actions SET ACTindex = 9, ACTreplace = '[\u00E9]' WHERE ACTprofileID = " + number(id));
       test::AddSourceTarget(Db, id, {.Source = source, .Coding = coding, .Target = target});
       TProfileProc proc;
@@ -366,13 +398,17 @@ TEST_F(ProfileprocTest, ChangedLinesTakeTheByteOrderTheMarkDeclares) {
   const int id = test::AddCopyProfile(Db, "Mark");
   test::ExecSql(Db, "UPDATE actions SET ACTindex = 9, ACTreplace = '!' WHERE ACTprofileID = " + std::to_string(id));
   WriteFile(Dir / "be", std::string("\xFE\xFF\0a\0\n", 6));
-  WriteFile(Dir / "le", std::string("\xFF\xFE" "a\0\n\0", 6));
+  WriteFile(Dir / "le", std::string("\xFF\xFE"
+                                    "a\0\n\0",
+                                    6));
   test::AddSourceTarget(Db, id, {.Source = Dir / "be", .Coding = CodingUtf16LE, .Target = Dir / "be.out"});
   test::AddSourceTarget(Db, id, {.Source = Dir / "le", .Coding = CodingUtf16BE, .Target = Dir / "le.out"});
   ASSERT_TRUE(Proc.Load(Store.SQLQuery, id, Log, nullptr, 100000));
   EXPECT_TRUE(Proc.Run());
   EXPECT_EQ(ReadFile(Dir / "be.out"), std::string("\xFE\xFF\0a\0!\0\n", 8));
-  EXPECT_EQ(ReadFile(Dir / "le.out"), std::string("\xFF\xFE" "a\0!\0\n\0", 8));
+  EXPECT_EQ(ReadFile(Dir / "le.out"), std::string("\xFF\xFE"
+                                                  "a\0!\0\n\0",
+                                                  8));
 }
 
 TEST_F(ProfileprocTest, TargetNameTakesPrefixAndSuffix) {
@@ -584,11 +620,9 @@ TEST_F(ProfileprocTest, DirectoryRowTakesPlainMatchingFilesInNameOrder) {
                    &bar, 100000));
   EXPECT_TRUE(Proc.Run());
   EXPECT_EQ(Memo.Lines, (std::vector<std::string>{
-                            "Open profile: Copy",
-                            SourceTarget(Dir / "in/a.txt", Dir / "out/a.txt"), Counts(1),
+                            "Open profile: Copy", SourceTarget(Dir / "in/a.txt", Dir / "out/a.txt"), Counts(1),
                             SourceTarget(Dir / "in/b.txt", Dir / "out/b.txt"), Counts(1),
-                            SourceTarget(Dir / "in/single", Dir / "out/single"), Counts(1),
-                            "Close profile: Copy"}));
+                            SourceTarget(Dir / "in/single", Dir / "out/single"), Counts(1), "Close profile: Copy"}));
   // The directory row's two files have half its step each.
   EXPECT_EQ(bar.Positions, (std::vector<int>{16666, 33333, 66666, 99999}));
   std::vector<std::string> written;
@@ -607,10 +641,9 @@ TEST_F(ProfileprocTest, RowsRunInTheirOrderAndStopAtTheFirstFailure) {
   TRunProgress progress(&bar);
   ASSERT_TRUE(Proc.Load(Store.SQLQuery, id, Log, &progress, 100000));
   EXPECT_FALSE(Proc.Run());
-  EXPECT_EQ(Memo.Lines, (std::vector<std::string>{
-                            "Open profile: Two rows",
-                            SourceTarget(Dir / "one", Dir / "one.out"), Counts(1),
-                            SourceTarget(Dir / "missing", Dir / "never"), "Error: Source file no exists."}));
+  EXPECT_EQ(Memo.Lines,
+            (std::vector<std::string>{"Open profile: Two rows", SourceTarget(Dir / "one", Dir / "one.out"), Counts(1),
+                                      SourceTarget(Dir / "missing", Dir / "never"), "Error: Source file no exists."}));
   EXPECT_EQ(bar.Positions, (std::vector<int>{50000}));
 }
 

@@ -66,10 +66,7 @@ const TSelectionCase SelectionCases[] = {
      [](TSelectionProc& s) { s.SELuseStart = 1, s.SELstartPtrn = u"a", s.SELendPtrn = u"zz"; },
      {"abc\r\n"},
      {"bc\r\n"}},
-    {"nothing on: no line",
-     [](TSelectionProc& s) { s.SELsamePtrn = u"abc"; },
-     {},
-     {"abc\r\n", "\r\n"}},
+    {"nothing on: no line", [](TSelectionProc& s) { s.SELsamePtrn = u"abc"; }, {}, {"abc\r\n", "\r\n"}},
     {"all lines over everything else",
      [](TSelectionProc& s) { s.SELallLines = s.SELuseSame = s.SELuseStart = 1, s.SELstartPtrn = u"x"; },
      {"abc\r\n", "\n"},
@@ -84,10 +81,7 @@ const TSelectionCase SelectionCases[] = {
      },
      {"abc\r\n"},
      {"xyz\r\n"}},
-    {"same as an empty pattern: empty lines only",
-     [](TSelectionProc& s) { s.SELuseSame = 1; },
-     {"\r\n", ""},
-     {" \n"}},
+    {"same as an empty pattern: empty lines only", [](TSelectionProc& s) { s.SELuseSame = 1; }, {"\r\n", ""}, {" \n"}},
     // A CR that does not end the line is an ordinary character of the text.
     {"a CR inside the line belongs to the text",
      [](TSelectionProc& s) { s.SELuseEnd = s.SELuseLength = 1, s.SELendPtrn = u"cd", s.SELlength = 5; },
@@ -147,10 +141,9 @@ TEST(Selectionproc, UnselectedLinesKeepTheirBytes) {
 
 TEST(Selectionproc, LoadReadsTheSelection) {
   TRulesDatabase db;
-  db.Exec(
-      "UPDATE selections SET SELallLines = 0, SELuseSame = 2, SELsamePtrn = 'sä', SELuseStart = 3, "
-      "SELstartPtrn = 'st', SELuseContain = 4, SELcontainPtrn = 'co', SELuseEnd = 5, SELendPtrn = 'en', "
-      "SELuseLength = 6, SELlength = 70, SELlengthMode = 1");
+  db.Exec("UPDATE selections SET SELallLines = 0, SELuseSame = 2, SELsamePtrn = 'sä', SELuseStart = 3, "
+          "SELstartPtrn = 'st', SELuseContain = 4, SELcontainPtrn = 'co', SELuseEnd = 5, SELendPtrn = 'en', "
+          "SELuseLength = 6, SELlength = 70, SELlengthMode = 1");
   TSelectionProc selection;
   test::ExpectLoaded(db, selection);
   EXPECT_EQ((std::vector<std::int32_t>{selection.SELallLines, selection.SELuseSame, selection.SELuseStart,

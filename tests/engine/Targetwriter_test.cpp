@@ -15,14 +15,20 @@ using test::TLineFeed;
 // they make: the bytes are those of encoding the whole at once, also where a surrogate
 // pair stands across two pieces or two blocks.
 TEST(Targetwriter, TextInPiecesAndBlocksIsEncodedAsAWhole) {
-  const std::u16string longText = std::u16string(64 * 1024 - 1, u'a') + u"\U0001F600" + std::u16string(70000, u'\u20AC');
+  const std::u16string longText =
+      std::u16string(64 * 1024 - 1, u'a') + u"\U0001F600" + std::u16string(70000, u'\u20AC');
   const struct {
     const char* Name;
     std::vector<std::u16string> Pieces;
   } cases[] = {
-      {"pair across two pieces", {u"a\xD83D", u"\xDE00" u"b\r\n"}},
+      {"pair across two pieces",
+       {u"a\xD83D", u"\xDE00"
+                    u"b\r\n"}},
       {"pair across an empty piece", {u"a\xD83D", u"", u"\xDE00"}},
-      {"lone halves at the ends of pieces", {u"\xDE00" u"a\xD83D", u"b\xD83D"}},
+      {"lone halves at the ends of pieces",
+       {u"\xDE00"
+        u"a\xD83D",
+        u"b\xD83D"}},
       {"pair across two blocks", {longText}},
       {"pair across blocks and pieces", {longText.substr(0, 64 * 1024), longText.substr(64 * 1024)}},
   };

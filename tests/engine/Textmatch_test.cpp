@@ -21,18 +21,18 @@ TEST(Textmatch, FindFirstCases) {
     std::size_t Expected;
   };
   const TCase cases[] = {
-      {u"abcdcd", u"cd", 2},        // the first of two
-      {u"abcdef", u"ab", 0},        // at the start
-      {u"abcdef", u"ef", 4},        // at the very end
-      {u"abcdef", u"abcdef", 0},    // the whole text
-      {u"abc", u"abcd", npos},      // longer than the text
-      {u"abc", u"", npos},          // an empty pattern never occurs
+      {u"abcdcd", u"cd", 2},      // the first of two
+      {u"abcdef", u"ab", 0},      // at the start
+      {u"abcdef", u"ef", 4},      // at the very end
+      {u"abcdef", u"abcdef", 0},  // the whole text
+      {u"abc", u"abcd", npos},    // longer than the text
+      {u"abc", u"", npos},        // an empty pattern never occurs
       {u"", u"a", npos},
-      {u"abcabd", u"abd", 3},       // a first-unit hit that fails further on
-      {u"ABC", u"abc", npos},       // exact case
-      {u"\u6100a", u"a", 1},        // U+6100 holds the byte of "a" the other way round
+      {u"abcabd", u"abd", 3},  // a first-unit hit that fails further on
+      {u"ABC", u"abc", npos},  // exact case
+      {u"\u6100a", u"a", 1},   // U+6100 holds the byte of "a" the other way round
       {u"\u6161\u0061", u"a", 1},
-      {u"a\u0100b\u0100", u"\u0100b", 1},  // a first unit with a zero byte
+      {u"a\u0100b\u0100", u"\u0100b", 1},   // a first unit with a zero byte
       {u"x\U0001F600y", u"\U0001F600", 1},  // a surrogate pair
       {u"\u0061\u6100\u0062", u"\u6100b", 1},
   };
@@ -51,9 +51,7 @@ TEST(Textmatch, FindFirstAgreesWithPlainSearch) {
   };
   // Short texts, and texts long enough for the steps of 32 and 64 bytes and what follows
   // them; patterns of up to 40 bytes.
-  const struct {
-    std::size_t Text, Pattern;
-  } sizes[] = {{12, 3}, {200, 3}, {200, 20}};
+  const struct { std::size_t Text, Pattern; } sizes[] = {{12, 3}, {200, 3}, {200, 20}};
   for (const auto& size : sizes) {
     for (int round = 0; round < 20000; ++round) {
       const std::u16string text = make(size.Text), pattern = make(size.Pattern);
@@ -137,13 +135,20 @@ TEST(Textmatch, PatternModes) {
     bool Expected;
   };
   const TCase cases[] = {
-      {u"abc", u"abc", PatternSame, true},     {u"abc ", u"abc", PatternSame, false},
-      {u"Abc", u"abc", PatternSame, false},    {u"", u"", PatternSame, true},
-      {u"a", u"", PatternSame, false},         {u"abc", u"ab", PatternStart, true},
-      {u"xab", u"ab", PatternStart, false},    {u"abc", u"", PatternStart, false},
-      {u"xabx", u"ab", PatternContain, true},  {u"abc", u"", PatternContain, false},
-      {u"xyz", u"yz", PatternEnd, true},       {u"yz", u"xyz", PatternEnd, false},
-      {u"abc", u"", PatternEnd, true},         {u"", u"", PatternEnd, true},
+      {u"abc", u"abc", PatternSame, true},
+      {u"abc ", u"abc", PatternSame, false},
+      {u"Abc", u"abc", PatternSame, false},
+      {u"", u"", PatternSame, true},
+      {u"a", u"", PatternSame, false},
+      {u"abc", u"ab", PatternStart, true},
+      {u"xab", u"ab", PatternStart, false},
+      {u"abc", u"", PatternStart, false},
+      {u"xabx", u"ab", PatternContain, true},
+      {u"abc", u"", PatternContain, false},
+      {u"xyz", u"yz", PatternEnd, true},
+      {u"yz", u"xyz", PatternEnd, false},
+      {u"abc", u"", PatternEnd, true},
+      {u"", u"", PatternEnd, true},
       {u"abc", u"abc", 4, false},
   };
   for (const TCase& c : cases)
@@ -166,8 +171,8 @@ TEST(Textmatch, TestsOnBytesAgreeWithTheDecodedText) {
       const std::string bytes = random.Line(coding);
       const std::u16string pattern = random.Pattern();
       coded.Forget();  // a new pattern, as at the start of a file
-      SCOPED_TRACE(testing::Message() << "coding " << coding << " line " << testing::PrintToString(bytes)
-                                      << " pattern " << testing::PrintToString(Utf16ToUtf8(pattern)));
+      SCOPED_TRACE(testing::Message() << "coding " << coding << " line " << testing::PrintToString(bytes) << " pattern "
+                                      << testing::PrintToString(Utf16ToUtf8(pattern)));
       std::u16string whole, buffer;
       test::DecodeInFull(coding, bytes, whole);
       const std::u16string_view text = std::u16string_view(whole).substr(0, TextLengthOf(whole));

@@ -36,7 +36,8 @@ TEST(Codepage, AnsiBytesAndCharacters) {
       {"unassigned bytes stand for C1 controls", "\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D", true},
       {"last of the 0x80 row", "\x9F", u"\u0178", true},
       {"Latin-1 part", "\xA0\xE9\xFF", u"\u00A0\u00E9\u00FF", true},
-      {"ASCII longer than a block, then high bytes", "0123456789abcdef\x93x\x94", u"0123456789abcdef\u201Cx\u201D", true},
+      {"ASCII longer than a block, then high bytes", "0123456789abcdef\x93x\x94", u"0123456789abcdef\u201Cx\u201D",
+       true},
   };
   for (const TDecodeCase& c : cases) {
     std::u16string text = Before;
@@ -55,7 +56,10 @@ TEST(Codepage, Utf8Decoding) {
       {"a real replacement character", "\xEF\xBF\xBD", u"\uFFFD", true},
       {"lone continuation byte", "a\x80z", u"a\uFFFDz", false},
       {"two continuation bytes", "\x80\xBF", u"\uFFFD\uFFFD", false},
-      {"truncated by an ASCII byte", "\xE2\x82" "A", u"\uFFFDA", false},
+      {"truncated by an ASCII byte",
+       "\xE2\x82"
+       "A",
+       u"\uFFFDA", false},
       {"truncated at the end", "ab\xF0\x9F\x98", u"ab\uFFFD", false},
       {"truncated by another lead byte", "\xF0\x9F\xC3\xA9", u"\uFFFD\u00E9", false},
       {"overlong two bytes", "\xC0\xAF", u"\uFFFD\uFFFD", false},
@@ -85,9 +89,20 @@ TEST(Codepage, Utf8Decoding) {
 // Byte strings built from pieces that are well formed or not, ASCII runs long and short
 // included, so that every shortcut of the checks without decoding is tried.
 TEST(Codepage, Utf8ChecksAgreeWithDecoding) {
-  const std::string pieces[] = {"a",        "0123456789abcdefghij", "\r\n",        "\xC3\xA9",     "\xE2\x82\xAC",
-                                "\xF0\x9F\x98\x80", "\xEF\xBF\xBD",        "\x80",        "\xE2\x82",     "\xF0\x9F",
-                                "\xC0\xAF",     "\xED\xA0\x80",         "\xF4\x90\x80\x80", "\xFF"};
+  const std::string pieces[] = {"a",
+                                "0123456789abcdefghij",
+                                "\r\n",
+                                "\xC3\xA9",
+                                "\xE2\x82\xAC",
+                                "\xF0\x9F\x98\x80",
+                                "\xEF\xBF\xBD",
+                                "\x80",
+                                "\xE2\x82",
+                                "\xF0\x9F",
+                                "\xC0\xAF",
+                                "\xED\xA0\x80",
+                                "\xF4\x90\x80\x80",
+                                "\xFF"};
   std::mt19937 random(11);
   for (int round = 0; round < 20000; ++round) {
     std::string bytes;
@@ -101,7 +116,8 @@ TEST(Codepage, Utf8ChecksAgreeWithDecoding) {
     // that would split a surrogate pair.
     for (std::size_t units = 0; units <= text.size() + 1; ++units) {
       std::size_t expected = std::string_view::npos;
-      const bool splitsPair = units > 0 && units < text.size() && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF;
+      const bool splitsPair =
+          units > 0 && units < text.size() && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF;
       if (units <= text.size() && !splitsPair) {
         std::string prefix;
         EncodeUtf8(std::u16string_view(text).substr(0, units), prefix);
@@ -120,10 +136,13 @@ TEST(Codepage, EncodingReplacesWhatTheCodingCannotHold) {
   };
   const std::vector<TCase> cases = {
       {CodingAnsi, u"\u20AC\u2122\u0152", "\x80\x99\x8C"},
-      {CodingAnsi, u"\u0080", "?"},                  // a C1 control that the code page puts elsewhere
-      {CodingAnsi, u"\u0100\u4E2D", "??"},           // outside the code page
-      {CodingAnsi, u"a\U0001F600b", "a?b"},          // a surrogate pair is one character
-      {CodingAnsi, u"\xD800" u"a\xDC00", "?a?"},     // lone surrogates
+      {CodingAnsi, u"\u0080", "?"},          // a C1 control that the code page puts elsewhere
+      {CodingAnsi, u"\u0100\u4E2D", "??"},   // outside the code page
+      {CodingAnsi, u"a\U0001F600b", "a?b"},  // a surrogate pair is one character
+      {CodingAnsi,
+       u"\xD800"
+       u"a\xDC00",
+       "?a?"},  // lone surrogates
       {CodingAnsi, u"0123456789\u00E9\u0394", "0123456789\xE9?"},
       {CodingUtf8, u"a\xD800z", "a\xEF\xBF\xBDz"},
       {CodingUtf8, u"\xDC00", "\xEF\xBF\xBD"},
@@ -148,7 +167,8 @@ TEST(Codepage, Utf16BothByteOrders) {
   const std::vector<TCase> cases = {
       {"ASCII with CR LF", std::string("a\0\r\0\n\0", 6), std::string("\0a\0\r\0\n", 6), u"a\r\n"},
       {"a code unit holding 0x0A", std::string("\x0A\x04", 2), std::string("\x04\x0A", 2), u"\u040A"},
-      {"supplementary character", std::string("\x3D\xD8\x00\xDE", 4), std::string("\xD8\x3D\xDE\x00", 4), u"\U0001F600"},
+      {"supplementary character", std::string("\x3D\xD8\x00\xDE", 4), std::string("\xD8\x3D\xDE\x00", 4),
+       u"\U0001F600"},
       {"lone surrogate kept as it is", std::string("\x00\xD8", 2), std::string("\xD8\x00", 2), u"\xD800"},
   };
   for (const TCase& c : cases) {

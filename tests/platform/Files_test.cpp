@@ -62,7 +62,9 @@ class TFileSizeLimit {
 // Works in `dir` for the life of the object, so that relative names would find files.
 class TWorkingDirectory {
  public:
-  explicit TWorkingDirectory(const std::string& dir) : Old_(get_current_dir_name()) { EXPECT_EQ(chdir(dir.c_str()), 0); }
+  explicit TWorkingDirectory(const std::string& dir) : Old_(get_current_dir_name()) {
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+  }
   ~TWorkingDirectory() {
     EXPECT_EQ(chdir(Old_), 0);
     free(Old_);
@@ -82,12 +84,14 @@ TEST(Files, RelativePathsNeverOpen) {
       {"read", [] { return TFileReader().Open("rel.txt"); }},
       {"write", [] { return TFileWriter().Create("rel.txt"); }},
       {"delete", [] { return DeleteFile("rel.txt"); }},
-      {"working file", [&] {
+      {"working file",
+       [&] {
          TFileReader source;
          TFileWriter writer;
          return source.OpenForRewriting(dir / "rel.txt") && TWorkingFile().Create("rel.txt", source, writer);
        }},
-      {"exclusive", [] {
+      {"exclusive",
+       [] {
          std::string name = "rel.txtXXXXXX";
          return TFileWriter().CreateExclusive(name);
        }},
@@ -199,7 +203,8 @@ TEST(Files, ReaderReadsWhatWasAddedAfterTheOpening) {
   close(fd);
   std::string read;
   char buffer[4];
-  for (std::ptrdiff_t n; (n = reader.Read(buffer, sizeof buffer)) > 0;) read.append(buffer, static_cast<std::size_t>(n));
+  for (std::ptrdiff_t n; (n = reader.Read(buffer, sizeof buffer)) > 0;)
+    read.append(buffer, static_cast<std::size_t>(n));
   EXPECT_EQ(read, "abcdef");
 }
 
@@ -463,7 +468,9 @@ TEST(Files, FailedSameFileModeLeavesTheSourceAndNoWorkingFile) {
          WriteFile(dir / "big.txt", OldContent);
          return dir / "big.txt";
        },
-       std::string(300000, 'n'), {}, 4096},
+       std::string(300000, 'n'),
+       {},
+       4096},
       // Copied back into the file itself, but the new content does not fit: the space is
       // taken before the first byte is overwritten.
       {"hard-linked, copy back past the file size limit",
@@ -472,7 +479,10 @@ TEST(Files, FailedSameFileModeLeavesTheSourceAndNoWorkingFile) {
          EXPECT_EQ(link((dir / "linked.txt").c_str(), (dir / "alias.txt").c_str()), 0);
          return dir / "linked.txt";
        },
-       std::string(10000, 'n'), {}, RLIM_INFINITY, 4096},
+       std::string(10000, 'n'),
+       {},
+       RLIM_INFINITY,
+       4096},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -685,8 +695,8 @@ TEST(Files, ImmutableSourceIsNotWritableEvenForRoot) {
   const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   int flags = 0;
-  const bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                   (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  const bool set =
+      ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
   if (!set) {
     close(fd);
     GTEST_SKIP() << "the file cannot be made immutable here: " << std::strerror(errno);

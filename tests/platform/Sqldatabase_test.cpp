@@ -34,7 +34,13 @@ class Sqldatabase : public ::testing::Test {
 };
 
 TEST_F(Sqldatabase, BoundValuesRoundTrip) {
-  const std::vector<std::string> texts = {"it's", "it''s", "trailing  ", "  leading", "", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80",
+  const std::vector<std::string> texts = {"it's",
+                                          "it''s",
+                                          "trailing  ",
+                                          "  leading",
+                                          "",
+                                          "Gr\xC3\xBC\xC3\x9F"
+                                          "e \xE2\x82\xAC \xF0\x9F\x98\x80",
                                           std::string("nul\0inside", 10)};
   const std::vector<std::int64_t> numbers = {0, -1, 2147483648LL, std::numeric_limits<std::int64_t>::min(),
                                              std::numeric_limits<std::int64_t>::max()};

@@ -42,16 +42,31 @@ const std::vector<TCase> HardCases = {
     {"F7 with BF", "\xF7\xBF\xBF\xBF", false},
     {"F8 to FF with continuation bytes", "\xF8\x88\x80\x80\x80", false},
     {"FF alone", "\xFF", false},
-    {"FE with ASCII", "\xFE" "a", false},
+    {"FE with ASCII",
+     "\xFE"
+     "a",
+     false},
     {"a lone continuation byte", "\x80", false},
     {"BF after ASCII", "a\xBF", false},
     {"one continuation byte too many after two bytes", "\xC3\xA9\xA9", false},
     {"one too many after three bytes", "\xE2\x82\xAC\x80", false},
     {"one too many after four bytes", "\xF0\x9F\x98\x80\x80", false},
-    {"two bytes cut short by ASCII", "\xC3" "a", false},
-    {"three bytes cut short after one", "\xE2" "a", false},
-    {"three bytes cut short after two", "\xE2\x82" "a", false},
-    {"four bytes cut short after three", "\xF0\x9F\x98" "a", false},
+    {"two bytes cut short by ASCII",
+     "\xC3"
+     "a",
+     false},
+    {"three bytes cut short after one",
+     "\xE2"
+     "a",
+     false},
+    {"three bytes cut short after two",
+     "\xE2\x82"
+     "a",
+     false},
+    {"four bytes cut short after three",
+     "\xF0\x9F\x98"
+     "a",
+     false},
     {"a lead byte after a lead byte", "\xE2\xC3\xA9", false},
     {"a four-byte lead after three bytes' first two", "\xE2\x82\xF0\x9F\x98\x80", false},
 };
@@ -105,9 +120,22 @@ TEST(Utf8check, NothingIsWellFormed) {
 // Random bytes from pieces well formed and not, long ASCII runs among them, against the
 // check byte by byte.
 TEST(Utf8check, EveryWayAgreesOnRandomBytes) {
-  const std::string pieces[] = {"a", std::string(40, 'x'), std::string(70, 'y'), "\r\n", "\xC3\xA9", "\xE2\x82\xAC",
-                                "\xF0\x9F\x98\x80", "\xD0\xBC", "\x80", "\xBF", "\xC0", "\xE0\xA0", "\xED\xA0\x80",
-                                "\xF4\x90", "\xF0\x8F", "\xFF"};
+  const std::string pieces[] = {"a",
+                                std::string(40, 'x'),
+                                std::string(70, 'y'),
+                                "\r\n",
+                                "\xC3\xA9",
+                                "\xE2\x82\xAC",
+                                "\xF0\x9F\x98\x80",
+                                "\xD0\xBC",
+                                "\x80",
+                                "\xBF",
+                                "\xC0",
+                                "\xE0\xA0",
+                                "\xED\xA0\x80",
+                                "\xF4\x90",
+                                "\xF0\x8F",
+                                "\xFF"};
   std::mt19937 random(13);
   for (int round = 0; round < 20000; ++round) {
     std::string bytes;

@@ -27,7 +27,8 @@ class MaindatamoduleCatalogue : public StoreTest {
 };
 
 TEST_F(MaindatamoduleCatalogue, RecentListKeepsTheFiveLastOpenedMostRecentFirst) {
-  for (int i = 1; i <= 6; ++i) Store->UpdateRecentBatches(Store->SQLQuery, NewBatch(std::string("B").append(std::to_string(i))), 5);
+  for (int i = 1; i <= 6; ++i)
+    Store->UpdateRecentBatches(Store->SQLQuery, NewBatch(std::string("B").append(std::to_string(i))), 5);
   EXPECT_EQ(Recent(), (TRows{"6", "5", "4", "3", "2"}));
   Store->UpdateRecentBatches(Store->SQLQuery, 4, 5);
   EXPECT_EQ(Recent(), (TRows{"4", "6", "5", "3", "2"}));

@@ -88,9 +88,8 @@ TEST(MaindatamoduleDatabase, DeliveredFilePassesAndGetsTheNineTablesWithTheirInd
   EXPECT_TRUE(store.CheckDatabase());
   EXPECT_TRUE(store.CreateTables());
   EXPECT_EQ(recorder.Of("error"), std::vector<std::string>{});
-  EXPECT_EQ(QueryRows(path,
-                      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                      "ORDER BY rowid"),
+  EXPECT_EQ(QueryRows(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                            "ORDER BY rowid"),
             (std::vector<std::string>{"batchtypes", "profiletypes", "recentbat", "batches", "sourcetargets", "triggers",
                                       "selections", "actions", "ranges"}));
   EXPECT_EQ(Indexes(path), LookupIndexes);
@@ -182,9 +181,8 @@ TEST(MaindatamoduleDatabase, FailingCreateIsReportedWithItsStatementAndStopsTheS
             (std::vector<std::string>{"cursor on", "status  Check tables ...",
                                       std::string("error DBX error occured.\n") + CreateTableStatements[5],
                                       "cursor off", "status  Ready"}));
-  EXPECT_EQ(QueryRows(path,
-                      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                      "ORDER BY rowid"),
+  EXPECT_EQ(QueryRows(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                            "ORDER BY rowid"),
             (std::vector<std::string>{"other", "batchtypes", "profiletypes", "recentbat", "batches", "sourcetargets"}));
 }
 

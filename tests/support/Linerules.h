@@ -12,10 +12,10 @@
 #include "engine/Line.h"
 #include "engine/Runlog.h"
 #include "engine/Targetwriter.h"
+#include "gtest/gtest.h"
 #include "platform/Codepage.h"
 #include "platform/Files.h"
 #include "platform/Sqldatabase.h"
-#include "gtest/gtest.h"
 #include "support/Referencepass.h"
 #include "support/Testsupport.h"
 
@@ -71,8 +71,9 @@ class TRandomText {
   // sequence or a byte the code page lacks, so that a file of such lines is lossless.
   std::string Line(int coding, bool lossless = false) {
     // The pieces that are not lossless come last.
-    static const std::string Utf8Pieces[] = {"a",        "foo",      "f",   "o",   "\r",  "\xC3\xA9", "\xE2\x82\xAC",
-                                             "\xF0\x9F\x98\x80", "\xEF\xBF\xBD", "\x80", "\xE2\x82", "\xED\xA0\x80"};
+    static const std::string Utf8Pieces[] = {
+        "a",    "foo",      "f",           "o", "\r", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD",
+        "\x80", "\xE2\x82", "\xED\xA0\x80"};
     static const std::string AnsiPieces[] = {"a", "foo", "f", "o", "\r", "\x80", "\xE9", "?", "\x81"};
     const std::u16string_view terminators[] = {u"", u"\n", u"\r\n"};
     const std::u16string_view terminator = terminators[Random() % 3];
@@ -101,9 +102,9 @@ class TRandomText {
 
  private:
   std::u16string Unit() {
-    static const std::u16string_view Units[] = {u"a", u"f", u"o", u"\r", u"\u00E9", u"\u20AC", u"\uFFFD",
-                                                u"\U0001F600", u"\xD83D", u"\xDE00", u"\u0A0D", u"\u6100",
-                                                u"\u4E2D", u"\u0081"};
+    static const std::u16string_view Units[] = {u"a",      u"f",      u"o",          u"\r",     u"\u00E9",
+                                                u"\u20AC", u"\uFFFD", u"\U0001F600", u"\xD83D", u"\xDE00",
+                                                u"\u0A0D", u"\u6100", u"\u4E2D",     u"\u0081"};
     return std::u16string(Units[Random() % std::size(Units)]);
   }
 };

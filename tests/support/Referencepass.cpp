@@ -13,9 +13,12 @@ bool IsUtf16(int coding) { return coding == CodingUtf16LE || coding == CodingUtf
 std::string_view TakeMark(std::string_view file, int& coding) {
   if (coding == CodingUtf8 && file.starts_with("\xEF\xBB\xBF")) return file.substr(0, 3);
   if (!IsUtf16(coding)) return {};
-  if (file.starts_with("\xFF\xFE")) coding = CodingUtf16LE;
-  else if (file.starts_with("\xFE\xFF")) coding = CodingUtf16BE;
-  else return {};
+  if (file.starts_with("\xFF\xFE"))
+    coding = CodingUtf16LE;
+  else if (file.starts_with("\xFE\xFF"))
+    coding = CodingUtf16BE;
+  else
+    return {};
   return file.substr(0, 2);
 }
 
@@ -36,8 +39,7 @@ std::vector<std::string_view> SplitLines(std::string_view content, int coding) {
   for (std::size_t start = 0; start < content.size();) {
     std::size_t end = content.find(lf, start);
     // In UTF-16 an LF counts only where a code unit begins.
-    while (IsUtf16(coding) && end != std::string_view::npos && (end - start) % 2 != 0)
-      end = content.find(lf, end + 1);
+    while (IsUtf16(coding) && end != std::string_view::npos && (end - start) % 2 != 0) end = content.find(lf, end + 1);
     end = end == std::string_view::npos ? content.size() : end + lf.size();
     lines.push_back(content.substr(start, end - start));
     start = end;
@@ -68,8 +70,9 @@ void ReferencePass(std::string_view file, TargetWriter& writer, TRangeProc& rang
 }
 
 std::string CountsLogLine(const TRangeProc& range, const TSelectionProc& selection, const TActionProc& action) {
-  return "Lines in file: " + std::to_string(range.LineCount) + ",  Lines in range: " +
-         std::to_string(range.InRangeCount) + ",  Selected: " + std::to_string(selection.SelectedCount) +
+  return "Lines in file: " + std::to_string(range.LineCount) +
+         ",  Lines in range: " + std::to_string(range.InRangeCount) +
+         ",  Selected: " + std::to_string(selection.SelectedCount) +
          ",  Modified: " + std::to_string(action.ModifiedCount);
 }
 

@@ -268,8 +268,8 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
   return WaitForProgram(started);
 }
 
-TStartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& cwd, const std::vector<std::string>& environment) {
+TStartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                             const std::vector<std::string>& environment) {
   // Output goes to files, so a chatty child never blocks on a full pipe; they are
   // unlinked at once and read back through their descriptors.
   char outName[] = "/tmp/qln-out-XXXXXX";

@@ -60,14 +60,18 @@ std::vector<std::string> DatabaseContent(const std::string& path);
 
 // A Log memo that keeps its entries, and a progress bar that keeps every position set.
 struct TRecordingMemo : TLogMemo {
-  TRecordingMemo() { AppendLine = [this](const std::string& text) { Lines.push_back(text); }; }
+  TRecordingMemo() {
+    AppendLine = [this](const std::string& text) { Lines.push_back(text); };
+  }
   TRecordingMemo(const TRecordingMemo&) = delete;
   TRecordingMemo& operator=(const TRecordingMemo&) = delete;
   std::vector<std::string> Lines;
 };
 
 struct TRecordingBar : TProgressBar {
-  TRecordingBar() { SetPosition = [this](int position) { Positions.push_back(position); }; }
+  TRecordingBar() {
+    SetPosition = [this](int position) { Positions.push_back(position); };
+  }
   TRecordingBar(const TRecordingBar&) = delete;
   TRecordingBar& operator=(const TRecordingBar&) = delete;
   std::vector<int> Positions;

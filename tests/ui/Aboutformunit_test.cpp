@@ -70,9 +70,8 @@ class AboutformunitTest : public QObject {
 
   void CreditIsHiddenWhenShownAgain() {
     TAboutForm about;
-    Show(about, "About QLN", [&](QDialog& dialog) {
-      QTest::mouseClick(&dialog, Qt::RightButton, Qt::ShiftModifier, QPoint(40, 150));
-    });
+    Show(about, "About QLN",
+         [&](QDialog& dialog) { QTest::mouseClick(&dialog, Qt::RightButton, Qt::ShiftModifier, QPoint(40, 150)); });
     bool hidden = false;
     Show(about, "About QLN", [&](QDialog&) { hidden = !about.HiddenPanel->isVisible(); });
     QVERIFY(hidden);

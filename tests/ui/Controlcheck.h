@@ -6,9 +6,9 @@
 // carries: the controls' accessible interfaces.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleInterface>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,7 +47,8 @@ inline QStringList UnnamedControls(const QWidget* root) {
 inline QStringList SilentControls(const QWidget* root) {
   QStringList silent;
   for (QWidget* control : root->findChildren<QWidget*>()) {
-    const bool reachable = control->isVisibleTo(root) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus);
+    const bool reachable =
+        control->isVisibleTo(root) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus);
     if (!reachable || qobject_cast<QAbstractItemView*>(control->parentWidget())) continue;
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
     if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())

@@ -226,10 +226,9 @@ class ActiontabTest : public QObject {
   void LoadingAStoredReplacePatternOffersAndChoosesIt() {
     TFormFixture f;
     const int profile = AddCopyProfile(f.DbPath, "Pages");
-    ExecSql(f.DbPath,
-            "UPDATE actions SET ACTpattern = 'cd', ACTreplace = 'XY', ACTpos2zero = 1, ACTpos2 = 4, "
-            "ACTindex = 19 WHERE ACTprofileID = " +
-                std::to_string(profile));
+    ExecSql(f.DbPath, "UPDATE actions SET ACTpattern = 'cd', ACTreplace = 'XY', ACTpos2zero = 1, ACTpos2 = 4, "
+                      "ACTindex = 19 WHERE ACTprofileID = " +
+                          std::to_string(profile));
     f.Form.CurrentProfileID = profile;
     ShowTab(f, ActionTab);
     QVERIFY(Action(f, 19)->isChecked());

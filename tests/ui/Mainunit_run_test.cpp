@@ -43,11 +43,11 @@ struct TRunFixture : test::TFormFixture {
     TDialogSeam::Replace([this](QWidget*, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons,
                                 QMessageBox::StandardButton) {
       const QCursor* cursor = QGuiApplication::overrideCursor();
-      Shown.push_back({text, icon,
-                       Form.BatchOpenBitBtn->isEnabled() || Form.ProfileExeBitBtn->isEnabled() ||
-                           Form.BatchExeBitBtn->isEnabled(),
-                       Form.MainPageControl->isEnabled(), cursor && cursor->shape() == Qt::WaitCursor,
-                       Form.MainPageControl->currentIndex()});
+      Shown.push_back(
+          {text, icon,
+           Form.BatchOpenBitBtn->isEnabled() || Form.ProfileExeBitBtn->isEnabled() || Form.BatchExeBitBtn->isEnabled(),
+           Form.MainPageControl->isEnabled(), cursor && cursor->shape() == Qt::WaitCursor,
+           Form.MainPageControl->currentIndex()});
       return QMessageBox::Ok;
     });
   }
@@ -67,9 +67,7 @@ struct TRunFixture : test::TFormFixture {
   std::vector<TShownState> Shown;
 };
 
-QStringList LogLines(const TRunFixture& fixture) {
-  return fixture.Form.LoPgMemo->toPlainText().split('\n');
-}
+QStringList LogLines(const TRunFixture& fixture) { return fixture.Form.LoPgMemo->toPlainText().split('\n'); }
 
 }  // namespace
 
@@ -96,10 +94,11 @@ class MainunitRunTest : public QObject {
     test::WriteFile(fixture.Dir / "page.html", "one\r\ntwo\r\n");
     fixture.Form.LoPgMemo->setPlainText("last run");
     fixture.RunBy("BatchExeBitBtn");
-    QCOMPARE(LogLines(fixture),
-             QStringList({"Open Batch", "Open profile: Copy", QString::fromStdString("SOURCE: " + fixture.Dir / "page.html"),
-                          QString::fromStdString("TARGET: " + fixture.Dir / "page.html.out"),
-                          "Lines in file: 2,  Lines in range: 2,  Selected: 2,  Modified: 0", "Close profile: Copy"}));
+    QCOMPARE(
+        LogLines(fixture),
+        QStringList({"Open Batch", "Open profile: Copy", QString::fromStdString("SOURCE: " + fixture.Dir / "page.html"),
+                     QString::fromStdString("TARGET: " + fixture.Dir / "page.html.out"),
+                     "Lines in file: 2,  Lines in range: 2,  Selected: 2,  Modified: 0", "Close profile: Copy"}));
     QCOMPARE(test::ReadFile(fixture.Dir / "page.html.out"), std::string("one\r\ntwo\r\n"));
     QCOMPARE(fixture.Form.ExeProgressBar->value(), 100000);
     QVERIFY(fixture.Shown.empty());

@@ -19,8 +19,8 @@
 #include "support/Testsupport.h"
 #include "ui/Aboutformunit.h"
 #include "ui/Controlcheck.h"
-#include "ui/Formfixture.h"
 #include "ui/Dialogseam.h"
+#include "ui/Formfixture.h"
 #include "ui/Mainunit.h"
 #include "ui/Selectformunit.h"
 
@@ -143,9 +143,12 @@ class MainunitTest : public QObject {
 
     // A profile whose run fails: its source is missing.
     const int profile = test::AddCopyProfile(fixture.DbPath, "Pages");
-    test::AddSourceTarget(fixture.DbPath, profile, {.Source = fixture.Dir / "missing.txt", .Target = fixture.Dir / "out.txt"});
+    test::AddSourceTarget(fixture.DbPath, profile,
+                          {.Source = fixture.Dir / "missing.txt", .Target = fixture.Dir / "out.txt"});
     const int batch = test::AddBatch(fixture.DbPath, "Nightly", {profile});
-    const auto press = [&](const char* button) { QTest::mouseClick(fixture.Find<QPushButton>(button), Qt::LeftButton); };
+    const auto press = [&](const char* button) {
+      QTest::mouseClick(fixture.Find<QPushButton>(button), Qt::LeftButton);
+    };
     const auto typeAndPress = [&](const char* edit, const char* text, const char* button) {
       fixture.Find<QLineEdit>(edit)->selectAll();
       QTest::keyClicks(fixture.Find<QLineEdit>(edit), text);
@@ -257,11 +260,11 @@ class MainunitTest : public QObject {
       int ItemCount;
       bool Upwards;
     } cases[] = {
-        {25 + 4 * 23, 5, false},      // exactly 4 rows of 23 below
-        {25 + 4 * 23 - 1, 5, true},   // one pixel short of the fourth row
-        {25 + 3 * 23, 4, false},      // a menu of 4 needs 3 rows
-        {25, 1, false},               // one item needs no room below
-        {25 + 22, 2, true},           // not one whole row
+        {25 + 4 * 23, 5, false},     // exactly 4 rows of 23 below
+        {25 + 4 * 23 - 1, 5, true},  // one pixel short of the fourth row
+        {25 + 3 * 23, 4, false},     // a menu of 4 needs 3 rows
+        {25, 1, false},              // one item needs no room below
+        {25 + 22, 2, true},          // not one whole row
     };
     for (const auto& c : cases) {
       QCOMPARE(RecentBatchMenuOpensUpwards(c.WorkAreaBottom, button, 23, c.ItemCount), c.Upwards);
@@ -379,12 +382,12 @@ class MainunitTest : public QObject {
     test::TFormFixture fixture;
     QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("TopPanel")),
              QStringList({"AboutBitBtn", "BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "StopBitBtn"}));
-    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("BaPg")),
-             QStringList({"BaPgBatchNameEdit", "BaPgBatchRenameBitBtn", "BaPgBatchNewBitBtn", "BaPgBatchCopyBitBtn",
-                          "BaPgBatchDeleteBitBtn", "BaPgProfileNameEdit", "BaPgProfileRenameBitBtn",
-                          "BaPgProfileNewBitBtn", "BaPgProfileCopyBitBtn", "BaPgProfileDeleteBitBtn",
-                          "BaPgProfileListBox", "BaPgProfileAddBitBtn", "BaPgProfileUpBitBtn", "BaPgProfileDownBitBtn",
-                          "BaPgProfileRemoveBitBtn"}));
+    QCOMPARE(
+        test::TabStops(&fixture.Form, fixture.Find<QWidget>("BaPg")),
+        QStringList({"BaPgBatchNameEdit", "BaPgBatchRenameBitBtn", "BaPgBatchNewBitBtn", "BaPgBatchCopyBitBtn",
+                     "BaPgBatchDeleteBitBtn", "BaPgProfileNameEdit", "BaPgProfileRenameBitBtn", "BaPgProfileNewBitBtn",
+                     "BaPgProfileCopyBitBtn", "BaPgProfileDeleteBitBtn", "BaPgProfileListBox", "BaPgProfileAddBitBtn",
+                     "BaPgProfileUpBitBtn", "BaPgProfileDownBitBtn", "BaPgProfileRemoveBitBtn"}));
     QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("SoPg")),
              QStringList({"SoPgListBox", "SoPgAddDirBitBtn", "SoPgAddFileBitBtn", "SoPgMoveUpBitBtn",
                           "SoPgMoveDownBitBtn", "SoPgRemoveBitBtn"}));
@@ -404,8 +407,8 @@ class MainunitTest : public QObject {
       QWidget* focus = QApplication::focusWidget();
       visited << (focus->objectName().startsWith("qt_") ? QString("tabs") : focus->objectName());
     }
-    QCOMPARE(visited, QStringList({"BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "tabs",
-                                   "BaPgBatchNameEdit", "BaPgBatchDeleteBitBtn"}));
+    QCOMPARE(visited, QStringList({"BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "tabs", "BaPgBatchNameEdit",
+                                   "BaPgBatchDeleteBitBtn"}));
   }
 
   // With a batch open, its profile chosen and a row of it chosen on each tab, the Tab key
@@ -415,8 +418,9 @@ class MainunitTest : public QObject {
   void TheTabKeyReachesEveryEnabledControlAndOnlyItReadsAsFocused() {
     test::TFormFixture fixture;
     const int profile = test::AddCopyProfile(fixture.DbPath, "Pages");
-    test::AddSourceTarget(fixture.DbPath, profile,
-                          {.IsDir = true, .Source = "/data/", .Filter = "*.txt", .Target = "/data/output/", .AddPre = true});
+    test::AddSourceTarget(
+        fixture.DbPath, profile,
+        {.IsDir = true, .Source = "/data/", .Filter = "*.txt", .Target = "/data/output/", .AddPre = true});
     const int other = test::AddCopyProfile(fixture.DbPath, "Other");
     fixture.Form.OpenBatch(test::AddBatch(fixture.DbPath, "Nightly", {profile, other}), true);
     QVERIFY(test::Activate(fixture));
@@ -425,15 +429,18 @@ class MainunitTest : public QObject {
       const char* List;
       QStringList Layout;  // the page's controls in the order of the layout
     } pages[] = {
-        {0, "BaPgProfileListBox",
+        {0,
+         "BaPgProfileListBox",
          {"BaPgBatchNameEdit", "BaPgBatchRenameBitBtn", "BaPgBatchNewBitBtn", "BaPgBatchCopyBitBtn",
           "BaPgBatchDeleteBitBtn", "BaPgProfileNameEdit", "BaPgProfileRenameBitBtn", "BaPgProfileNewBitBtn",
           "BaPgProfileCopyBitBtn", "BaPgProfileDeleteBitBtn", "BaPgProfileListBox", "BaPgProfileAddBitBtn",
           "BaPgProfileUpBitBtn", "BaPgProfileDownBitBtn", "BaPgProfileRemoveBitBtn"}},
-        {1, "SoPgListBox",
+        {1,
+         "SoPgListBox",
          {"SoPgListBox", "SoPgAddDirBitBtn", "SoPgAddFileBitBtn", "SoPgMoveUpBitBtn", "SoPgMoveDownBitBtn",
           "SoPgRemoveBitBtn"}},
-        {6, "TaPgListBox",
+        {6,
+         "TaPgListBox",
          {"TaPgListBox", "TaPgSameFileCheckBox", "TaPgLocationBitBtn", "TaPgAddStartCheckBox", "TaPgAddStartEdit",
           "TaPgAddEndCheckBox", "TaPgAddEndEdit"}},
     };
@@ -452,8 +459,7 @@ class MainunitTest : public QObject {
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(focus);
         QCOMPARE(test::FocusedElsewhere(&fixture.Form, focus), QStringList());
-        if (pageWidget->isAncestorOf(focus) && !reached.contains(focus->objectName()))
-          reached << focus->objectName();
+        if (pageWidget->isAncestorOf(focus) && !reached.contains(focus->objectName())) reached << focus->objectName();
       }
       QCOMPARE(reached, enabled);
     }
