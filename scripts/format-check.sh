@@ -4,8 +4,7 @@
 # where anything is off.
 #
 #   scripts/format-check.sh          the lines changed since .clang-format last changed,
-#                                    committed or not: the tree older than that keeps its
-#                                    layout until it is formatted in one commit of its own
+#                                    committed or not
 #   scripts/format-check.sh REV      the lines changed since REV, committed or not
 #   scripts/format-check.sh --all    every C++ file of the tree, whole
 set -euo pipefail
