@@ -42,6 +42,39 @@ TEST(Cataloguelist, BatchesThenProfilesByNameOneLineEach) {
                          "profile\tbeta\n");
 }
 
+// Names from a database someone else made reach a terminal: no control character may
+// work on it (an escape sequence could rewrite the screen or the title, or answer back).
+// Each is written visibly instead, as \x and two hex digits; a tab, CR or LF is a blank,
+// so every line keeps its two fields, and other characters stay as they are.
+TEST(Cataloguelist, ControlCharactersInNamesAreWrittenVisibly) {
+  TTempDir dir;
+  const std::string database = dir / "qln.dat";
+  test::MakeDatabaseWithTables(database);
+  // As hex, so that a NUL and bytes that are no UTF-8 reach the rows as they are.
+  const struct {
+    const char* Hex;
+    const char* Listed;
+  } cases[] = {
+      {"611B5B324A62", "a\\x1b[2Jb"},          // ESC
+      {"0761", "\\x07a"},                      // BEL
+      {"7F", "\\x7f"},                         // DEL
+      {"610062", "a\\x00b"},                   // NUL
+      {"C29B", "\\xc2\\x9b"},                  // U+009B, the C1 control CSI
+      {"9B", "\\x9b"},                         // 0x9B alone, CSI to an 8-bit terminal
+      {"09410D0A", " A  "},                    // tab, CR, LF as before
+      {"C3A9E282AC", "\xc3\xa9\xe2\x82\xac"},  // é and €: continuation bytes are no controls
+  };
+  for (const auto& c : cases) {
+    test::ExecSql(database, std::string("INSERT INTO profiletypes (PTname) VALUES (CAST(X'") + c.Hex + "' AS TEXT))");
+  }
+  const TListing listing = List(database);
+  EXPECT_TRUE(listing.Listed);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Hex);
+    EXPECT_NE(listing.Out.find(std::string("profile\t") + c.Listed + "\n"), std::string::npos) << listing.Out;
+  }
+}
+
 TEST(Cataloguelist, FilesThatAreNoSettingsDatabaseListNothing) {
   const struct {
     const char* Name;
