@@ -12,8 +12,11 @@ namespace qln {
 
 namespace {
 
-// The row key of the batch or profile, or 0 (logged) when there is none.
-int FindBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query, TRunLog& log) {
+// The row key of the batch or profile; nothing when there is none, or when its key is 0,
+// which marks no row anywhere (only a database made by hand has one). Either is logged,
+// and the second also set in `unusable`, when given.
+std::optional<int> FindBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query,
+                                    TRunLog& log, std::string* unusable) {
   const char* kind = IsBatch ? "Batch" : "Profile";
   const std::string key = IsBatch ? "BTID" : "PTID";
   const std::string table = IsBatch ? "batchtypes" : "profiletypes";
@@ -24,12 +27,18 @@ int FindBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, T
     query.Bind(":name", name);
   }
   query.Open();
-  int found = 0;
+  std::optional<int> found;
   if (query.Eof())
     log.WriteLogLine(std::string(kind) + (ByID ? " ID no exist." : " name no exist."));
   else
     found = ByID ? id : ToInt32(query.FieldAsInteger(0));
   query.Close();
+  if (found == 0) {
+    const std::string reason = std::string(kind) + " ID 0 is not valid.";
+    log.WriteLogLine(reason);
+    if (unusable) *unusable = reason;
+    found.reset();
+  }
   return found;
 }
 
@@ -47,18 +56,16 @@ std::vector<std::string> ReadBatchMembers(int batchId, TSqlQuery& query) {
   return profileIDs;
 }
 
-// The profile found, or the batch's profiles in their order; nothing when neither is
-// there (logged). The lookups share one read of the database; the run comes after it.
-std::optional<std::vector<std::string>> ProfilesToRun(bool ByID, bool IsBatch, int id, const std::string& name,
-                                                      TSqlQuery& query, TRunLog& log) {
-  const TSqlReadTransaction lookup(query.Connection());
-  const int found = FindBatchProfile(ByID, IsBatch, id, name, query, log);
-  if (!found) return std::nullopt;
-  if (IsBatch) return ReadBatchMembers(found, query);
-  return std::vector<std::string>{std::to_string(found)};
-}
-
 }  // namespace
+
+std::optional<std::vector<std::string>> ProfilesToRun(bool ByID, bool IsBatch, int id, const std::string& name,
+                                                      TSqlQuery& query, TRunLog& log, std::string* unusable) {
+  const TSqlReadTransaction lookup(query.Connection());
+  const std::optional<int> found = FindBatchProfile(ByID, IsBatch, id, name, query, log, unusable);
+  if (!found) return std::nullopt;
+  if (IsBatch) return ReadBatchMembers(*found, query);
+  return std::vector<std::string>{std::to_string(*found)};
+}
 
 bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
                      const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar,

@@ -3,6 +3,7 @@
 // and from the window: opens the log file, finds the batch or profile, and runs its
 // profiles in order with the progress bar, reporting every failure in the run log.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ inline constexpr int ProgressMax = 100000;
 bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
                      const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar,
                      TStopRequest* stop = nullptr, std::string* logFileError = nullptr);
+
+// The profile found, or the batch's profiles in their order, as decimal texts; nothing
+// when neither is there, or the row found has the key 0 (logged; the key's reason also in
+// `unusable`, when given, for a caller that says it elsewhere too). The look-ups share one
+// read of the database.
+std::optional<std::vector<std::string>> ProfilesToRun(bool ByID, bool IsBatch, int id, const std::string& name,
+                                                      TSqlQuery& query, TRunLog& log, std::string* unusable = nullptr);
 
 bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query, TRunLog& log,
                          const TProgressBar* progressBar);

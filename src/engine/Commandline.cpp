@@ -13,6 +13,7 @@
 
 #include "engine/Bpprocessunit.h"
 #include "engine/Cataloguelist.h"
+#include "engine/Logfileguard.h"
 #include "engine/Paramparseunit.h"
 #include "platform/Files.h"
 #include "platform/Settingsfile.h"
@@ -101,6 +102,27 @@ std::string NeededFileAt(const std::string& logFileName) {
   return "";
 }
 
+// Looks the batch or profile up before it runs: a row it cannot use is said on `err` (its
+// run logs it too), and a log file that is one of the files it takes is refused (the
+// reason, as LogFileClash gives it). What cannot be looked up is left to the run, which
+// fails on it before it takes any file.
+std::string CheckBeforeRun(bool isBatch, const std::string& name, TSqlQuery& query, const std::string& logFileName,
+                           std::FILE* err) {
+  if (name.empty()) return "";
+  std::string clash;
+  try {
+    TRunLog unwritten(nullptr, nullptr);
+    std::string unusable;
+    const auto profiles = ProfilesToRun(false, isBatch, 0, name, query, unwritten, &unusable);
+    if (!unusable.empty()) Say(err, {"qln: settings database ", SettingsDatabasePath(), ": ", unusable, "\n"});
+    if (profiles && IsAbsolutePath(logFileName)) clash = LogFileClash(*profiles, query, logFileName);
+  } catch (...) {
+    // The run meets it again and logs it.
+  }
+  query.Close();
+  return clash;
+}
+
 // Runs the named batch or profile; an empty name runs nothing and does not fail. A log
 // file that cannot be created is reported on `err`.
 bool RunNamed(bool isBatch, const std::string& name, TSqlQuery& query, const std::string& logFileName,
@@ -151,6 +173,12 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
   const TStopSignals signals(stop);
   if ((!batchName.empty() || !profileName.empty()) && !SettingsReady(err)) return ExitRunFailed;
   // The parser lets through at most one of the two names.
+  const bool isBatch = !batchName.empty();
+  if (const std::string clash = CheckBeforeRun(isBatch, isBatch ? batchName : profileName, query, logFileName, err);
+      !clash.empty()) {
+    Say(err, {"Refused log file ", logFileName, ": it is ", clash, "\n"});
+    return ExitUsage;
+  }
   bool ok = RunNamed(true, batchName, query, logFileName, stop, err);
   ok = RunNamed(false, profileName, query, logFileName, stop, err) && ok;
   if (stop.Honoured()) return ExitStoppedBy + signals.Caught();

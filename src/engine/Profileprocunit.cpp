@@ -145,26 +145,10 @@ bool TProfileProc::Load(TSqlQuery& query, int profileId, TRunLog& log, TRunProgr
   try {
     query.Close();
     const TSqlReadTransaction settings(query.Connection());
-    ProfileName = ReadProfileName(query, profileId);
-    const std::string id = std::to_string(profileId);
-    if (!OpenFirstRow(query,
-                      "SELECT SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, SATaddPre, SATpreName, "
-                      "SATaddPost, SATpostName, SATorder FROM sourcetargets WHERE (SATprofileID = " +
-                          id + ") ORDER BY SATorder ")) {
-      query.Close();
+    if (!ReadRows(query, profileId)) {
       WriteLogLine("Error: Source/Target parameters are empty. Profile: " + ProfileName);
       return false;
     }
-    using TRowList = std::vector<std::string> TProfileProc::*;
-    static constexpr std::pair<const char*, TRowList> Columns[] = {
-        {"SATisDir", &TProfileProc::SATisDir},     {"SATsource", &TProfileProc::SATsource},
-        {"SATfilter", &TProfileProc::SATfilter},   {"SATcoding", &TProfileProc::SATcoding},
-        {"SATsame", &TProfileProc::SATsame},       {"SATtarget", &TProfileProc::SATtarget},
-        {"SATaddPre", &TProfileProc::SATaddPre},   {"SATpreName", &TProfileProc::SATpreName},
-        {"SATaddPost", &TProfileProc::SATaddPost}, {"SATpostName", &TProfileProc::SATpostName}};
-    for (; !query.Eof(); query.Next())
-      for (const auto& [column, list] : Columns) (this->*list).push_back(query.FieldAsString(column));
-    query.Close();
     ProgressStep = progressShare / static_cast<int>(SATsource.size());
     const bool loaded = RangeProc_.Load(query, profileId, log) && SelectionProc_.Load(query, profileId, log) &&
                         ActionProc_.Load(query, profileId, log);
@@ -175,6 +159,29 @@ bool TProfileProc::Load(TSqlQuery& query, int profileId, TRunLog& log, TRunProgr
     WriteLogLine(CaughtErrorText());
     return false;
   }
+}
+
+bool TProfileProc::ReadRows(TSqlQuery& query, int profileId) {
+  ProfileName = ReadProfileName(query, profileId);
+  const std::string id = std::to_string(profileId);
+  if (!OpenFirstRow(query,
+                    "SELECT SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, SATaddPre, SATpreName, "
+                    "SATaddPost, SATpostName, SATorder FROM sourcetargets WHERE (SATprofileID = " +
+                        id + ") ORDER BY SATorder ")) {
+    query.Close();
+    return false;
+  }
+  using TRowList = std::vector<std::string> TProfileProc::*;
+  static constexpr std::pair<const char*, TRowList> Columns[] = {
+      {"SATisDir", &TProfileProc::SATisDir},     {"SATsource", &TProfileProc::SATsource},
+      {"SATfilter", &TProfileProc::SATfilter},   {"SATcoding", &TProfileProc::SATcoding},
+      {"SATsame", &TProfileProc::SATsame},       {"SATtarget", &TProfileProc::SATtarget},
+      {"SATaddPre", &TProfileProc::SATaddPre},   {"SATpreName", &TProfileProc::SATpreName},
+      {"SATaddPost", &TProfileProc::SATaddPost}, {"SATpostName", &TProfileProc::SATpostName}};
+  for (; !query.Eof(); query.Next())
+    for (const auto& [column, list] : Columns) (this->*list).push_back(query.FieldAsString(column));
+  query.Close();
+  return true;
 }
 
 bool TProfileProc::Run() {
@@ -202,17 +209,36 @@ bool TProfileProc::RunRow(std::size_t row) {
   const auto process = [&](const std::string& source, const std::string& target, bool listed) {
     return ProcessFile(source, target, sameFile, addPre, SATpreName[row], addPost, SATpostName[row], coding, listed);
   };
-  if (!IsOn(SATisDir[row])) return process(SATsource[row], SATtarget[row], false);
+  const std::optional<TRowSearch> search = RowSearch(row);
+  if (!search) return process(SATsource[row], SATtarget[row], false);
+  const std::vector<std::string> names = FindFiles(search->Directory, search->Filter);
+  Progress_->ShareRow(names.size());
+  for (const std::string& name : names)
+    if (!process(search->Directory + name, SATtarget[row] + name, true)) return false;
+  return true;
+}
+
+std::optional<TProfileProc::TRowSearch> TProfileProc::RowSearch(std::size_t row) const {
+  if (!IsOn(SATisDir[row])) return std::nullopt;
   // The directory searched is the one the found names belong to, also when the filter
   // carries a directory part of its own.
   const std::string pattern = SATsource[row] + SATfilter[row];
   const std::size_t nameStart = pattern.rfind('/') + 1;  // 0 when there is no "/"
-  const std::string directory = pattern.substr(0, nameStart);
-  const std::vector<std::string> names = FindFiles(directory, pattern.substr(nameStart));
-  Progress_->ShareRow(names.size());
-  for (const std::string& name : names)
-    if (!process(directory + name, SATtarget[row] + name, true)) return false;
-  return true;
+  return TRowSearch{pattern.substr(0, nameStart), pattern.substr(nameStart)};
+}
+
+std::vector<std::pair<std::string, std::string>> TProfileProc::RowFiles(std::size_t row) const {
+  const auto target = [&](const std::string& targetPath) {
+    return IsOn(SATsame[row]) ? std::string()
+                              : TargetFileName(targetPath, IsOn(SATaddPre[row]), SATpreName[row], IsOn(SATaddPost[row]),
+                                               SATpostName[row]);
+  };
+  const std::optional<TRowSearch> search = RowSearch(row);
+  if (!search) return {{SATsource[row], target(SATtarget[row])}};
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& name : FindFiles(search->Directory, search->Filter))
+    files.emplace_back(search->Directory + name, target(SATtarget[row] + name));
+  return files;
 }
 
 // ---- the source file pass ----

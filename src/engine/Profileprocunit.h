@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Actionprocunit.h"
@@ -37,6 +38,19 @@ class TProfileProc {
   // Processes every row in order; false as soon as a source file failed or the run was
   // stopped (the log's stop request, noticed at every file's start and between blocks).
   bool Run();
+  // Reads the profile's name and its source/target rows (a database error is thrown):
+  // false when it has none.
+  bool ReadRows(TSqlQuery& query, int profileId);
+  // What a directory row searches: the directory (with its "/") and the filter for the
+  // names in it; nothing for a file row.
+  struct TRowSearch {
+    std::string Directory;
+    std::string Filter;
+  };
+  std::optional<TRowSearch> RowSearch(std::size_t row) const;
+  // The files row `row` would take as it stands, each source with its target ("" in
+  // same-file mode): a file row's source, or what its directory search finds now.
+  std::vector<std::pair<std::string, std::string>> RowFiles(std::size_t row) const;
   void WriteLogLine(const std::string& text);
 
   // Turns one source file into its target (in same-file mode: back into itself). `listed`:

@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace qln {
@@ -761,6 +762,14 @@ void TWorkingFile::Remove() {
 
 // ---- directories ----
 
+namespace {
+
+bool TakenByFilter(const char* name, const std::string& filter) {
+  return name[0] != '.' && fnmatch(filter.c_str(), name, 0) == 0;
+}
+
+}  // namespace
+
 std::vector<std::string> FindFiles(const std::string& directory, const std::string& filter) {
   std::vector<std::string> names;
   if (!IsAbsolutePath(directory) || filter.empty()) return names;
@@ -770,12 +779,28 @@ std::vector<std::string> FindFiles(const std::string& directory, const std::stri
   TUtf8Matching utf8;
   while (dirent* entry = readdir(dir.get())) {
     const char* name = entry->d_name;
-    if (name[0] == '.' || fnmatch(filter.c_str(), name, 0) != 0 || !IsRegularEntry(dirfd(dir.get()), st.st_uid, *entry))
-      continue;
+    if (!TakenByFilter(name, filter) || !IsRegularEntry(dirfd(dir.get()), st.st_uid, *entry)) continue;
     names.emplace_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool FindFilesTakes(const std::string& name, const std::string& filter) {
+  TUtf8Matching utf8;
+  return !name.empty() && !filter.empty() && TakenByFilter(name.c_str(), filter);
+}
+
+bool SamePlace(const std::string& one, const std::string& other) {
+  struct stat a, b;
+  const bool oneExists = stat(one.c_str(), &a) == 0, otherExists = stat(other.c_str(), &b) == 0;
+  if (oneExists || otherExists) return oneExists && otherExists && IdOf(a) == IdOf(b);
+  const std::size_t oneName = one.rfind('/') + 1, otherName = other.rfind('/') + 1;
+  if (one.compare(oneName, std::string::npos, other, otherName) != 0) return false;
+  const std::string oneDirectory = one.substr(0, oneName), otherDirectory = other.substr(0, otherName);
+  if (stat(oneDirectory.c_str(), &a) == 0 && stat(otherDirectory.c_str(), &b) == 0) return IdOf(a) == IdOf(b);
+  return std::filesystem::path(oneDirectory).lexically_normal() ==
+         std::filesystem::path(otherDirectory).lexically_normal();
 }
 
 bool LinkWithoutReplacing(const std::string& from, const std::string& to) {

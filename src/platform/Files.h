@@ -307,6 +307,14 @@ class TWorkingFile {
 // a file elsewhere.
 std::vector<std::string> FindFiles(const std::string& directory, const std::string& filter);
 
+// Whether FindFiles takes a regular file called `name` (without a directory) by `filter`.
+bool FindFilesTakes(const std::string& name, const std::string& filter);
+
+// Both paths name one place: one existing file (through any link), or, where neither
+// exists yet, one name in one directory (the directories compared as files where they
+// exist, else their paths without "." and "..").
+bool SamePlace(const std::string& one, const std::string& other);
+
 // Puts the file `from` in place as `to` unless that name is taken (by anything, even a
 // link to nothing): a file that took it meanwhile is never replaced. True when `to`
 // exists afterwards, whichever file it is. `from` may still exist afterwards (it was

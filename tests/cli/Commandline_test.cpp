@@ -336,9 +336,8 @@ TEST(Commandline, AnOldDatabaseGetsItsIndexesAndAReadOnlyOneRunsAsItIs) {
   }
 }
 
-// A log file never takes the place of a file the run needs or works on: qln.dat and the
-// program are refused before anything is created; a source or target that is the log
-// fails that file, and the log holds log lines alone.
+// A log file never takes the place of a file every run needs: qln.dat and the program are
+// refused before anything is created.
 TEST(Commandline, LogFileNeverMixesWithTheFilesARunNeeds) {
   TInstalledQln qln;
   fs::create_symlink(qln.Dir / "qln.dat", qln.Dir / "settings-link");
@@ -357,10 +356,6 @@ TEST(Commandline, LogFileNeverMixesWithTheFilesARunNeeds) {
       {"a link to qln.dat", qln.Dir / "settings-link", 2,
        "Refused log file " + qln.Dir / "settings-link" + ": it is the settings database\n", ""},
       {"the program", qln.Qln, 2, "Refused log file " + qln.Qln + ": it is the qln program\n", ""},
-      {"the target", target, 1, "",
-       Joined({{"Open Batch"}, qln.Opened("Daily one", "one.txt"), {"Error: Opening target file error."}})},
-      {"the source", source, 1, "",
-       Joined({{"Open Batch"}, qln.Opened("Daily one", "one.txt"), {"Error: Opening source file error."}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -374,8 +369,83 @@ TEST(Commandline, LogFileNeverMixesWithTheFilesARunNeeds) {
     if (!c.Logged.empty()) {
       EXPECT_EQ(ReadFile(c.Log), c.Logged);
     }
-    // Nothing is written but the log.
-    EXPECT_EQ(qln.Written(), c.Log == target ? std::set<std::string>{"one.txt"} : std::set<std::string>{});
+    EXPECT_EQ(qln.Written(), std::set<std::string>{});
+  }
+}
+
+// Nor the place of a file the batch or profile named takes: the log would be made (and so
+// emptied) before the run reads its first file. It is refused before it is made, by its
+// name, through a link, and as a file a directory row takes or would take once made.
+TEST(Commandline, LogFileThatIsAFileOfTheRunIsRefused) {
+  TInstalledQln qln;
+  const std::string settings = qln.Dir / "qln.dat";
+  WriteFile(qln.Dir / "src/a.log", "a.log\r\n");
+  WriteFile(qln.Dir / "src/same.txt", "same.txt\r\n");
+  const int logs = test::AddCopyProfile(settings, "Logs");
+  test::AddSourceTarget(settings, logs,
+                        {.IsDir = true, .Source = qln.Dir / "src/", .Filter = "*.log", .Target = qln.Dir / "out/"});
+  const int same = test::AddCopyProfile(settings, "Same");
+  test::AddSourceTarget(settings, same, {.Source = qln.Dir / "src/same.txt", .Same = true});
+  fs::create_symlink(qln.Dir / "src/one.txt", qln.Dir / "one-link");
+  const struct {
+    std::string Run;
+    std::string Log;
+    std::string Clash;  // empty: the run goes on
+  } cases[] = {
+      {"/b:Daily", qln.Dir / "src/one.txt", "a source of Daily one"},
+      {"/b:Daily", qln.Dir / "one-link", "a source of Daily one"},
+      {"/b:Broken", qln.Dir / "src/three.txt", "a source of Three"},
+      {"/p:Daily one", qln.Dir / "out/one.txt", "a target of Daily one"},
+      {"/p:Daily one", qln.Dir.Path() + "//out/./one.txt", "a target of Daily one"},
+      {"/p:Same", qln.Dir / "src/same.txt", "a source of Same"},
+      {"/p:Logs", qln.Dir / "src/a.log", "a source of Logs"},
+      {"/p:Logs", qln.Dir / "out/a.log", "a target of Logs"},
+      {"/p:Logs", qln.Dir / "src/new.log", "a source of Logs"},
+      {"/p:Logs", qln.Dir / "src/.hidden.log", ""},
+      {"/p:Logs", qln.Dir / "src/run.txt", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Run + " " + c.Log);
+    qln.Clear();
+    const bool existed = test::Exists(c.Log);
+    const std::string before = existed ? ReadFile(c.Log) : "";
+    const test::TRunResult result = test::RunProgram(qln.Qln, {c.Run, "/l:" + c.Log});
+    if (c.Clash.empty()) {
+      EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
+      EXPECT_EQ(result.Stderr, "");
+      fs::remove(c.Log);
+      continue;
+    }
+    EXPECT_EQ(result.ExitStatus, 2);
+    EXPECT_EQ(result.Stderr, "Refused log file " + c.Log + ": it is " + c.Clash + "\n");
+    EXPECT_EQ(test::Exists(c.Log), existed);
+    if (existed) {
+      EXPECT_EQ(ReadFile(c.Log), before);
+    }
+    EXPECT_EQ(qln.Written(), std::set<std::string>{});
+  }
+}
+
+// A batch or profile whose key is 0 marks no row (a database made by hand): the run says
+// so in its log and on standard error, and takes no file.
+TEST(Commandline, ABatchOrProfileWithTheKeyZeroIsRefusedWithItsReason) {
+  TInstalledQln qln;
+  const std::string settings = qln.Dir / "qln.dat";
+  test::ExecSql(settings, "INSERT INTO batchtypes (BTID, BTname) VALUES (0, 'Zero');"
+                          "INSERT INTO batches (BATbatchID, BATprofileID, BATorder) VALUES (0, 1, 1);"
+                          "INSERT INTO profiletypes (PTID, PTname) VALUES (0, 'Nought');"
+                          "INSERT INTO sourcetargets (SATprofileID, SATsource, SATtarget) SELECT 0, SATsource, "
+                          "SATtarget FROM sourcetargets WHERE SATprofileID = 1");
+  const std::string path = fs::canonical(settings).string();
+  for (const auto& [run, reason] : {std::pair<std::string, std::string>{"/b:Zero", "Batch ID 0 is not valid."},
+                                    {"/p:Nought", "Profile ID 0 is not valid."}}) {
+    SCOPED_TRACE(run);
+    qln.Clear();
+    const test::TRunResult result = test::RunProgram(qln.Qln, {run, "/l:" + qln.Dir / "run.log"});
+    EXPECT_EQ(result.ExitStatus, 1);
+    EXPECT_EQ(result.Stderr, "qln: settings database " + path + ": " + reason + "\n");
+    EXPECT_EQ(ReadFile(qln.Dir / "run.log"), reason + "\r\n");
+    EXPECT_EQ(qln.Written(), std::set<std::string>{});
   }
 }
 
