@@ -1,7 +1,8 @@
 // Unattended runs of the real qln executable stopped by SIGINT, SIGTERM and SIGHUP at
-// random moments: every file holds its whole old or whole new content, nothing after the
-// file in progress ran, no working file is left, the log ends with the stop line and the
-// exit status is 128 + the signal.
+// random moments: every file holds its whole old or whole new content (a target that did
+// not exist: none or the whole new one), nothing after the file in progress ran, no
+// working file is left, the log ends with the stop line and the exit status is 128 + the
+// signal.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -63,19 +64,28 @@ std::vector<std::string> HiddenFiles(const std::string& dir) {
 // One directory of files and a profile that rewrites them, for one run at a time: runs
 // in several slots go side by side.
 class TSlot {
+  static std::string SmallName(int i) { return "s" + std::to_string(i) + ".txt"; }
+
  public:
   TSlot(const std::string& dir, const std::string& db, const std::string& name) : Dir_(dir), Name_(name) {
     fs::create_directories(dir + "/small");
+    fs::create_directories(dir + "/out");
+    fs::create_directories(dir + "/new");
     const int id = test::AddCopyProfile(db, name);
     test::ExecSql(db, "UPDATE actions SET ACTindex = 8, ACTreplace = 'X' WHERE ACTprofileID = " + std::to_string(id));
-    // Small files in same-file mode, then a large one (several blocks).
-    for (int i = 0; i < 6; ++i) {
-      const std::string path = dir + "/small/s" + std::to_string(i) + ".txt";
-      const std::string old = NumberedLines("small " + std::to_string(i), 300);
-      Files_.push_back({path, old, Marked(old)});
-    }
-    test::AddSourceTarget(db, id, {.IsDir = true, .Source = dir + "/small/", .Filter = "*.txt", .Same = true});
     const std::string large = NumberedLines("large", 80000);
+    std::vector<std::string> small;
+    for (int i = 0; i < 6; ++i) small.push_back(NumberedLines("small " + std::to_string(i), 300));
+    // In target mode: a large file (several blocks) into a target that holds yesterday's
+    // result, then the small files into targets that do not exist yet.
+    Files_.push_back({dir + "/out/large.txt", NumberedLines("yesterday", 70000), Marked(large)});
+    test::AddSourceTarget(db, id, {.Source = dir + "/large.txt", .Target = dir + "/out/large.txt"});
+    for (int i = 0; i < 6; ++i) Files_.push_back({dir + "/new/" + SmallName(i), std::nullopt, Marked(small[i])});
+    test::AddSourceTarget(db, id,
+                          {.IsDir = true, .Source = dir + "/small/", .Filter = "*.txt", .Target = dir + "/new/"});
+    // In same-file mode: the small files, then the large one.
+    for (int i = 0; i < 6; ++i) Files_.push_back({dir + "/small/" + SmallName(i), small[i], Marked(small[i])});
+    test::AddSourceTarget(db, id, {.IsDir = true, .Source = dir + "/small/", .Filter = "*.txt", .Same = true});
     Files_.push_back({dir + "/large.txt", large, Marked(large)});
     test::AddSourceTarget(db, id, {.Source = dir + "/large.txt", .Same = true});
   }
