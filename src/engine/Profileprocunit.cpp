@@ -1,7 +1,10 @@
 #include "engine/Profileprocunit.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -269,23 +272,35 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   // A target that is the source itself (by any name) is refused before anything of it is lost.
   const TFileId refused[] = {source.Id(), logId.value_or(source.Id())};
   TWorkingFile working(&Directory_);
-  if (!(sameFile ? working.Create(sourcePath, source, Target_) : Target_.Create(target, refused))) {
+  TFileReader oldTarget;
+  if (!(sameFile ? working.Create(sourcePath, source, Target_) : StartTarget(target, refused, oldTarget, working))) {
     WriteLogLine(TargetErrorText);
     return false;
   }
   bool done = false;
   try {
     StartFile(Target_, coding);
-    done = PassLines(source) && FinishFile(source, sameFile ? &working : nullptr);
+    done = PassLines(source) && FinishFile(sameFile ? source : oldTarget, working.Path().empty() ? nullptr : &working);
   } catch (...) {
     WriteLogLine(TargetErrorText);
   }
-  // A working file that did not take the source's place goes before anything more is
+  // A working file that did not take its file's place goes before anything more is
   // written to it.
   working.Remove();
   Target_.Close();
   Writer_.reset();
   return done;
+}
+
+bool TProfileProc::StartTarget(const std::string& target, std::span<const TFileId> refused, TFileReader& oldTarget,
+                               TWorkingFile& working) {
+  if (oldTarget.OpenForRewriting(target))
+    return std::find(refused.begin(), refused.end(), oldTarget.Id()) == refused.end() &&
+           oldTarget.Writable() != TWritable::No && (oldTarget.Status().st_mode & S_IWUSR) != 0 &&
+           working.Create(target, oldTarget, Target_);
+  if (errno == ENOENT) return working.Create(target, oldTarget, Target_);
+  // Not a regular file (EINVAL): a device or a pipe cannot be replaced, it takes the lines.
+  return errno == EINVAL && Target_.Create(target, refused);
 }
 
 void TProfileProc::FinishCopiesBeside(const std::string& path) {
@@ -595,7 +610,7 @@ void TProfileProc::HandOn(const TLine& line) {
   if (RangeProc_.InRange(line) && SelectionProc_.IsSelected(line)) ActionProc_.Apply(line);
 }
 
-bool TProfileProc::FinishFile(TFileReader& source, TWorkingFile* working) {
+bool TProfileProc::FinishFile(TFileReader& replaced, TWorkingFile* working) {
   // A working file stays open until it has the source's attributes.
   if (!(working ? Target_.Flush() : Target_.Close())) {
     WriteLogLine(TargetErrorText);
@@ -605,7 +620,7 @@ bool TProfileProc::FinishFile(TFileReader& source, TWorkingFile* working) {
                ",  Lines in range: " + std::to_string(RangeProc_.InRangeCount) +
                ",  Selected: " + std::to_string(SelectionProc_.SelectedCount) +
                ",  Modified: " + std::to_string(ActionProc_.ModifiedCount));
-  if (working && !working->Replace(source)) {
+  if (working && !working->Replace(replaced)) {
     WriteLogLine(CopyBackErrorText);
     return false;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -130,9 +131,17 @@ class TProfileProc {
   // change.From, then the insert; what follows begins at `base` + change.To.
   void WriteChange(std::string_view lines, std::size_t base, const TActionProc::TByteChange& change,
                    std::size_t& written);
-  // Closes the target, logs the counts and, in same-file mode, puts the working file's
-  // content in the source's place; false (logged) when that fails.
-  bool FinishFile(TFileReader& source, TWorkingFile* working);
+  // Opens `working` for the target `target`: a target that is there already (open as
+  // `oldTarget`, by its name or a link) keeps its place until the whole new content can
+  // take it, so a failed or stopped run leaves it as it was. A target that is one of the
+  // files `refused` (the source, the run log) or may not be written is refused before
+  // anything is made. A device or a pipe is written directly, as it cannot be replaced.
+  bool StartTarget(const std::string& target, std::span<const TFileId> refused, TFileReader& oldTarget,
+                   TWorkingFile& working);
+  // Closes the target, logs the counts and, where a working file was written, puts it in
+  // the place of `replaced` (the source, or the target as it was: not open when there was
+  // none); false (logged) when that fails.
+  bool FinishFile(TFileReader& replaced, TWorkingFile* working);
   // Finishes, once a profile, the copies into files with several names that a killed run
   // left in the directory of `path` (FinishCopies), and logs each; a file such a copy
   // into cannot be finished is not taken as a source.

@@ -189,6 +189,47 @@ bool CopyAttributes(int from, int to) {
 // The directory part of `path`, with its "/".
 std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
+// The name `path` finally leads to through symbolic links, also where nothing has that
+// name yet (a link to a file still to be made, as opening it to create would follow it);
+// empty (errno set) when it cannot be told.
+std::string FinalName(std::string path) {
+  std::string to(PATH_MAX, '\0');
+  for (int hops = 0; hops < 40; ++hops) {
+    const ssize_t size = readlink(path.c_str(), to.data(), to.size());
+    if (size < 0) return errno == EINVAL || errno == ENOENT ? path : std::string();  // EINVAL: no link
+    const std::string_view leads(to.data(), static_cast<std::size_t>(size));
+    path = leads.starts_with('/') ? std::string(leads) : DirectoryOf(path) + std::string(leads);
+  }
+  errno = ELOOP;
+  return {};
+}
+
+// The bits the umask takes from a new file's mode. Read, not set and set back: the umask
+// is the process's, and a moment's other one would go to the files other threads make.
+mode_t CurrentUmask() {
+  TDescriptor status{::open("/proc/self/status", O_RDONLY | O_CLOEXEC)};
+  char text[4096];
+  const ssize_t size = status.Fd >= 0 ? ::read(status.Fd, text, sizeof text - 1) : -1;
+  if (size > 0) {
+    text[size] = '\0';
+    if (const char* line = std::strstr(text, "\nUmask:"))
+      return static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8));
+  }
+  const mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
+// Renames `from` to `to`, both in the directory `at`, only while nothing has that name: a
+// file someone made meanwhile is never replaced. Where the file system cannot rename so,
+// the name is looked at first (the caller keeps other runs out of the directory).
+bool RenameToFreeName(int at, const std::string& from, const std::string& to) {
+  if (renameat2(at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  struct stat st;
+  return errno == EINVAL && fstatat(at, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+         renameat(at, from.c_str(), at, to.c_str()) == 0;
+}
+
 // The name `path` leads to the file `id`, and it is a regular file.
 // `path` is relative to the directory `at` (AT_FDCWD: the working directory).
 bool LeadsTo(int at, const std::string& path, const TFileId& id) {
@@ -430,14 +471,21 @@ bool DeleteFile(const std::string& path) { return IsAbsolutePath(path) && ::unli
 
 bool TWorkingFile::Create(const std::string& sourcePath, TFileReader& source, TFileWriter& writer) {
   Remove();
-  if (!IsAbsolutePath(sourcePath) || !source.IsOpen() || !source.Rewriting()) return false;
-  Final_ = sourcePath;
-  if (source.NameIsLink()) {
-    const std::unique_ptr<char, decltype(&free)> resolved(realpath(sourcePath.c_str(), nullptr), free);
-    if (!resolved) return false;
-    Final_ = resolved.get();
+  if (!IsAbsolutePath(sourcePath)) return false;
+  New_ = !source.IsOpen();
+  if (New_) {
+    Final_ = FinalName(sourcePath);
+    if (Final_.empty()) return false;
+  } else {
+    if (!source.Rewriting()) return false;
+    Final_ = sourcePath;
+    if (source.NameIsLink()) {
+      const std::unique_ptr<char, decltype(&free)> resolved(realpath(sourcePath.c_str(), nullptr), free);
+      if (!resolved) return false;
+      Final_ = resolved.get();
+    }
+    if (source.Status().st_nlink > 1 && !TakeTurn(source)) return false;
   }
-  if (source.Status().st_nlink > 1 && !TakeTurn(source)) return false;
   std::string path = WorkingTemplate(Final_, NAME_MAX);
   if (!writer.CreateExclusive(path)) {
     // A file system with shorter names than usual.
@@ -454,6 +502,8 @@ bool TWorkingFile::Create(const std::string& sourcePath, TFileReader& source, TF
 
 bool TWorkingFile::Replace(TFileReader& source) {
   if (Path_.empty() || !Writer_->Flush()) return false;
+  if (New_)
+    return fchmod(Writer_->Descriptor(), 0666 & ~CurrentUmask()) == 0 && Writer_->Close() && PutInPlace(nullptr);
   const struct stat& st = source.Status();
   const int from = source.Descriptor();
   // A source without write permission keeps its content, as a read-only file would.
@@ -468,11 +518,15 @@ bool TWorkingFile::Replace(TFileReader& source) {
   // capability, which the attributes and the mode then bring back.
   [[maybe_unused]] const int owned = fchown(fd, st.st_uid, st.st_gid);
   if (!CopyAttributes(from, fd) || fchmod(fd, st.st_mode & 07777) != 0 || !Writer_->Close()) return false;
+  return PutInPlace(&source);
+}
+
+bool TWorkingFile::PutInPlace(TFileReader* source) {
   // Runs in one directory take turns at the replacement, so the name surely leads to the
   // file that was read until it is replaced: a run that read a file another one replaced
   // meanwhile fails, instead of undoing that run's work. (Where the file system has no
   // locks, the check alone stands.)
-  const TFileId read = source.Id();
+  const TFileId read = source ? source->Id() : TFileId{};
   TReplacingDirectory own;
   TReplacingDirectory& directories = Directory_ ? *Directory_ : own;
   // A directory kept open since an earlier file may have been replaced under its name
@@ -485,11 +539,11 @@ bool TWorkingFile::Replace(TFileReader& source) {
   return ReplaceIn(directories, source, read);
 }
 
-bool TWorkingFile::ReplaceIn(TReplacingDirectory& directories, TFileReader& source, const TFileId& read) {
+bool TWorkingFile::ReplaceIn(TReplacingDirectory& directories, TFileReader* source, const TFileId& read) {
   const std::size_t nameStart = Final_.rfind('/') + 1;
   // The name is compared with the file read only while that file is open: closed, its
   // inode number is free, and a newer file given the same number would pass for it.
-  if (!source.IsOpen()) return false;
+  if (source && !source->IsOpen()) return false;
   const int directory = directories.Open(Final_.substr(0, nameStart));
   if (directory >= 0) flock(directory, LOCK_EX);
   // Both names are looked up in the directory locked; one that cannot be opened (no right
@@ -497,11 +551,12 @@ bool TWorkingFile::ReplaceIn(TReplacingDirectory& directories, TFileReader& sour
   const int at = directory >= 0 ? directory : AT_FDCWD;
   const std::string name = directory >= 0 ? Final_.substr(nameStart) : Final_;
   const std::string working = directory >= 0 ? Path_.substr(Path_.rfind('/') + 1) : Path_;
-  bool replaced = LeadsTo(at, name, read);
+  bool replaced = !source || LeadsTo(at, name, read);
   // Closed before the rename: ext4 keeps a file that is replaced while open as an orphan
   // until it is closed, at the cost of two journal updates. Its name still holds it.
-  if (replaced) source.Close();
-  replaced = replaced && ::renameat(at, working.c_str(), at, name.c_str()) == 0;
+  if (replaced && source) source->Close();
+  replaced = replaced &&
+             (source ? ::renameat(at, working.c_str(), at, name.c_str()) == 0 : RenameToFreeName(at, working, name));
   if (directory >= 0) flock(directory, LOCK_UN);
   if (replaced) Path_.clear();
   return replaced;

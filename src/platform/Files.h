@@ -241,12 +241,13 @@ class TReplacingDirectory {
   int Fd_ = -1;
 };
 
-// The file same-file mode writes, and its way into the source's place. It is a new file
-// of its own beside the file the source's name finally leads to, under a hidden name
-// (".name~" and random characters), so that no name someone else made is ever written
-// through, an editor's "name~" stays, and a directory row never takes it as a source.
-// Only its owner may read it while it is written. On every way out without Replace
-// succeeding it is removed, and the source stays as it was.
+// The file a run writes, and its way into the place of the file it replaces: the source
+// in same-file mode, the target in target mode. It is a new file of its own beside the
+// file the name finally leads to, under a hidden name (".name~" and random characters),
+// so that no name someone else made is ever written through, an editor's "name~" stays,
+// and a directory row never takes it as a source. Only its owner may read it while it is
+// written. On every way out without Replace succeeding it is removed, and the file it
+// was to replace stays as it was (or stays missing).
 class TWorkingFile {
  public:
   // `directory`, when given, keeps the directory of the replacement open for the next one.
@@ -260,6 +261,8 @@ class TWorkingFile {
   // with it, and once a copy into it that a killed run left is finished (the source then
   // knows its new status). False (nothing made) when it cannot be created there, or such
   // a copy cannot be finished.
+  // A `source` that is not open stands for a file that does not exist yet (a new target):
+  // the working file goes where the name, or the link it is, finally leads.
   bool Create(const std::string& sourcePath, TFileReader& source, TFileWriter& writer);
   // After the last line: the content written becomes the source's, and the writer is
   // closed. A plain file with one name is replaced in one step (renamed over) once the
@@ -271,6 +274,8 @@ class TWorkingFile {
   // the source is not writable, its name no longer leads to the file that was read, or
   // any step fails. What the source was (links, mode, owner) is taken from its opening.
   // `source` may be closed afterwards.
+  // A new file gets the mode a file created now would get (0666 less the umask) and takes
+  // its name only while nothing has it.
   bool Replace(TFileReader& source);
   // Removes the working file unless it took the source's place; what the writer still
   // holds is not written.
@@ -291,12 +296,16 @@ class TWorkingFile {
   // The copy into a file with several names (CopyIntoFile): failed half way, the working
   // file stays for the copy to be finished later.
   bool CopyBack(const TFileReader& source);
-  // The replacement by rename, in the directory `directories` opens for Final_.
-  bool ReplaceIn(TReplacingDirectory& directories, TFileReader& source, const TFileId& read);
+  // Renames the working file to Final_, in its directory kept open or opened afresh:
+  // over the file `source` read, or where there is none (a new file), to a name nothing has.
+  bool PutInPlace(TFileReader* source);
+  // The rename, in the directory `directories` opens for Final_.
+  bool ReplaceIn(TReplacingDirectory& directories, TFileReader* source, const TFileId& read);
 
   TReplacingDirectory* Directory_ = nullptr;
   TFileWriter* Writer_ = nullptr;
   std::string Final_;  // the file the source's name finally leads to
+  bool New_ = false;   // Final_ did not exist
   std::string Path_;
 };
 

@@ -506,6 +506,7 @@ TEST_F(ProfileprocTest, FailedFilesLeaveTheSourceAsItWas) {
       {"target is a hard link of the source", source, alias, "Error: Opening target file error."},
       {"missing target directory", source, Dir / "none/out.txt", "Error: Opening target file error."},
       {"read-only source in same-file mode", readOnly, "", "Error: Copying to target file error."},
+      {"read-only target", source, readOnly, "Error: Opening target file error."},
       {"listed source gone", Dir / "missing.txt", Dir / "out.txt", "Error: Source file no exists.", true},
       {"listed source gone, same-file mode", Dir / "missing.txt", "", "Error: Source file no exists.", true},
       {"listed source a directory by now, same-file mode", Dir.Path(), "", "Error: Source file no exists.", true},
