@@ -2,11 +2,8 @@
 # Builds under ThreadSanitizer, in build-tsan, the tests that run the engine off the thread
 # that started it, and runs them: runs started from the window (on a thread of Qt's pool,
 # their log lines, positions and end coming back as queued signals) and two connections
-# to one settings database from two threads. Extra arguments go to cmake.
-# Not yet part of CI: the hand-over of a run to Qt's thread pool and of its signals back
-# goes through locks inside Qt that ThreadSanitizer cannot see, so the run's reading of
-# what the window gave it still shows as a race (scripts/tsan.supp keeps out what lies
-# wholly inside Qt).
+# to one settings database from two threads. Extra arguments go to cmake. CI runs it
+# (.ci/run); scripts/tsan.supp keeps out what lies wholly inside Qt's own libraries.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$here/build-tsan"
@@ -18,5 +15,7 @@ bash "$here/scripts/install-missing.sh" g++ cmake ninja-build pkg-config libsqli
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQLN_TSAN=ON -DQLN_TESTS=ON "$@" >&2
 cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]}" >&2
 cd "$build_dir"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/scripts/tsan.supp ${TSAN_OPTIONS:-}" \
+# QT_NO_GLIB: Qt's own event dispatcher, not GLib's, whose threads' hand-overs inside an
+# uninstrumented library would show as races of their own.
+QT_NO_GLIB=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/scripts/tsan.supp ${TSAN_OPTIONS:-}" \
   ctest --output-on-failure -j "$(nproc)" -R "$tests"

@@ -1,7 +1,5 @@
 #include "ui/Runjob.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include "engine/Bpprocessunit.h"
 #include "store/Maindatamoduleunit.h"
 
@@ -12,7 +10,7 @@ TRunJob::~TRunJob() { Wait(); }
 void TRunJob::Start(bool isBatch, int id, const std::string& databasePath) {
   Wait();
   StopRequest_ = std::make_unique<TStopRequest>();
-  Future_ = QtConcurrent::run([this, isBatch, id, databasePath, stop = StopRequest_.get()] {
+  Thread_ = std::thread([this, isBatch, id, databasePath, stop = StopRequest_.get()] {
     // The store of the window stays on its own thread; the run reads through its own.
     TMainDataModule runStore(databasePath);
     const TLogMemo memo{.AppendLine = [this](const std::string& text) { emit LogLine(QString::fromStdString(text)); }};
@@ -22,7 +20,9 @@ void TRunJob::Start(bool isBatch, int id, const std::string& databasePath) {
   });
 }
 
-void TRunJob::Wait() { Future_.waitForFinished(); }
+void TRunJob::Wait() {
+  if (Thread_.joinable()) Thread_.join();
+}
 
 void TRunJob::Stop() {
   if (StopRequest_) StopRequest_->Request();

@@ -1,15 +1,15 @@
 #pragma once
-// Runs a batch or a profile off the user-interface thread, so the window keeps repainting
-// and its progress bar and Log tab follow the run. The run has a connection of its own to
+// Runs a batch or a profile on a thread of its own, off the user-interface thread, so the
+// window keeps repainting and its progress bar and Log tab follow the run. The run has a connection of its own to
 // the settings database; its log lines, its progress positions and its end come back as
 // queued signals, in the order the engine gave them.
 
-#include <QFuture>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/Stoprequest.h"
 
@@ -24,7 +24,7 @@ class TRunJob : public QObject {
   ~TRunJob() override;
 
   // Runs batch (`isBatch`) or profile `id` of the database at `databasePath` on a thread
-  // of the pool; the one run still finishing is waited for first.
+  // of its own; the one run still finishing is waited for first.
   void Start(bool isBatch, int id, const std::string& databasePath);
   // Waits until the run has ended; its signals may still be queued.
   void Wait();
@@ -38,7 +38,9 @@ class TRunJob : public QObject {
   void Finished(bool ok, bool stopped);
 
  private:
-  QFuture<void> Future_;
+  // A thread of its own rather than one of a pool: starting and joining it are the
+  // hand-overs of the run's arguments and of its end that ThreadSanitizer can see.
+  std::thread Thread_;
   // The request of the run going, or of the last one; a new one for every run.
   std::unique_ptr<TStopRequest> StopRequest_;
 };
