@@ -206,7 +206,7 @@ std::string FinalName(std::string path) {
 
 // The bits the umask takes from a new file's mode. Read, not set and set back: the umask
 // is the process's, and a moment's other one would go to the files other threads make.
-mode_t CurrentUmask() {
+mode_t ReadUmask() {
   TDescriptor status{::open("/proc/self/status", O_RDONLY | O_CLOEXEC)};
   char text[4096];
   const ssize_t size = status.Fd >= 0 ? ::read(status.Fd, text, sizeof text - 1) : -1;
@@ -220,14 +220,25 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// The umask, read once, when the first new file is put in place: qln never sets its own, and a
+// reading costs the kernel a whole status report.
+mode_t CurrentUmask() {
+  static const mode_t mask = ReadUmask();
+  return mask;
+}
+
 // Renames `from` to `to`, both in the directory `at`, only while nothing has that name: a
 // file someone made meanwhile is never replaced. Where the file system cannot rename so,
-// the name is looked at first (the caller keeps other runs out of the directory).
+// the name is looked at first, while other runs keep out of the directory.
 bool RenameToFreeName(int at, const std::string& from, const std::string& to) {
   if (renameat2(at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL) return false;
+  if (at != AT_FDCWD) flock(at, LOCK_EX);
   struct stat st;
-  return errno == EINVAL && fstatat(at, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
-         renameat(at, from.c_str(), at, to.c_str()) == 0;
+  const bool renamed = fstatat(at, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+                       renameat(at, from.c_str(), at, to.c_str()) == 0;
+  if (at != AT_FDCWD) flock(at, LOCK_UN);
+  return renamed;
 }
 
 // The name `path` leads to the file `id`, and it is a regular file.
@@ -235,6 +246,20 @@ bool RenameToFreeName(int at, const std::string& from, const std::string& to) {
 bool LeadsTo(int at, const std::string& path, const TFileId& id) {
   struct stat st;
   return fstatat(at, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && IdOf(st) == id;
+}
+
+// Renames `working` over `name`, both in the directory `at`, while that name still leads
+// to the file `read`, still open as `source` (closed here).
+bool ReplaceRead(int at, const std::string& working, const std::string& name, TFileReader& source,
+                 const TFileId& read) {
+  if (at != AT_FDCWD) flock(at, LOCK_EX);
+  bool replaced = LeadsTo(at, name, read);
+  // Closed before the rename: ext4 keeps a file that is replaced while open as an orphan
+  // until it is closed, at the cost of two journal updates. Its name still holds it.
+  if (replaced) source.Close();
+  replaced = replaced && ::renameat(at, working.c_str(), at, name.c_str()) == 0;
+  if (at != AT_FDCWD) flock(at, LOCK_UN);
+  return replaced;
 }
 
 // The working file's name pattern for the file `path`: "." + name + "~" + six random
@@ -474,7 +499,7 @@ bool TWorkingFile::Create(const std::string& sourcePath, TFileReader& source, TF
   if (!IsAbsolutePath(sourcePath)) return false;
   New_ = !source.IsOpen();
   if (New_) {
-    Final_ = FinalName(sourcePath);
+    Final_ = source.NameIsLink() ? FinalName(sourcePath) : sourcePath;
     if (Final_.empty()) return false;
   } else {
     if (!source.Rewriting()) return false;
@@ -545,19 +570,13 @@ bool TWorkingFile::ReplaceIn(TReplacingDirectory& directories, TFileReader* sour
   // inode number is free, and a newer file given the same number would pass for it.
   if (source && !source->IsOpen()) return false;
   const int directory = directories.Open(Final_.substr(0, nameStart));
-  if (directory >= 0) flock(directory, LOCK_EX);
   // Both names are looked up in the directory locked; one that cannot be opened (no right
   // to read it) is reached by its path.
   const int at = directory >= 0 ? directory : AT_FDCWD;
   const std::string name = directory >= 0 ? Final_.substr(nameStart) : Final_;
   const std::string working = directory >= 0 ? Path_.substr(Path_.rfind('/') + 1) : Path_;
-  bool replaced = !source || LeadsTo(at, name, read);
-  // Closed before the rename: ext4 keeps a file that is replaced while open as an orphan
-  // until it is closed, at the cost of two journal updates. Its name still holds it.
-  if (replaced && source) source->Close();
-  replaced = replaced &&
-             (source ? ::renameat(at, working.c_str(), at, name.c_str()) == 0 : RenameToFreeName(at, working, name));
-  if (directory >= 0) flock(directory, LOCK_UN);
+  // A new file's rename checks its name itself.
+  const bool replaced = source ? ReplaceRead(at, working, name, *source, read) : RenameToFreeName(at, working, name);
   if (replaced) Path_.clear();
   return replaced;
 }

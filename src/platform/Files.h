@@ -262,7 +262,8 @@ class TWorkingFile {
   // knows its new status). False (nothing made) when it cannot be created there, or such
   // a copy cannot be finished.
   // A `source` that is not open stands for a file that does not exist yet (a new target):
-  // the working file goes where the name, or the link it is, finally leads.
+  // the working file goes beside the name, or, where OpenForRewriting found the name a
+  // link that leads to nothing yet, where the link finally leads.
   bool Create(const std::string& sourcePath, TFileReader& source, TFileWriter& writer);
   // After the last line: the content written becomes the source's, and the writer is
   // closed. A plain file with one name is replaced in one step (renamed over) once the

@@ -5,6 +5,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -142,6 +143,19 @@ TEST_F(TargetmodeTest, LinkedAndNewTargetsGetTheNewContentWhereTheyAre) {
   EXPECT_EQ(Listing(Dir / "out"),
             (std::vector<std::string>{"dangling.txt", "link.txt", "new.txt", "one.txt", "two.txt"}));
   EXPECT_EQ(Listing(Dir / "real"), (std::vector<std::string>{"later.txt", "linked.txt"}));
+}
+
+// A device cannot be replaced: it takes the lines as before (a null device made in the
+// test's directory, where root may make one).
+TEST_F(TargetmodeTest, DeviceTargetIsWrittenDirectly) {
+  const std::string device = Dir / "out/null";
+  if (geteuid() != 0 || mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "a device can be made by root alone";
+  Row("a.txt", "lines\r\n", device);
+  const test::TRunResult result = Run();
+  ASSERT_EQ(result.ExitStatus, 0) << result.Stderr << ReadFile(Log);
+  EXPECT_TRUE(S_ISCHR(StatOf(device).st_mode));
+  EXPECT_EQ(Listing(Dir / "out"), std::vector<std::string>{"null"});
 }
 
 // A write that fails half way fails the run and leaves the earlier target in `dir` byte
