@@ -111,6 +111,11 @@ bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& nam
         result = RunProfileList(profileIDs, query, log, progressBar);
       }
     }
+  } catch (const TDbError& error) {
+    // The settings database could not be read: which one, and why.
+    log.WriteLogLine(CaughtErrorText());
+    log.WriteLogLine("Settings database " + query.Connection().DatabasePath + ": " + error.what());
+    result = false;
   } catch (...) {
     log.WriteLogLine(CaughtErrorText());
     result = false;

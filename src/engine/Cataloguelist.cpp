@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/Codepage.h"
-#include "store/Schema.h"
+#include "store/Databaseidentity.h"
 
 namespace qln {
 
@@ -67,12 +67,8 @@ bool HasTable(TSqlQuery& query, const std::string& table) {
 }  // namespace
 
 bool ListCatalogue(TSqlQuery& query, std::string& lines, std::string& message) {
-  if (ReadInteger(query, "PRAGMA application_id") != DatabaseApplicationId) {
-    message = IncorrectIdentificationText;
-    return false;
-  }
-  if (ReadInteger(query, "PRAGMA user_version") != DatabaseUserVersion) {
-    message = IncorrectVersionText;
+  if (std::string problem = IdentityProblem(query); !problem.empty()) {
+    message = std::move(problem);
     return false;
   }
   std::string listed;

@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/Settingsfile.h"
 #include "platform/Stopsignals.h"
+#include "store/Databaseidentity.h"
 
 namespace qln {
 
@@ -40,7 +41,7 @@ void Say(std::FILE* stream, std::initializer_list<std::string_view> parts) {
 // user's own); a failure names the path and ends like a failed run.
 bool SettingsReady(std::FILE* err) {
   std::string message;
-  if (PrepareSettingsDatabase(message)) return true;
+  if (PrepareSettingsDatabase(message, FileIdentityProblem)) return true;
   Say(err, {"qln: ", message, "\n"});
   return false;
 }
@@ -116,6 +117,9 @@ std::string CheckBeforeRun(bool isBatch, const std::string& name, TSqlQuery& que
     const auto profiles = ProfilesToRun(false, isBatch, 0, name, query, unwritten, &unusable);
     if (!unusable.empty()) Say(err, {"qln: settings database ", SettingsDatabasePath(), ": ", unusable, "\n"});
     if (profiles && IsAbsolutePath(logFileName)) clash = LogFileClash(*profiles, query, logFileName);
+  } catch (const TDbError& error) {
+    // The run meets it again and logs it; the path and the reason are said here too.
+    Say(err, {"qln: settings database ", SettingsDatabasePath(), ": ", error.what(), "\n"});
   } catch (...) {
     // The run meets it again and logs it.
   }

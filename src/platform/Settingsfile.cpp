@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -43,30 +44,87 @@ std::string HomeDirectory() {
 // `what` and the reason of the failure that set errno.
 std::string Failure(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// Makes `directory` and each missing parent, private to the user (mode 0700).
-bool MakeDirectories(const std::string& directory, std::string& failure) {
+bool OwnedByUserOrRoot(const struct stat& st) { return st.st_uid == geteuid() || st.st_uid == 0; }
+
+// Why the directory `st` tells of may not lead to the user's settings, as OpenSSH refuses
+// a key file: someone else could put other rules in place. Empty when it may. Root's
+// directories are the system's; a sticky one (such as /tmp) lets nobody else replace
+// what the user keeps in it. A directory the user's own group may write counts as the
+// user's (a group of the user's own, as Debian makes for every user).
+std::string UnsafeDirectory(const struct stat& st) {
+  if (!OwnedByUserOrRoot(st)) return "it belongs to another user";
+  const bool othersWrite = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != getegid());
+  if (othersWrite && !(st.st_uid == 0 && (st.st_mode & S_ISVTX) != 0)) return "others may write to it";
+  return "";
+}
+
+// Calls `each` with every directory on the way to `directory`, from the root on, and
+// stops where it returns false; false then.
+template <class TEach>
+bool ForEachDirectoryOnTheWay(const std::string& directory, TEach each) {
   for (std::size_t end = directory.find('/', 1);; end = directory.find('/', end + 1)) {
-    const std::string part = directory.substr(0, end);
+    if (!each(end == std::string::npos ? directory : directory.substr(0, end))) return false;
+    if (end == std::string::npos) return true;
+  }
+}
+
+// The directory `part`, whose status is `st`, is safe (else `failure` says why).
+bool SafeDirectory(const std::string& part, const struct stat& st, std::string& failure) {
+  const std::string unsafe = UnsafeDirectory(st);
+  if (!unsafe.empty()) failure = "refused the directory " + part + ": " + unsafe;
+  return unsafe.empty();
+}
+
+// Every directory of the way the links to `directory` (which exists) lead is safe.
+bool SafeRealPath(const std::string& directory, std::string& failure) {
+  const std::unique_ptr<char, decltype(&free)> real(realpath(directory.c_str(), nullptr), free);
+  if (!real) {
+    failure = Failure("cannot find the directory " + directory);
+    return false;
+  }
+  return ForEachDirectoryOnTheWay(real.get(), [&](const std::string& part) {
     struct stat st;
-    if (mkdir(part.c_str(), 0700) != 0 && !(stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-      // A name taken by something else than a directory.
-      if (errno == EEXIST) errno = ENOTDIR;
+    if (stat(part.c_str(), &st) == 0) return SafeDirectory(part, st, failure);
+    failure = Failure("cannot find the directory " + part);
+    return false;
+  });
+}
+
+// Makes `directory` and each missing parent, private to the user (mode 0700), and checks
+// every directory on the way, as written and where a link on the way leads: a link of
+// another user, or a directory UnsafeDirectory refuses, fails with its path and why.
+bool MakeSafeDirectories(const std::string& directory, std::string& failure) {
+  return ForEachDirectoryOnTheWay(directory, [&](const std::string& part) {
+    struct stat st;
+    if (lstat(part.c_str(), &st) != 0 &&
+        ((mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) || lstat(part.c_str(), &st) != 0)) {
       failure = Failure("cannot create the directory " + part);
       return false;
     }
-    if (end == std::string::npos) return true;
-  }
+    if (S_ISLNK(st.st_mode)) {
+      if (OwnedByUserOrRoot(st)) return SafeRealPath(part, failure);
+      failure = "refused the directory " + part + ": it is a link of another user";
+      return false;
+    }
+    if (S_ISDIR(st.st_mode)) return SafeDirectory(part, st, failure);
+    errno = ENOTDIR;
+    failure = Failure("cannot create the directory " + part);
+    return false;
+  });
+}
+
+// Why the delivered database cannot be copied (empty when it can): a copy of a damaged
+// one would be kept for ever, and every start would fail on it.
+std::string DeliveredProblem(const std::string& delivered, const TDatabaseCheck& check) {
+  if (!RegularFileExists(delivered)) return "the delivered database " + delivered + " is missing";
+  const std::string problem = check ? check(delivered) : std::string();
+  return problem.empty() ? problem : "the delivered database " + delivered + " is no settings database: " + problem;
 }
 
 // Copies `delivered` to `target` through a hidden file beside it, so that the name never
 // carries a half-made database and a file that took the name meanwhile stays as it is.
 bool CopyDelivered(const std::string& delivered, const std::string& target, std::string& failure) {
-  if (!RegularFileExists(delivered)) {
-    failure = "the delivered database " + delivered + " is missing";
-    return false;
-  }
   const std::string directory = target.substr(0, target.rfind('/'));
-  if (!MakeDirectories(directory, failure)) return false;
   std::string temporary = directory + "/.qln.dat.XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) {
@@ -116,17 +174,28 @@ std::string DeliveredDatabasePath(const std::string& executableDirectory) {
   return directory + std::string(rest);
 }
 
-bool PrepareSettingsDatabase(std::string& message) {
+bool FollowSettingsLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid == geteuid();
+}
+
+bool PrepareSettingsDatabase(std::string& message, const TDatabaseCheck& deliveredCheck) {
   const std::string path = SettingsDatabasePath();
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0) return true;
+  const bool exists = lstat(path.c_str(), &st) == 0;
   if (path == BesideExecutable()) {
+    if (exists) return true;
     message = "no settings database: " + path + " does not exist, and no home directory is known to keep one in";
     return false;
   }
-  std::string failure;
-  if (CopyDelivered(DeliveredDatabasePath(ExecutableDirectory()), path, failure)) return true;
-  message = "cannot create the settings database " + path + ": " + failure;
+  const std::string delivered = DeliveredDatabasePath(ExecutableDirectory());
+  std::string failure = exists ? std::string() : DeliveredProblem(delivered, deliveredCheck);
+  if (failure.empty()) MakeSafeDirectories(path.substr(0, path.rfind('/')), failure);
+  if (failure.empty() && exists && S_ISLNK(st.st_mode) && !FollowSettingsLink(path))
+    failure = "it is a link of another user";
+  if (failure.empty() && (exists || CopyDelivered(delivered, path, failure))) return true;
+  message =
+      (exists ? "cannot use the settings database " : "cannot create the settings database ") + path + ": " + failure;
   return false;
 }
 

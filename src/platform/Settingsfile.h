@@ -4,6 +4,7 @@
 // their own, $XDG_DATA_HOME/quillon/qln.dat, made on first start as a copy of the empty
 // database the installation delivers (share/quillon/qln.dat beside the bin directory).
 
+#include <functional>
 #include <string>
 
 namespace qln {
@@ -20,9 +21,22 @@ std::string PerUserDatabasePath(const char* xdgDataHome, const std::string& home
 // `executableDirectory` (with its trailing "/").
 std::string DeliveredDatabasePath(const std::string& executableDirectory);
 
+// Why the file at a path is no settings database ("" when it is one).
+using TDatabaseCheck = std::function<std::string(const std::string& path)>;
+
 // Makes sure the settings database in use exists. A missing per-user file becomes a copy of
-// the delivered database, its directories made with mode 0700; an existing file is never
-// replaced, whatever it holds. False with a one-line message that names the path.
-bool PrepareSettingsDatabase(std::string& message);
+// the delivered database, once `deliveredCheck` (when given) found it sound, its
+// directories made with mode 0700; an existing file is never replaced, whatever it holds.
+// The per-user file is refused where another user could change what it holds: where a
+// directory on the way to it (as written, or where a link on the way leads) belongs to
+// another user than the user or root, or others may write to it (a sticky directory of
+// root's, such as /tmp, excepted), where such a link belongs to another user, and where
+// the file is a link that is not the user's own. False with a one-line message that
+// names the path (and the reason).
+bool PrepareSettingsDatabase(std::string& message, const TDatabaseCheck& deliveredCheck = {});
+
+// Whether the settings database at `path` is opened through a link: only one of the
+// user's own is followed.
+bool FollowSettingsLink(const std::string& path);
 
 }  // namespace qln

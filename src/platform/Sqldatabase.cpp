@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <string>
 
 namespace qln {
 
@@ -20,6 +22,16 @@ bool IsOnlyComment(sqlite3* db, const char* text, int size) {
   int rc = sqlite3_prepare_v2(db, text, size, &next, nullptr);
   sqlite3_finalize(next);
   return rc == SQLITE_OK && !next;
+}
+
+// The path SQLite is given. It refuses a link anywhere on a path it may not follow links
+// on, but only the file's own name is meant: the directory is given as the links on the
+// way lead.
+std::string OpenedPath(const std::string& path, bool followLinks) {
+  const std::size_t nameStart = path.rfind('/') + 1;
+  if (followLinks || nameStart == 0) return path;
+  const std::unique_ptr<char, decltype(&free)> directory(realpath(path.substr(0, nameStart).c_str(), nullptr), free);
+  return directory ? std::string(directory.get()) + "/" + path.substr(nameStart) : path;
 }
 
 [[noreturn]] void ThrowDb(sqlite3* db, const std::string& what) {
@@ -42,11 +54,13 @@ void TSqlConnection::Open() {
       sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) + sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   (void)pagesOnDemand;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(DatabasePath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int flags = (OnlyRead ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                    (FollowLinks ? 0 : SQLITE_OPEN_NOFOLLOW);
+  int rc = sqlite3_open_v2(OpenedPath(DatabasePath, FollowLinks).c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
-    throw TDbError("cannot open " + DatabasePath + ": " + message);
+    throw TDbError("open: " + message);
   }
   sqlite3_busy_timeout(db, BusyTimeoutMs);
   Db_ = db;

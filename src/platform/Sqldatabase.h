@@ -36,6 +36,10 @@ class TSqlConnection {
   std::function<void(TSqlConnection&)> AfterConnect;
   // The database file; a missing file is created empty by the connect.
   std::string DatabasePath = "qln.dat";
+  // Opens the file only to read (a missing one is not created).
+  bool OnlyRead = false;
+  // Where DatabasePath is a symbolic link: false, the connect fails instead of following it.
+  bool FollowLinks = true;
 
   void Open();
   void Close();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Settingsfile.h"
+#include "store/Databaseidentity.h"
 #include "store/Schema.h"
 
 namespace qln {
@@ -19,6 +20,8 @@ TMainDataModule::TMainDataModule(std::string databasePath)
 
 void TMainDataModule::SQLiteConnectBeforeConnect(TSqlConnection& sender) {
   sender.DatabasePath = DatabasePath_.empty() ? SettingsDatabasePath() : DatabasePath_;
+  // A link someone else planted must not make SQLite create or open the file it names.
+  sender.FollowLinks = FollowSettingsLink(sender.DatabasePath);
 }
 
 void TMainDataModule::Compose(TSqlQuery& query, const std::string& sql, const TSqlParams& params) {
@@ -189,9 +192,7 @@ void TMainDataModule::AddMissingIndexes(TSqlConnection& connection) {
     for (query.Open(); !query.Eof(); query.Next())
       present += std::ranges::count(SchemaIndexes, query.FieldAsString(0), &TSchemaIndex::Name);
     query.Close();
-    if (present == std::ssize(SchemaIndexes) || ReadInteger(query, "PRAGMA application_id") != DatabaseApplicationId ||
-        ReadInteger(query, "PRAGMA user_version") != DatabaseUserVersion)
-      return;
+    if (present == std::ssize(SchemaIndexes) || !IdentityProblem(query).empty()) return;
     for (const TSchemaIndex& index : SchemaIndexes) {
       if (ReadInteger(query, "SELECT COUNT(*) FROM sqlite_master WHERE (type = 'table') AND (name = :table)",
                       {{":table", std::string(index.Table)}}) == 0)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Settingsfile.h"
+#include "store/Databaseidentity.h"
 #include "ui/Dialogseam.h"
 #include "ui/Formlook.h"
 #include "ui/Mainunit.h"
@@ -48,7 +49,7 @@ int RunWindow(int argc, char** argv, TMainDataModule& store) {
   // own settings database belongs, and it would be used as found from then on. The
   // program ends as after a failed database check.
   std::string message;
-  if (!PrepareSettingsDatabase(message)) {
+  if (!PrepareSettingsDatabase(message, FileIdentityProblem)) {
     std::cerr << "qln: " << message << '\n';
     QString text = QString::fromStdString(message);
     text[0] = text[0].toUpper();

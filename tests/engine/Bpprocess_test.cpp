@@ -181,7 +181,9 @@ TEST_F(BpprocessTest, ThrownErrorsAreLoggedByKind) {
   test::ExecSql(Db, "DROP TABLE batches");
   Memo.Lines.clear();
   EXPECT_FALSE(RunBatchProfile(true, true, BatchId, "", &Store.SQLQuery, &Memo, "", nullptr));
-  EXPECT_EQ(Memo.Lines, Lines{"DBX error occured."});
+  // A database error also says which settings database and why.
+  EXPECT_EQ(Memo.Lines, (Lines{"DBX error occured.", "Settings database " + Store.SQLiteConnect.DatabasePath +
+                                                         ": prepare: no such table: batches"}));
 }
 
 // A number outside 32 bits in a hand-made database is a run-time error before anything

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -243,6 +244,43 @@ TEST(SqldatabaseErrors, CaughtErrorTextNamesTheKindOnly) {
       EXPECT_EQ(CaughtErrorText(), text);
     }
   }
+}
+
+// A connection that may not follow links, or may only read, never makes a file: not the
+// one a planted link names, nor a missing one.
+TEST(SqldatabaseOpen, NoLinkFollowedAndNothingMadeWhenSoAsked) {
+  test::TTempDir dir;
+  const std::string named = dir / "named.db";
+  std::filesystem::create_symlink(named, dir / "link.db");
+  const struct {
+    const char* Name;
+    std::string Path;
+    bool FollowLinks;
+    bool OnlyRead;
+    bool Made;
+  } cases[] = {
+      {"a link not to be followed", dir / "link.db", false, false, false},
+      {"a missing file only to be read", dir / "named.db", true, true, false},
+      {"a link to be followed", dir / "link.db", true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSqlConnection connection;
+    connection.DatabasePath = c.Path;
+    connection.FollowLinks = c.FollowLinks;
+    connection.OnlyRead = c.OnlyRead;
+    if (c.Made)
+      EXPECT_NO_THROW(connection.Open());
+    else
+      EXPECT_THROW(connection.Open(), TDbError);
+    EXPECT_EQ(test::Exists(named), c.Made);
+  }
+  // Only the file's own name counts: a link on the way to it is followed.
+  std::filesystem::create_directory_symlink(dir.Path(), dir / "linked");
+  TSqlConnection through;
+  through.DatabasePath = dir / "linked/named.db";
+  through.FollowLinks = false;
+  EXPECT_NO_THROW(through.Open());
 }
 
 }  // namespace
