@@ -170,6 +170,8 @@ class MainunitRunTest : public QObject {
     for (const bool byKey : {false, true}) {
       TRunFixture fixture({"large.txt"});
       test::WriteFile(fixture.Dir / "large.txt", content);
+      // The target holds an earlier run's result, which a stop leaves as it was.
+      test::WriteFile(fixture.Dir / "large.txt.out", "yesterday\n");
       fixture.Form.activateWindow();
       QVERIFY(QTest::qWaitForWindowActive(&fixture.Form));
       QVERIFY(!fixture.Form.StopBitBtn->isEnabled());
@@ -193,6 +195,9 @@ class MainunitRunTest : public QObject {
       QCOMPARE(lines.filter("Lines in file").size(), 0);  // the file was never finished
       QCOMPARE(lines.size(), 4);                          // profile, source, target, stop
       QVERIFY(test::ReadFile(fixture.Dir / "large.txt") == content);
+      QCOMPARE(test::ReadFile(fixture.Dir / "large.txt.out"), std::string("yesterday\n"));
+      for (const std::string& name : test::Listing(fixture.Dir.Path()))
+        QVERIFY2(!name.starts_with(".large"), name.c_str());
       QVERIFY(fixture.Shown.empty());
       QVERIFY(fixture.AllEnabled());
       QVERIFY(!fixture.Form.StopBitBtn->isEnabled());
