@@ -262,11 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TLines lines;
   TRunLog log(&lines, nullptr);
-  // Loading appends the profile's rows to those already read.
-  for (auto* rows : {&proc.SATisDir, &proc.SATsource, &proc.SATfilter, &proc.SATcoding, &proc.SATsame, &proc.SATtarget,
-                     &proc.SATaddPre, &proc.SATpreName, &proc.SATaddPost, &proc.SATpostName})
-    rows->clear();
-  Check(proc.Load(settings.Query, 1, log, nullptr, 100000), "the profile loads");
+  Check(proc.Load(settings.Query, TProfileId(1), log, nullptr, 100000), "the profile loads");
   Check(proc.ProcessFile(source, target, false, false, "", false, "", coding), "the file passes");
   const std::string counts = lines.Last;
 

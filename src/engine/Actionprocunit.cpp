@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/Ruleload.h"
-
 namespace qln {
 
 namespace {
@@ -13,27 +11,9 @@ constexpr std::u16string_view NewLineEnd = u"\r\n";
 
 }  // namespace
 
-bool TActionProc::Load(TSqlQuery& query, int profileId, TRunLog& log) {
-  ProfileId_ = profileId;
+void TActionProc::Take(const TActionSettings& action) {
+  static_cast<TActionSettings&>(*this) = action;
   ModifiedCount = 0;
-  return LoadSettings(query, log, profileId, ProfileName_, [&] { return ReadSettings(query, log); });
-}
-
-bool TActionProc::ReadSettings(TSqlQuery& query, TRunLog& log) {
-  if (!OpenSettingsRow(
-          query,
-          "SELECT ACTpattern, ACTreplace, ACTpos1zero, ACTpos1, ACTpos2zero, ACTpos2, ACTindex FROM actions "
-          "WHERE (ACTprofileID = ",
-          ProfileId_, log, "Error: Action parameters are empty. Profile: ", ProfileName_))
-    return false;
-  ACTpattern = FieldAsText(query, "ACTpattern");
-  ACTreplace = FieldAsText(query, "ACTreplace");
-  ACTpos1zero = FieldAsInt32(query, "ACTpos1zero");
-  ACTpos1 = FieldAsInt32(query, "ACTpos1");
-  ACTpos2zero = FieldAsInt32(query, "ACTpos2zero");
-  ACTpos2 = FieldAsInt32(query, "ACTpos2");
-  ACTindex = FieldAsInt32(query, "ACTindex");
-  return true;
 }
 
 void TActionProc::StartFile(TargetWriter& writer, TCodedPattern* search) {

@@ -8,41 +8,17 @@
 #include <string_view>
 
 #include "engine/Line.h"
-#include "engine/Runlog.h"
 #include "engine/Targetwriter.h"
 #include "engine/Textmatch.h"
-#include "platform/Sqldatabase.h"
+#include "store/Settings.h"
 
 namespace qln {
 
-// The action indexes (ACTindex).
-enum TActionIndex : std::int32_t {
-  ActRemoveLine = 1,
-  ActInsertLineBefore = 2,
-  ActInsertLineAfter = 3,
-  ActReplaceLine = 4,
-  ActRemoveBeforePos1 = 5,
-  ActRemoveBetweenPos = 6,
-  ActRemoveAfterPos2 = 7,
-  ActInsertAtStart = 8,
-  ActInsertAtEnd = 9,
-  ActInsertAtPos1 = 10,
-  ActReplaceBetweenPos = 11,
-  ActRemoveBeforePattern = 12,
-  ActRemoveThroughPattern = 13,
-  ActRemovePattern = 14,
-  ActRemoveFromPattern = 15,
-  ActRemoveAfterPattern = 16,
-  ActInsertBeforePattern = 17,
-  ActInsertAfterPattern = 18,
-  ActReplacePattern = 19,
-};
-
-class TActionProc {
+// The action's settings and what it changed in the file being passed.
+class TActionProc : public TActionSettings {
  public:
-  // Reads the profile's actions row; false (reported in the log) when it is missing or
-  // reading fails.
-  bool Load(TSqlQuery& query, int profileId, TRunLog& log);
+  // Takes a profile's settings; the count starts afresh.
+  void Take(const TActionSettings& action);
   // Every target file counts from 0, with the settings as they are then. `search`, when
   // given, is another rule's search for ACTpattern in the same lines (the selection's
   // "Line contain"): what it found on a line serves the action, which then seeks nothing.
@@ -93,10 +69,6 @@ class TActionProc {
 
   std::int64_t ModifiedCount = 0;  // 64 bits, as the line count
 
-  std::u16string ACTpattern;
-  std::u16string ACTreplace;
-  std::int32_t ACTpos1zero = 0, ACTpos1 = 0, ACTpos2zero = 0, ACTpos2 = 0, ACTindex = 0;
-
  private:
   // A change inside the line's text: [From, To) gives way to Insert. Measured in code
   // units of the decoded text, or, InBytes, in bytes of a lossless line that no rule
@@ -110,7 +82,6 @@ class TActionProc {
   // Where the positions of the settings lie in one line's text, in the measure of a splice.
   struct TRuler;
 
-  bool ReadSettings(TSqlQuery& query, TRunLog& log);
   // Actions 5 to 19: the change to make, and whether the line counts as modified.
   bool PlanChange(const TLine& line, TSplice& splice) const;
   bool PlanAtPositions(const TRuler& ruler, TSplice& splice) const;
@@ -126,8 +97,6 @@ class TActionProc {
   const std::string& ReplaceBytes();
   TCodedPattern& Pattern() const { return Search_ ? *Search_ : PatternCoded_; }
 
-  int ProfileId_ = 0;
-  std::string ProfileName_;
   TargetWriter* Writer_ = nullptr;
   mutable TCodedPattern PatternCoded_;  // ACTpattern in the file's bytes
   TCodedPattern* Search_ = nullptr;     // another rule's, used instead when given

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "engine/Profileprocunit.h"
-#include "engine/Profilequery.h"
 #include "engine/Runprogress.h"
+#include "store/Settingsread.h"
 
 namespace qln {
 
@@ -18,21 +18,14 @@ namespace {
 std::optional<int> FindBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query,
                                     TRunLog& log, std::string* unusable) {
   const char* kind = IsBatch ? "Batch" : "Profile";
-  const std::string key = IsBatch ? "BTID" : "PTID";
-  const std::string table = IsBatch ? "batchtypes" : "profiletypes";
-  if (ByID) {
-    query.SetSQL("SELECT " + key + " FROM " + table + " WHERE (" + key + " = " + std::to_string(id) + ") ");
-  } else {
-    query.SetSQL("SELECT " + key + " FROM " + table + " WHERE (" + (IsBatch ? "BTname" : "PTname") + " = :name) ");
-    query.Bind(":name", name);
-  }
-  query.Open();
   std::optional<int> found;
-  if (query.Eof())
-    log.WriteLogLine(std::string(kind) + (ByID ? " ID no exist." : " name no exist."));
-  else
-    found = ByID ? id : ToInt32(query.FieldAsInteger(0));
-  query.Close();
+  if (IsBatch) {
+    if (const auto batch = ByID ? FindBatch(query, TBatchId(id)) : FindBatch(query, name)) found = batch->Value;
+  } else {
+    if (const auto profile = ByID ? FindProfile(query, TProfileId(id)) : FindProfile(query, name))
+      found = profile->Value;
+  }
+  if (!found) log.WriteLogLine(std::string(kind) + (ByID ? " ID no exist." : " name no exist."));
   if (found == 0) {
     const std::string reason = std::string(kind) + " ID 0 is not valid.";
     log.WriteLogLine(reason);
@@ -42,29 +35,15 @@ std::optional<int> FindBatchProfile(bool ByID, bool IsBatch, int id, const std::
   return found;
 }
 
-// The batch's profiles in their order, as decimal texts. Every one is checked to be a
-// number of 32 bits before any profile runs, so a bad row runs nothing.
-std::vector<std::string> ReadBatchMembers(int batchId, TSqlQuery& query) {
-  std::vector<std::string> profileIDs;
-  query.SetSQL("SELECT BATprofileID, BATorder FROM batches WHERE (BATbatchID = " + std::to_string(batchId) +
-               ") ORDER BY BATorder");
-  for (query.Open(); !query.Eof(); query.Next()) {
-    profileIDs.push_back(query.FieldAsString(0));
-    StrToInt32(profileIDs.back());
-  }
-  query.Close();
-  return profileIDs;
-}
-
 }  // namespace
 
-std::optional<std::vector<std::string>> ProfilesToRun(bool ByID, bool IsBatch, int id, const std::string& name,
-                                                      TSqlQuery& query, TRunLog& log, std::string* unusable) {
+std::optional<std::vector<TProfileId>> ProfilesToRun(bool ByID, bool IsBatch, int id, const std::string& name,
+                                                     TSqlQuery& query, TRunLog& log, std::string* unusable) {
   const TSqlReadTransaction lookup(query.Connection());
   const std::optional<int> found = FindBatchProfile(ByID, IsBatch, id, name, query, log, unusable);
   if (!found) return std::nullopt;
-  if (IsBatch) return ReadBatchMembers(*found, query);
-  return std::vector<std::string>{std::to_string(*found)};
+  if (IsBatch) return ReadBatchMembers(query, TBatchId(*found));
+  return std::vector<TProfileId>{TProfileId(*found)};
 }
 
 bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
@@ -103,7 +82,7 @@ bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& nam
   try {
     query.Close();
     if (const auto found = ProfilesToRun(ByID, IsBatch, id, name, query, log)) {
-      const std::vector<std::string>& profileIDs = *found;
+      const std::vector<TProfileId>& profileIDs = *found;
       if (profileIDs.empty()) {
         log.WriteLogLine("Batch is empty.");
       } else {
@@ -124,7 +103,7 @@ bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& nam
   return result;
 }
 
-bool RunProfileList(const std::vector<std::string>& profileIDs, TSqlQuery& query, TRunLog& log,
+bool RunProfileList(const std::vector<TProfileId>& profileIDs, TSqlQuery& query, TRunLog& log,
                     const TProgressBar* progressBar) {
   TRunProgress progress(progressBar);
   progress.MoveTo(0);
@@ -133,7 +112,7 @@ bool RunProfileList(const std::vector<std::string>& profileIDs, TSqlQuery& query
   try {
     for (std::size_t i = 0; result && i < profileIDs.size(); ++i) {
       TProfileProc profile;
-      result = profile.Load(query, StrToInt32(profileIDs[i]), log, &progress, share) && profile.Run();
+      result = profile.Load(query, profileIDs[i], log, &progress, share) && profile.Run();
     }
   } catch (...) {
     // The bar ends full on every way out; the caller reports what was thrown.

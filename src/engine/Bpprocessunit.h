@@ -10,6 +10,7 @@
 #include "engine/Runlog.h"
 #include "platform/Sqldatabase.h"
 #include "platform/Uicallbacks.h"
+#include "store/Settings.h"
 
 namespace qln {
 
@@ -24,17 +25,17 @@ bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, T
                      const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar,
                      TStopRequest* stop = nullptr, std::string* logFileError = nullptr);
 
-// The profile found, or the batch's profiles in their order, as decimal texts; nothing
+// The profile found, or the batch's profiles in their order; nothing
 // when neither is there, or the row found has the key 0 (logged; the key's reason also in
 // `unusable`, when given, for a caller that says it elsewhere too). The look-ups share one
 // read of the database.
-std::optional<std::vector<std::string>> ProfilesToRun(bool ByID, bool IsBatch, int id, const std::string& name,
-                                                      TSqlQuery& query, TRunLog& log, std::string* unusable = nullptr);
+std::optional<std::vector<TProfileId>> ProfilesToRun(bool ByID, bool IsBatch, int id, const std::string& name,
+                                                     TSqlQuery& query, TRunLog& log, std::string* unusable = nullptr);
 
 bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query, TRunLog& log,
                          const TProgressBar* progressBar);
 
-bool RunProfileList(const std::vector<std::string>& profileIDs, TSqlQuery& query, TRunLog& log,
+bool RunProfileList(const std::vector<TProfileId>& profileIDs, TSqlQuery& query, TRunLog& log,
                     const TProgressBar* progressBar);
 
 }  // namespace qln

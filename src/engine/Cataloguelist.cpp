@@ -3,24 +3,15 @@
 #include <algorithm>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/Codepage.h"
 #include "store/Databaseidentity.h"
+#include "store/Settingsread.h"
 
 namespace qln {
 
 namespace {
-
-struct TKind {
-  const char* Name;
-  const char* Table;
-  const char* Select;
-};
-
-constexpr TKind Kinds[] = {
-    {"batch", "batchtypes", "SELECT BTname FROM batchtypes ORDER BY BTname COLLATE NOCASE, BTID"},
-    {"profile", "profiletypes", "SELECT PTname FROM profiletypes ORDER BY PTname COLLATE NOCASE, PTID"},
-};
 
 // The length of the well-formed UTF-8 character at the start of `bytes`, 0 when there is none.
 std::size_t CharacterLength(std::string_view bytes) {
@@ -59,11 +50,6 @@ void AppendVisibly(std::string& listed, std::string_view name) {
   }
 }
 
-bool HasTable(TSqlQuery& query, const std::string& table) {
-  return ReadInteger(query, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = :name",
-                     {{"name", table}}) > 0;
-}
-
 }  // namespace
 
 bool ListCatalogue(TSqlQuery& query, std::string& lines, std::string& message) {
@@ -72,15 +58,15 @@ bool ListCatalogue(TSqlQuery& query, std::string& lines, std::string& message) {
     return false;
   }
   std::string listed;
-  for (const TKind& kind : Kinds) {
-    if (!HasTable(query, kind.Table)) continue;
-    query.SetSQL(kind.Select);
-    for (query.Open(); !query.Eof(); query.Next()) {
-      listed.append(kind.Name).append(1, '\t');
-      AppendVisibly(listed, query.FieldAsString(0));
+  std::vector<std::string> names;
+  for (const auto& [kind, label] :
+       {std::pair{TCatalogueKind::Batches, "batch"}, std::pair{TCatalogueKind::Profiles, "profile"}}) {
+    ReadAllNames(query, kind, names);
+    for (const std::string& name : names) {
+      listed.append(label).append(1, '\t');
+      AppendVisibly(listed, name);
       listed.append(1, '\n');
     }
-    query.Close();
   }
   lines = std::move(listed);
   return true;

@@ -33,12 +33,12 @@ std::string RowClash(const TProfileProc& profile, std::size_t row, const std::st
 
 }  // namespace
 
-std::string LogFileClash(const std::vector<std::string>& profileIds, TSqlQuery& query, const std::string& logFileName) {
-  for (const std::string& id : profileIds) {
+std::string LogFileClash(const std::vector<TProfileId>& profileIds, TSqlQuery& query, const std::string& logFileName) {
+  for (const TProfileId id : profileIds) {
     TProfileProc profile;
     try {
-      if (!profile.ReadRows(query, StrToInt32(id))) continue;
-      for (std::size_t row = 0; row < profile.SATsource.size(); ++row)
+      if (!profile.ReadRows(query, id) || !profile.RowNumbersRead) continue;
+      for (std::size_t row = 0; row < profile.Rows.size(); ++row)
         if (const std::string clash = RowClash(profile, row, logFileName); !clash.empty())
           return clash + profile.ProfileName;
     } catch (...) {

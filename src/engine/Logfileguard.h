@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Sqldatabase.h"
+#include "store/Settings.h"
 
 namespace qln {
 
@@ -14,7 +15,8 @@ namespace qln {
 // the first file of theirs it is; empty when it is none. Files are compared as SamePlace
 // does; a directory row counts with the files its search finds, and with the log itself
 // where the search would take it once it is made. A profile whose rows cannot be read is
-// passed over: its run fails before it takes any file.
-std::string LogFileClash(const std::vector<std::string>& profileIds, TSqlQuery& query, const std::string& logFileName);
+// passed over (also one with a row number that is no number): its run fails before it
+// takes any file.
+std::string LogFileClash(const std::vector<TProfileId>& profileIds, TSqlQuery& query, const std::string& logFileName);
 
 }  // namespace qln

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -16,9 +17,10 @@
 #endif
 
 #include "engine/Linefeeds.h"
-#include "engine/Profilequery.h"
+#include "engine/Ruleload.h"
 #include "platform/Codepage.h"
 #include "platform/Cpu.h"
+#include "store/Settingsread.h"
 
 namespace qln {
 
@@ -34,8 +36,6 @@ constexpr std::string_view Utf16LEMark = "\xFF\xFE";
 constexpr std::string_view Utf16BEMark = "\xFE\xFF";
 
 bool IsUtf16(int coding) { return coding == CodingUtf16LE || coding == CodingUtf16BE; }
-
-bool IsOn(const std::string& flag) { return StrToInt32(flag) != 0; }
 
 #if defined(__SSE2__)
 // The LF bytes among the 64 bytes at `bytes`: bit k is set when bytes[k] is one.
@@ -140,57 +140,37 @@ bool TProfileProc::StopNoticed() { return Log_ && Log_->StopNoticed(); }
 
 // ---- the profile ----
 
-bool TProfileProc::Load(TSqlQuery& query, int profileId, TRunLog& log, TRunProgress* progress, int progressShare) {
+bool TProfileProc::Load(TSqlQuery& query, TProfileId profileId, TRunLog& log, TRunProgress* progress,
+                        int progressShare) {
   Progress_ = progress ? progress : &OwnProgress_;
   ProgressStep = progressShare;
   Log_ = &log;
-  ProfileId_ = profileId;
-  try {
-    query.Close();
-    const TSqlReadTransaction settings(query.Connection());
-    if (!ReadRows(query, profileId)) {
-      WriteLogLine("Error: Source/Target parameters are empty. Profile: " + ProfileName);
-      return false;
-    }
-    ProgressStep = progressShare / static_cast<int>(SATsource.size());
-    const bool loaded = RangeProc_.Load(query, profileId, log) && SelectionProc_.Load(query, profileId, log) &&
-                        ActionProc_.Load(query, profileId, log);
-    query.Close();
-    return loaded;
-  } catch (...) {
-    query.Close();
-    WriteLogLine(CaughtErrorText());
-    return false;
-  }
+  TProfileSettings settings;
+  const bool loaded = LoadProfileSettings(query, profileId, log, settings);
+  ProfileName = std::move(settings.Name);
+  if (!loaded) return false;
+  Rows = std::move(settings.Rows);
+  RowNumbersRead = settings.RowNumbersRead;
+  ProgressStep = progressShare / static_cast<int>(Rows.size());
+  RangeProc_.Take(settings.Range, settings.Triggers);
+  SelectionProc_.Take(settings.Selection);
+  ActionProc_.Take(settings.Action);
+  return true;
 }
 
-bool TProfileProc::ReadRows(TSqlQuery& query, int profileId) {
-  ProfileName = ReadProfileName(query, profileId);
-  const std::string id = std::to_string(profileId);
-  if (!OpenFirstRow(query,
-                    "SELECT SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, SATaddPre, SATpreName, "
-                    "SATaddPost, SATpostName, SATorder FROM sourcetargets WHERE (SATprofileID = " +
-                        id + ") ORDER BY SATorder ")) {
-    query.Close();
-    return false;
-  }
-  using TRowList = std::vector<std::string> TProfileProc::*;
-  static constexpr std::pair<const char*, TRowList> Columns[] = {
-      {"SATisDir", &TProfileProc::SATisDir},     {"SATsource", &TProfileProc::SATsource},
-      {"SATfilter", &TProfileProc::SATfilter},   {"SATcoding", &TProfileProc::SATcoding},
-      {"SATsame", &TProfileProc::SATsame},       {"SATtarget", &TProfileProc::SATtarget},
-      {"SATaddPre", &TProfileProc::SATaddPre},   {"SATpreName", &TProfileProc::SATpreName},
-      {"SATaddPost", &TProfileProc::SATaddPost}, {"SATpostName", &TProfileProc::SATpostName}};
-  for (; !query.Eof(); query.Next())
-    for (const auto& [column, list] : Columns) (this->*list).push_back(query.FieldAsString(column));
-  query.Close();
-  return true;
+bool TProfileProc::ReadRows(TSqlQuery& query, TProfileId profileId) {
+  TProfileSettings settings;
+  const bool found = ReadProfileRows(query, profileId, settings);
+  ProfileName = std::move(settings.Name);
+  Rows = std::move(settings.Rows);
+  RowNumbersRead = settings.RowNumbersRead;
+  return found;
 }
 
 bool TProfileProc::Run() {
   WriteLogLine("Open profile: " + ProfileName);
   CheckRowNumbers();
-  for (std::size_t row = 0; row < SATsource.size(); ++row) {
+  for (std::size_t row = 0; row < Rows.size(); ++row) {
     Progress_->StartRow(ProgressStep);
     if (!RunRow(row)) return false;
     Progress_->FinishRow();
@@ -200,47 +180,46 @@ bool TProfileProc::Run() {
 }
 
 void TProfileProc::CheckRowNumbers() const {
-  for (const auto* list : {&SATisDir, &SATcoding, &SATsame, &SATaddPre, &SATaddPost})
-    for (const std::string& number : *list) StrToInt32(number);
+  if (!RowNumbersRead) throw std::invalid_argument("a source/target row holds a number that is not one of 32 bits");
 }
 
 bool TProfileProc::RunRow(std::size_t row) {
-  const int coding = StrToInt32(SATcoding[row]);
-  const bool sameFile = IsOn(SATsame[row]);
-  const bool addPre = IsOn(SATaddPre[row]);
-  const bool addPost = IsOn(SATaddPost[row]);
+  const TSourceTarget& settings = Rows[row];
   const auto process = [&](const std::string& source, const std::string& target, bool listed) {
-    return ProcessFile(source, target, sameFile, addPre, SATpreName[row], addPost, SATpostName[row], coding, listed);
+    return ProcessFile(source, target, settings.SATsame != 0, settings.SATaddPre != 0, settings.SATpreName,
+                       settings.SATaddPost != 0, settings.SATpostName, settings.SATcoding, listed);
   };
   const std::optional<TRowSearch> search = RowSearch(row);
-  if (!search) return process(SATsource[row], SATtarget[row], false);
+  if (!search) return process(settings.SATsource, settings.SATtarget, false);
   const std::vector<std::string> names = FindFiles(search->Directory, search->Filter);
   Progress_->ShareRow(names.size());
   for (const std::string& name : names)
-    if (!process(search->Directory + name, SATtarget[row] + name, true)) return false;
+    if (!process(search->Directory + name, settings.SATtarget + name, true)) return false;
   return true;
 }
 
 std::optional<TProfileProc::TRowSearch> TProfileProc::RowSearch(std::size_t row) const {
-  if (!IsOn(SATisDir[row])) return std::nullopt;
+  const TSourceTarget& settings = Rows[row];
+  if (!settings.SATisDir) return std::nullopt;
   // The directory searched is the one the found names belong to, also when the filter
   // carries a directory part of its own.
-  const std::string pattern = SATsource[row] + SATfilter[row];
+  const std::string pattern = settings.SATsource + settings.SATfilter;
   const std::size_t nameStart = pattern.rfind('/') + 1;  // 0 when there is no "/"
   return TRowSearch{pattern.substr(0, nameStart), pattern.substr(nameStart)};
 }
 
 std::vector<std::pair<std::string, std::string>> TProfileProc::RowFiles(std::size_t row) const {
+  const TSourceTarget& settings = Rows[row];
   const auto target = [&](const std::string& targetPath) {
-    return IsOn(SATsame[row]) ? std::string()
-                              : TargetFileName(targetPath, IsOn(SATaddPre[row]), SATpreName[row], IsOn(SATaddPost[row]),
-                                               SATpostName[row]);
+    return settings.SATsame ? std::string()
+                            : TargetFileName(targetPath, settings.SATaddPre != 0, settings.SATpreName,
+                                             settings.SATaddPost != 0, settings.SATpostName);
   };
   const std::optional<TRowSearch> search = RowSearch(row);
-  if (!search) return {{SATsource[row], target(SATtarget[row])}};
+  if (!search) return {{settings.SATsource, target(settings.SATtarget)}};
   std::vector<std::pair<std::string, std::string>> files;
   for (const std::string& name : FindFiles(search->Directory, search->Filter))
-    files.emplace_back(search->Directory + name, target(SATtarget[row] + name));
+    files.emplace_back(search->Directory + name, target(settings.SATtarget + name));
   return files;
 }
 

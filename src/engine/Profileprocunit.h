@@ -22,6 +22,7 @@
 #include "platform/Files.h"
 #include "platform/Sqldatabase.h"
 #include "platform/Uicallbacks.h"
+#include "store/Settings.h"
 
 namespace qln {
 
@@ -35,13 +36,13 @@ class TProfileProc {
   // Reads the profile's rows and loads the range, selection and action; false (with
   // its own log line) when the profile cannot be run. The profile's rows move `progress`
   // (none: no bar) over `progressShare` positions from where it stands.
-  bool Load(TSqlQuery& query, int profileId, TRunLog& log, TRunProgress* progress, int progressShare);
+  bool Load(TSqlQuery& query, TProfileId profileId, TRunLog& log, TRunProgress* progress, int progressShare);
   // Processes every row in order; false as soon as a source file failed or the run was
   // stopped (the log's stop request, noticed at every file's start and between blocks).
   bool Run();
   // Reads the profile's name and its source/target rows (a database error is thrown):
   // false when it has none.
-  bool ReadRows(TSqlQuery& query, int profileId);
+  bool ReadRows(TSqlQuery& query, TProfileId profileId);
   // What a directory row searches: the directory (with its "/") and the filter for the
   // names in it; nothing for a file row.
   struct TRowSearch {
@@ -61,9 +62,9 @@ class TProfileProc {
                    bool listed = false);
 
   std::string ProfileName;
-  // One entry per source/target row, in row order, as the query returned them.
-  std::vector<std::string> SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, SATaddPre, SATpreName,
-      SATaddPost, SATpostName;
+  // The source/target rows, in row order.
+  std::vector<TSourceTarget> Rows;
+  bool RowNumbersRead = true;  // as TProfileSettings says
   std::int32_t ProgressStep = 0;
   std::string BomText;
   // The size of the blocks in which source files are read: large, to keep the system
@@ -151,7 +152,6 @@ class TProfileProc {
   TActionProc ActionProc_;
   TSelectionProc SelectionProc_;
   TRangeProc RangeProc_;
-  int ProfileId_ = 0;
   TRunLog* Log_ = nullptr;
   TRunProgress OwnProgress_;
   TRunProgress* Progress_ = &OwnProgress_;

@@ -1,7 +1,5 @@
 #include "engine/Rangeprocunit.h"
 
-#include "engine/Ruleload.h"
-
 namespace qln {
 
 namespace {
@@ -13,62 +11,10 @@ constexpr int SeekOnly = 2;       // on that line only
 
 }  // namespace
 
-bool TRangeProc::Load(TSqlQuery& query, int profileId, TRunLog& log) {
-  ProfileId_ = profileId;
+void TRangeProc::Take(const TRangeSettings& range, const TTriggers& triggers) {
+  static_cast<TRangeSettings&>(*this) = range;
+  Triggers = triggers;
   ResetFile();
-  return LoadSettings(query, log, profileId, ProfileName_, [&] { return ReadSettings(query, log); });
-}
-
-bool TRangeProc::ReadSettings(TSqlQuery& query, TRunLog& log) {
-  if (!OpenSettingsRow(query,
-                       "SELECT RNGfull, RNGlines, RNGuseTo, RNGfromLine, RNGtoLine, RNGuseTa, RNGtaID, RNGtaFrom, "
-                       "RNGtaInRange, RNGuseTb, RNGtbID, RNGtbMode, RNGtrgLines, RNGuseTc, RNGtcID, RNGtcInRange, "
-                       "RNGuseTd, RNGtdID, RNGtdMode, RNGmulti FROM ranges WHERE (RNGprofileID = ",
-                       ProfileId_, log, "Error: Range parameters are empty. Profile: ", ProfileName_))
-    return false;
-  auto field = [&](const char* name) { return FieldAsInt32(query, name); };
-  RNGfull = field("RNGfull");
-  RNGlines = field("RNGlines");
-  RNGuseTo = field("RNGuseTo");
-  RNGfromLine = field("RNGfromLine");
-  RNGtoLine = field("RNGtoLine");
-  RNGuseTa = field("RNGuseTa");
-  RNGtaID = field("RNGtaID");
-  RNGtaFrom = field("RNGtaFrom");
-  RNGtaInRange = field("RNGtaInRange");
-  RNGuseTb = field("RNGuseTb");
-  RNGtbID = field("RNGtbID");
-  RNGtbMode = field("RNGtbMode");
-  RNGtrgLines = field("RNGtrgLines");
-  RNGuseTc = field("RNGuseTc");
-  RNGtcID = field("RNGtcID");
-  RNGtcInRange = field("RNGtcInRange");
-  RNGuseTd = field("RNGuseTd");
-  RNGtdID = field("RNGtdID");
-  RNGtdMode = field("RNGtdMode");
-  RNGmulti = field("RNGmulti");
-  // All four rows are required, whether their trigger is in use or not.
-  const std::int32_t ids[4] = {RNGtaID, RNGtbID, RNGtcID, RNGtdID};
-  for (int index = TriggerA; index <= TriggerD; ++index)
-    if (!ReadTrigger(query, log, index, ids[index])) return false;
-  return true;
-}
-
-bool TRangeProc::ReadTrigger(TSqlQuery& query, TRunLog& log, int index, std::int32_t triggerId) {
-  const std::string missing = std::string("Error: Trigger ") + "ABCD"[index] + " parameters are empty. Profile: ";
-  if (!OpenSettingsRow(query,
-                       "SELECT TRGusePattern, TRGpattern, TRGpatternMode, TRGuseLength, TRGlength, TRGlengthMode "
-                       "FROM triggers WHERE (TRGID = ",
-                       triggerId, log, missing, ProfileName_))
-    return false;
-  TTriggerSettings& trigger = Triggers[index];
-  trigger.TRGusePattern = FieldAsInt32(query, "TRGusePattern");
-  trigger.TRGpattern = FieldAsText(query, "TRGpattern");
-  trigger.TRGpatternMode = FieldAsInt32(query, "TRGpatternMode");
-  trigger.TRGuseLength = FieldAsInt32(query, "TRGuseLength");
-  trigger.TRGlength = FieldAsInt32(query, "TRGlength");
-  trigger.TRGlengthMode = FieldAsInt32(query, "TRGlengthMode");
-  return true;
 }
 
 void TRangeProc::StartFile(TargetWriter& writer) {

@@ -10,31 +10,15 @@
 #include "engine/Runlog.h"
 #include "engine/Targetwriter.h"
 #include "engine/Textmatch.h"
-#include "platform/Sqldatabase.h"
+#include "store/Settings.h"
 
 namespace qln {
 
-// One line trigger: a pattern test and/or a length test on the line's text.
-struct TTriggerSettings {
-  std::int32_t TRGusePattern = 0;
-  std::u16string TRGpattern;
-  std::int32_t TRGpatternMode = 0;
-  std::int32_t TRGuseLength = 0;
-  std::int32_t TRGlength = 0;
-  std::int32_t TRGlengthMode = 0;
-};
-
-// Indexes of the four triggers in TRangeProc::Triggers.
-inline constexpr int TriggerA = 0;
-inline constexpr int TriggerB = 1;
-inline constexpr int TriggerC = 2;
-inline constexpr int TriggerD = 3;
-
-class TRangeProc {
+// The range's settings, with the four triggers, and the state of the file being passed.
+class TRangeProc : public TRangeSettings {
  public:
-  // Reads the profile's ranges row and its four triggers rows; false (reported in the
-  // log) when one is missing or reading fails. Starts a fresh file state.
-  bool Load(TSqlQuery& query, int profileId, TRunLog& log);
+  // Takes a profile's settings and starts a fresh file state.
+  void Take(const TRangeSettings& range, const TTriggers& triggers);
   // Every target file starts seeking, at line 0, with the settings as they are then.
   void StartFile(TargetWriter& writer);
   // True: in range (counted). False: already written unchanged.
@@ -63,12 +47,7 @@ class TRangeProc {
   std::int64_t LineCount = 0;
   std::int64_t InRangeCount = 0;
 
-  std::int32_t RNGfull = 0, RNGlines = 0, RNGuseTo = 0, RNGfromLine = 0, RNGtoLine = 0;
-  std::int32_t RNGuseTa = 0, RNGtaID = 0, RNGtaFrom = 0, RNGtaInRange = 0;
-  std::int32_t RNGuseTb = 0, RNGtbID = 0, RNGtbMode = 0, RNGtrgLines = 0;
-  std::int32_t RNGuseTc = 0, RNGtcID = 0, RNGtcInRange = 0;
-  std::int32_t RNGuseTd = 0, RNGtdID = 0, RNGtdMode = 0, RNGmulti = 0;
-  TTriggerSettings Triggers[4];  // A, B, C, D
+  TTriggers Triggers;  // A, B, C, D
 
   // State of the current file.
   bool InBlock = false;        // a block (or the line-number range) is open
@@ -78,8 +57,6 @@ class TRangeProc {
   std::int64_t WindowEnd = 0;  // last line of the "Lines after trigger" window
 
  private:
-  bool ReadSettings(TSqlQuery& query, TRunLog& log);
-  bool ReadTrigger(TSqlQuery& query, TRunLog& log, int index, std::int32_t triggerId);
   void ResetFile();
 
   // InRange where the range is not the whole file.
@@ -97,8 +74,6 @@ class TRangeProc {
   }
   bool Outside(const TLine& line);
 
-  int ProfileId_ = 0;
-  std::string ProfileName_;
   TargetWriter* Writer_ = nullptr;
   mutable TCodedPattern Coded_[4];  // the triggers' patterns in the file's bytes
 };

@@ -1,24 +1,33 @@
 #include "engine/Ruleload.h"
 
-#include "engine/Profilequery.h"
-#include "platform/Codepage.h"
+#include <string>
+
+#include "store/Settingsread.h"
 
 namespace qln {
 
-bool OpenSettingsRow(TSqlQuery& query, const std::string& select, std::int32_t key, TRunLog& log,
-                     const std::string& missingText, const std::string& profileName) {
-  if (OpenFirstRow(query, select + std::to_string(key) + ") ")) return true;
+namespace {
+
+std::string MissingText(TProfilePart part) {
+  static constexpr const char* Parts[] = {"",          "Source/Target", "Range",     "Trigger A", "Trigger B",
+                                          "Trigger C", "Trigger D",     "Selection", "Action"};
+  return std::string("Error: ") + Parts[static_cast<int>(part)] + " parameters are empty. Profile: ";
+}
+
+}  // namespace
+
+bool LoadProfileSettings(TSqlQuery& query, TProfileId profile, TRunLog& log, TProfileSettings& settings) {
+  bool loaded = false;
+  try {
+    query.Close();
+    const TProfilePart missing = ReadProfileSettings(query, profile, settings);
+    loaded = missing == TProfilePart::None;
+    if (!loaded) log.WriteLogLine(MissingText(missing) + settings.Name);
+  } catch (...) {
+    log.WriteLogLine(CaughtErrorText());
+  }
   query.Close();
-  log.WriteLogLine(missingText + profileName);
-  return false;
-}
-
-std::int32_t FieldAsInt32(const TSqlQuery& query, const std::string& name) {
-  return ToInt32(query.FieldAsInteger(name));
-}
-
-std::u16string FieldAsText(const TSqlQuery& query, const std::string& name) {
-  return Utf8ToUtf16(query.FieldAsString(name));
+  return loaded;
 }
 
 }  // namespace qln

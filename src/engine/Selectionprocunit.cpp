@@ -1,35 +1,10 @@
 #include "engine/Selectionprocunit.h"
 
-#include "engine/Ruleload.h"
-
 namespace qln {
 
-bool TSelectionProc::Load(TSqlQuery& query, int profileId, TRunLog& log) {
-  ProfileId_ = profileId;
+void TSelectionProc::Take(const TSelectionSettings& selection) {
+  static_cast<TSelectionSettings&>(*this) = selection;
   SelectedCount = 0;
-  return LoadSettings(query, log, profileId, ProfileName_, [&] { return ReadSettings(query, log); });
-}
-
-bool TSelectionProc::ReadSettings(TSqlQuery& query, TRunLog& log) {
-  if (!OpenSettingsRow(query,
-                       "SELECT SELallLines, SELuseSame, SELsamePtrn, SELuseStart, SELstartPtrn, SELuseContain, "
-                       "SELcontainPtrn, SELuseEnd, SELendPtrn, SELuseLength, SELlength, SELlengthMode FROM selections "
-                       "WHERE (SELprofileID = ",
-                       ProfileId_, log, "Error: Selection parameters are empty. Profile: ", ProfileName_))
-    return false;
-  SELallLines = FieldAsInt32(query, "SELallLines");
-  SELuseSame = FieldAsInt32(query, "SELuseSame");
-  SELsamePtrn = FieldAsText(query, "SELsamePtrn");
-  SELuseStart = FieldAsInt32(query, "SELuseStart");
-  SELstartPtrn = FieldAsText(query, "SELstartPtrn");
-  SELuseContain = FieldAsInt32(query, "SELuseContain");
-  SELcontainPtrn = FieldAsText(query, "SELcontainPtrn");
-  SELuseEnd = FieldAsInt32(query, "SELuseEnd");
-  SELendPtrn = FieldAsText(query, "SELendPtrn");
-  SELuseLength = FieldAsInt32(query, "SELuseLength");
-  SELlength = FieldAsInt32(query, "SELlength");
-  SELlengthMode = FieldAsInt32(query, "SELlengthMode");
-  return true;
 }
 
 void TSelectionProc::StartFile(TargetWriter& writer) {

@@ -6,18 +6,17 @@
 #include <string_view>
 
 #include "engine/Line.h"
-#include "engine/Runlog.h"
 #include "engine/Targetwriter.h"
 #include "engine/Textmatch.h"
-#include "platform/Sqldatabase.h"
+#include "store/Settings.h"
 
 namespace qln {
 
-class TSelectionProc {
+// The selection's settings and the count of the file being passed.
+class TSelectionProc : public TSelectionSettings {
  public:
-  // Reads the profile's selections row; false (reported in the log) when it is missing
-  // or reading fails.
-  bool Load(TSqlQuery& query, int profileId, TRunLog& log);
+  // Takes a profile's settings; the count starts afresh.
+  void Take(const TSelectionSettings& selection);
   // Every target file counts from 0, with the settings as they are then.
   void StartFile(TargetWriter& writer);
   // True: selected (counted). False: already written unchanged.
@@ -51,23 +50,10 @@ class TSelectionProc {
 
   std::int64_t SelectedCount = 0;  // 64 bits, as the line count
 
-  std::int32_t SELallLines = 0, SELuseSame = 0;
-  std::u16string SELsamePtrn;
-  std::int32_t SELuseStart = 0;
-  std::u16string SELstartPtrn;
-  std::int32_t SELuseContain = 0;
-  std::u16string SELcontainPtrn;
-  std::int32_t SELuseEnd = 0;
-  std::u16string SELendPtrn;
-  std::int32_t SELuseLength = 0, SELlength = 0, SELlengthMode = 0;
-
  private:
-  bool ReadSettings(TSqlQuery& query, TRunLog& log);
   bool Matches(const TLine& line) const;
   bool PassesTests(const TLine& line) const;
 
-  int ProfileId_ = 0;
-  std::string ProfileName_;
   TargetWriter* Writer_ = nullptr;
   // The patterns in the file's bytes.
   mutable TCodedPattern SameCoded_, StartCoded_, ContainCoded_, EndCoded_;

@@ -9,6 +9,7 @@
 #include "platform/Settingsfile.h"
 #include "store/Databaseidentity.h"
 #include "store/Schema.h"
+#include "store/Settingsread.h"
 
 namespace qln {
 
@@ -158,19 +159,10 @@ void TMainDataModule::RequireColumn(const std::string& table, const std::string&
 
 bool TMainDataModule::CheckDatabase() {
   return RunFrame(" Check tables ...", true, [this] {
-    Compose(SQLQuery, "PRAGMA application_id");
-    SQLQuery.Open();
-    if (!SQLQuery.Eof() && SQLQuery.FieldAsInteger(0) != DatabaseApplicationId) {
-      Callbacks.Error(IncorrectIdentificationText);
-      return false;
-    }
-    Compose(SQLQuery, "PRAGMA user_version");
-    SQLQuery.Open();
-    if (!SQLQuery.Eof() && SQLQuery.FieldAsInteger(0) != DatabaseUserVersion) {
-      Callbacks.Error(IncorrectVersionText);
-      return false;
-    }
-    return true;
+    const std::string problem = Reading(SQLQuery, [this] { return IdentityProblem(SQLQuery); });
+    if (problem.empty()) return true;
+    Callbacks.Error(problem);
+    return false;
   });
 }
 

@@ -168,6 +168,17 @@ class TMainDataModule {
     std::string CloseGap;
   };
   bool RemoveAndClose(const std::string& statusText, const TRemoval& removal, const TSqlParams& params);
+  // Runs `read`, a read of Settingsread on `query`; when it fails, the statement it ran
+  // is the one the error box names.
+  template <class TRead>
+  auto Reading(TSqlQuery& query, TRead&& read) {
+    try {
+      return read();
+    } catch (...) {
+      LastStatement_ = query.SQL();
+      throw;
+    }
+  }
   // Composes and opens `sql`; true when a first row came back (the query stays open).
   bool OpenRow(TSqlQuery& query, const std::string& sql, const TSqlParams& params = {});
   // The first row's columns into `fields`, all or none: true when a row came back.

@@ -234,7 +234,7 @@ TEST(Actionproc, LoadReadsTheAction) {
 }
 
 TEST(Actionproc, LoadStopsWithoutItsRow) {
-  test::ExpectLoadFailures<TActionProc>({
+  test::ExpectLoadFailures({
       {"DELETE FROM actions", "Error: Action parameters are empty. Profile: Web pages"},
       {"DROP TABLE actions", "DBX error occured."},
       {"UPDATE actions SET ACTpos1 = 'x'", "RTL error occured."},

@@ -348,13 +348,13 @@ TEST(Rangeproc, LoadReadsTheRangeAndItsTriggers) {
           "TRGuseLength = 1, TRGlength = TRGID * 10, TRGlengthMode = 1");
   TRangeProc range;
   test::ExpectLoaded(db, range);
-  const std::int32_t settings[] = {range.RNGfull,      range.RNGlines, range.RNGuseTo,  range.RNGfromLine,
-                                   range.RNGtoLine,    range.RNGuseTa, range.RNGtaID,   range.RNGtaFrom,
-                                   range.RNGtaInRange, range.RNGuseTb, range.RNGtbID,   range.RNGtbMode,
-                                   range.RNGtrgLines,  range.RNGuseTc, range.RNGtcID,   range.RNGtcInRange,
-                                   range.RNGuseTd,     range.RNGtdID,  range.RNGtdMode, range.RNGmulti};
+  const std::int32_t settings[] = {range.RNGfull,      range.RNGlines,  range.RNGuseTo,    range.RNGfromLine,
+                                   range.RNGtoLine,    range.RNGuseTa,  range.RNGtaFrom,   range.RNGtaInRange,
+                                   range.RNGuseTb,     range.RNGtbMode, range.RNGtrgLines, range.RNGuseTc,
+                                   range.RNGtcInRange, range.RNGuseTd,  range.RNGtdMode,   range.RNGmulti};
   EXPECT_EQ(std::vector<std::int32_t>(std::begin(settings), std::end(settings)),
-            (std::vector<std::int32_t>{0, 1, 1, 3, 9, 1, 1, 2, 1, 1, 2, 2, 4, 1, 3, 1, 1, 4, 1, 1}));
+            (std::vector<std::int32_t>{0, 1, 1, 3, 9, 1, 2, 1, 1, 2, 4, 1, 1, 1, 1, 1}));
+  // Each trigger is the row the range refers to for it (their keys are 1 to 4).
   for (int index = TriggerA; index <= TriggerD; ++index) {
     const TTriggerSettings& t = range.Triggers[index];
     EXPECT_EQ(t.TRGusePattern, 1);
@@ -370,7 +370,7 @@ TEST(Rangeproc, LoadReadsTheRangeAndItsTriggers) {
 }
 
 TEST(Rangeproc, LoadStopsOnAMissingRow) {
-  test::ExpectLoadFailures<TRangeProc>({
+  test::ExpectLoadFailures({
       {"DELETE FROM ranges", "Error: Range parameters are empty. Profile: Web pages"},
       {"DELETE FROM triggers WHERE TRGID = (SELECT RNGtaID FROM ranges)",
        "Error: Trigger A parameters are empty. Profile: Web pages"},

@@ -156,7 +156,7 @@ TEST(Selectionproc, LoadReadsTheSelection) {
 }
 
 TEST(Selectionproc, LoadStopsWithoutItsRow) {
-  test::ExpectLoadFailures<TSelectionProc>({
+  test::ExpectLoadFailures({
       {"DELETE FROM selections", "Error: Selection parameters are empty. Profile: Web pages"},
       {"DROP TABLE selections", "DBX error occured."},
       {"UPDATE selections SET SELlength = '1x'", "RTL error occured."},

@@ -7,10 +7,15 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "engine/Actionprocunit.h"
 #include "engine/Line.h"
+#include "engine/Rangeprocunit.h"
+#include "engine/Ruleload.h"
 #include "engine/Runlog.h"
+#include "engine/Selectionprocunit.h"
 #include "engine/Targetwriter.h"
 #include "gtest/gtest.h"
 #include "platform/Codepage.h"
@@ -120,9 +125,12 @@ class TRulesDatabase {
   TRulesDatabase() : Query(Connection) {
     MakeDatabaseWithTables(Path);
     ProfileId = AddCopyProfile(Path, "Web pages");
+    AddSourceTarget(Path, ProfileId, {.Source = Dir / "source", .Target = Dir / "target"});
     Connection.DatabasePath = Path;
   }
   void Exec(const std::string& sql) { ExecSql(Path, sql); }
+  // Loads the profile as a run does; its log lines go to Memo.
+  bool Load(TProfileSettings& settings) { return LoadProfileSettings(Query, TProfileId(ProfileId), Log, settings); }
 
   TTempDir Dir;
   std::string Path = Dir / "qln.dat";
@@ -133,12 +141,20 @@ class TRulesDatabase {
   TRunLog Log{&Memo, nullptr};
 };
 
-// Loads `rule` from `db`: it succeeds, logs nothing and leaves the query closed.
+// Loads the profile of `db` as a run does and builds `rule` from it: loading succeeds,
+// logs nothing and leaves the query closed.
 template <typename TRule>
 void ExpectLoaded(TRulesDatabase& db, TRule& rule) {
-  EXPECT_TRUE(rule.Load(db.Query, db.ProfileId, db.Log));
+  TProfileSettings settings;
+  EXPECT_TRUE(db.Load(settings));
   EXPECT_TRUE(db.Memo.Lines.empty());
   EXPECT_FALSE(db.Query.Active());
+  if constexpr (std::is_same_v<TRule, TRangeProc>)
+    rule.Take(settings.Range, settings.Triggers);
+  else if constexpr (std::is_same_v<TRule, TSelectionProc>)
+    rule.Take(settings.Selection);
+  else
+    rule.Take(settings.Action);
 }
 
 // A change that breaks a profile's rule rows, and the one line loading must then log.
@@ -147,16 +163,15 @@ struct TLoadFailure {
   const char* Logged;
 };
 
-// For each case: a fresh database broken by the case's statements; loading the rule object
-// `TRule` fails, logs exactly the case's line and leaves the query closed.
-template <typename TRule>
-void ExpectLoadFailures(const std::vector<TLoadFailure>& cases) {
+// For each case: a fresh database broken by the case's statements; loading the profile
+// fails, logs exactly the case's line and leaves the query closed.
+inline void ExpectLoadFailures(const std::vector<TLoadFailure>& cases) {
   for (const TLoadFailure& c : cases) {
     SCOPED_TRACE(c.Sql);
     TRulesDatabase db;
     db.Exec(c.Sql);
-    TRule rule;
-    EXPECT_FALSE(rule.Load(db.Query, db.ProfileId, db.Log));
+    TProfileSettings settings;
+    EXPECT_FALSE(db.Load(settings));
     EXPECT_EQ(db.Memo.Lines, std::vector<std::string>{c.Logged});
     EXPECT_FALSE(db.Query.Active());
   }
