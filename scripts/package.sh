@@ -63,8 +63,9 @@ as_user() {
 settings=$work/home/.local/share/quillon/qln.dat
 
 echo "== qln --help" >&2
-expected_help=$'Command-line parameters syntax:\n\n/b:batch_name\n/p:profile_name\n/l:log_file_name'
-[ "$(as_user qln --help)" = "$expected_help" ] || fail "qln --help"
+expected_help=$'Command-line parameters syntax:\n\n/b:batch_name\n/p:profile_name\n/l:log_file_name\n\n'
+help=$(as_user qln --help)
+[[ $help == "$expected_help"* && $help == *$'\n--list '* && $help == *$'\n--recover DIR '* ]] || fail "qln --help"
 
 echo "== qln --list on a first start" >&2
 [ -z "$(as_user qln --list)" ] || fail "qln --list on the delivered database is not empty"
