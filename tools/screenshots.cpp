@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Codepage.h"
 #include "store/Maindatamoduleunit.h"
 #include "ui/Aboutformunit.h"
 #include "ui/Application.h"
@@ -155,8 +156,7 @@ class TDemoStore {
     Require(Store_.CreateProfile(Store_.SQLQuery, id, name), "CreateProfile");
     int position = 1;
     for (const TSource& s : sources)
-      Require(Store_.AddSource(id, s.IsDir, s.Source, s.Filter, s.Coding, s.Same, s.Target, !s.Prefix.empty(), s.Prefix,
-                               !s.Suffix.empty(), s.Suffix, position++),
+      Require(Store_.AddSource(TProfileId(id), {s.IsDir, s.Source, s.Filter, s.Coding, s.Same, s.Target, !s.Prefix.empty(), s.Prefix, !s.Suffix.empty(), s.Suffix}, position++),
               "AddSource");
     Require(Store_.CheckTriggersAndRange(Store_.SQLQuery, id), "CheckTriggersAndRange");
     Require(Store_.CheckSelection(Store_.SQLQuery, id), "CheckSelection");
@@ -165,27 +165,25 @@ class TDemoStore {
   }
 
   void Triggers(int profile, const std::vector<TTrigger>& triggers) {
-    const char* columns[] = {"RNGtaID", "RNGtbID", "RNGtcID", "RNGtdID"};
     for (std::size_t i = 0; i < triggers.size(); ++i) {
       const TTrigger& t = triggers[i];
-      Require(Store_.ChangeTrigger(Store_.SQLQuery, profile, columns[i], t.UsePattern, t.Pattern, t.PatternMode,
-                                   t.UseLength, t.Length, t.LengthMode),
+      Require(Store_.ChangeTrigger(Store_.SQLQuery, TProfileId(profile), static_cast<int>(i), {t.UsePattern, Utf8ToUtf16(t.Pattern), t.PatternMode, t.UseLength, t.Length, t.LengthMode}),
               "ChangeTrigger");
     }
   }
 
   // Every line selected by one "contains" test.
   void SelectContaining(int profile, const std::string& text, int useLength = 0, int length = 0) {
-    Require(Store_.ChangeSelection(profile, 0, 0, "", 0, "", 1, text, 0, "", useLength, length, 2), "ChangeSelection");
+    Require(Store_.ChangeSelection(TProfileId(profile), {0, 0, u"", 0, u"", 1, Utf8ToUtf16(text), 0, u"", useLength, length, 2}), "ChangeSelection");
   }
 
   // Every line of the files in range; those holding `text` get action `action`.
   int FullRangeProfile(const char* name, const std::vector<TSource>& sources, const std::string& text,
                        const std::string& pattern, const std::string& replace, int action) {
     const int id = Profile(name, sources);
-    Require(Store_.ChangeRange(id, 1, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0), "ChangeRange");
+    Require(Store_.ChangeRange(TProfileId(id), {1, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "ChangeRange");
     SelectContaining(id, text);
-    Require(Store_.ChangeAction(id, pattern, replace, 0, 0, 0, 0, action), "ChangeAction");
+    Require(Store_.ChangeAction(TProfileId(id), {Utf8ToUtf16(pattern), Utf8ToUtf16(replace), 0, 0, 0, 0, action}), "ChangeAction");
     return id;
   }
 
@@ -210,11 +208,11 @@ void MakeDemoSettings(TMainDataModule& store, const TDemo& demo) {
        {false, demo.File("notes/CHANGES.txt"), "", 0, true, demo.File("notes/output/CHANGES.txt"), "", ""}});
   // The footer blocks: from a line starting "<footer" (confirmed by the copyright line
   // after it) to the line "</footer>", each block of the file.
-  Require(store.ChangeRange(footer, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1), "ChangeRange");
+  Require(store.ChangeRange(TProfileId(footer), {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1}), "ChangeRange");
   make.Triggers(footer,
                 {{1, "<footer", 1, 0, 0, 2}, {1, "&copy;", 2, 1, 20, 2}, {1, "</footer>", 0, 0, 0, 2}, NoTrigger});
   make.SelectContaining(footer, "&copy; 2023", 1, 10);
-  Require(store.ChangeAction(footer, "2023", "2024", 0, 0, 0, 0, 19), "ChangeAction");
+  Require(store.ChangeAction(TProfileId(footer), {u"2023", u"2024", 0, 0, 0, 0, 19}), "ChangeAction");
 
   const int charset = make.FullRangeProfile(
       "Fix charset meta", {{true, demo.Dir("web"), "*.html", 0, false, demo.Dir("web/output"), "", ""}},
@@ -227,9 +225,9 @@ void MakeDemoSettings(TMainDataModule& store, const TDemo& demo) {
 
   const int quote = make.Profile("Quote release notes", {{false, demo.File("notes/CHANGES.txt"), "", 0, false,
                                                           demo.File("notes/output/CHANGES.txt"), "", ""}});
-  Require(store.ChangeRange(quote, 0, 1, 1, 3, 40, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0), "ChangeRange");
-  Require(store.ChangeSelection(quote, 1, 0, "", 0, "", 0, "", 0, "", 0, 0, 2), "ChangeSelection");
-  Require(store.ChangeAction(quote, "", "> ", 0, 0, 0, 0, 8), "ChangeAction");
+  Require(store.ChangeRange(TProfileId(quote), {0, 1, 1, 3, 40, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "ChangeRange");
+  Require(store.ChangeSelection(TProfileId(quote), {1, 0, u"", 0, u"", 0, u"", 0, u"", 0, 0, 2}), "ChangeSelection");
+  Require(store.ChangeAction(TProfileId(quote), {u"", u"> ", 0, 0, 0, 0, 8}), "ChangeAction");
 
   make.Batch("Website rebuild", {footer, charset});
   for (int batch : {make.Batch("Archive 2023", {}), make.Batch("Release notes", {quote, footer}),

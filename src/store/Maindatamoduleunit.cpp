@@ -139,24 +139,6 @@ void TMainDataModule::InsertUnlessFound(TSqlQuery& query, const std::string& sel
   if (!ReadRow(query, select, params, {})) ExecuteStatement(insert, params);
 }
 
-void TMainDataModule::RequireColumn(const std::string& table, const std::string& column) {
-  auto isNamePart = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  };
-  bool plainName = !column.empty() && !table.empty();
-  for (char c : table + column) plainName = plainName && isNamePart(c);
-  if (plainName) {
-    const std::string head = "CREATE TABLE IF NOT EXISTS `" + table + "` (";
-    // A column's own declaration is its quoted name followed by a blank; a reference to
-    // another table's column is followed by a parenthesis.
-    const std::string declaration = "`" + column + "` ";
-    for (std::string_view statement : CreateTableStatements) {
-      if (statement.starts_with(head) && statement.find(declaration, head.size()) != std::string_view::npos) return;
-    }
-  }
-  throw std::invalid_argument("'" + column + "' is not a column of '" + table + "'");
-}
-
 bool TMainDataModule::CheckDatabase() {
   return RunFrame(" Check tables ...", true, [this] {
     const std::string problem = Reading(SQLQuery, [this] { return IdentityProblem(SQLQuery); });

@@ -19,6 +19,8 @@
 
 #include "platform/Sqldatabase.h"
 #include "platform/Uicallbacks.h"
+#include "store/Settings.h"
+#include "store/Settingsread.h"
 
 namespace qln {
 
@@ -28,6 +30,9 @@ using TStringList = std::vector<std::string>;
 
 // A table of id and name rows (batches, profiles), for the operations they share.
 struct TNamedKind;
+
+// The lists whose items keep an order of their own.
+enum class TOrderedList { BatchMembers, SourceRows };
 
 class TMainDataModule {
  public:
@@ -59,25 +64,17 @@ class TMainDataModule {
 
   // ---- The catalogue: batches, profiles, membership, recent batches ----
 
-  // Fills ids (column 1) and names (column 2) from `baseSelect` ("SELECT <id>, <name> FROM
-  // <table> "), leaving out rows whose `flagColumn` is 1 and keeping rows that meet the two
-  // conditions, sorted by `sortColumn` without regard to letter case. Empty texts leave a
-  // part out. Columns must belong to the table; a condition is a comparison with a whole
-  // number ("= 3", "<> 0").
-  bool ReadList(TSqlQuery& query, TStringList& ids, TStringList& names, const std::string& baseSelect,
-                const std::string& sortColumn, const std::string& flagColumn = "",
-                const std::string& firstConditionColumn = "", const std::string& firstCondition = "",
-                const std::string& secondConditionColumn = "", const std::string& secondCondition = "");
+  // The batches or the profiles, sorted by name without regard to letter case.
+  bool ReadList(TSqlQuery& query, TCatalogueKind kind, TStringList& ids, TStringList& names);
   // The `count` most recently opened batches, the most recent first.
   void ReadRecentBatches(TSqlQuery& query, TStringList& ids, TStringList& names, int count);
   // Puts the batch at rank 1 of the recent list, which keeps at most `count` ranks.
   void UpdateRecentBatches(TSqlQuery& query, int batchId, int count);
-  // Swaps the item at list `index` with its neighbour above (`up`) or below. False at once
-  // when there is no neighbour; true when done or when the rows do not match the list.
-  // The table and the columns must be the schema's; the ids are whole numbers.
-  bool MoveItem(TSqlQuery& query, const TStringList& ids, int index, bool up, const std::string& table,
-                const std::string& orderColumn, const std::string& rowIdColumn, const std::string& ownerColumn,
-                int ownerId, const std::string& keyColumn);
+  // Swaps the item at list `index` with its neighbour above (`up`) or below, in the list
+  // of `ownerId` (a batch's profiles, a profile's source/target rows); `ids` are the
+  // list's items as it shows them. False at once when there is no neighbour; true when
+  // done or when the rows do not match the list.
+  bool MoveItem(TSqlQuery& query, TOrderedList list, int ownerId, const TStringList& ids, int index, bool up);
   // The batch's name and its profiles in batch order; false when the batch does not exist.
   bool ReadBatchProfiles(TSqlQuery& query, int batchId, std::string& batchName, TStringList& ids, TStringList& names);
   // The window's header text "<batch> : <profile>" ("<>" for an id 0, "- : -" for a batch
@@ -106,44 +103,29 @@ class TMainDataModule {
   // ---- The settings of one profile ----
 
   // Inserts a source/target row at `position` (1 to n + 1).
-  bool AddSource(int profileId, int isDir, const std::string& source, const std::string& filter, int coding, int same,
-                 const std::string& target, int addPre, const std::string& preName, int addPost,
-                 const std::string& postName, int position);
+  bool AddSource(TProfileId profile, const TSourceTarget& row, int position);
   // The texts of the Source and Target list boxes, one line each per row, in row order.
   bool ReadSourceList(TSqlQuery& query, int profileId, TStringList& ids, TStringList& sourceLines,
                       TStringList& targetLines);
   bool RemoveSource(int profileId, int rowId, int position);
-  bool ReadSource(TSqlQuery& query, int profileId, int rowId, int& isDir, std::string& source, std::string& filter,
-                  int& coding, int& same, std::string& target, int& addPre, std::string& preName, int& addPost,
-                  std::string& postName, int& order);
-  // Only the target side of a row changes.
-  bool ChangeSourceTarget(int profileId, int rowId, int same, const std::string& target, int addPre,
-                          const std::string& preName, int addPost, const std::string& postName);
-  bool ReadRange(TSqlQuery& query, int profileId, int& full, int& lines, int& useTo, int& fromLine, int& toLine,
-                 int& useTa, int& taFrom, int& taInRange, int& useTb, int& tbMode, int& trgLines, int& useTc,
-                 int& tcInRange, int& useTd, int& tdMode, int& multi);
-  bool ChangeRange(int profileId, int full, int lines, int useTo, int fromLine, int toLine, int useTa, int taFrom,
-                   int taInRange, int useTb, int tbMode, int trgLines, int useTc, int tcInRange, int useTd, int tdMode,
-                   int multi);
-  // `triggerColumn` names the trigger: "RNGtaID", "RNGtbID", "RNGtcID" or "RNGtdID".
-  bool ReadTrigger(TSqlQuery& query, int profileId, const std::string& triggerColumn, int& usePattern,
-                   std::string& pattern, int& patternMode, int& useLength, int& length, int& lengthMode);
+  // The row and its place in the profile's order.
+  bool ReadSource(TSqlQuery& query, TProfileId profile, TSourceRowId rowId, TSourceTarget& row, int& order);
+  // Only the target side of a row changes: its same-file flag, target, prefix and suffix.
+  bool ChangeSourceTarget(TProfileId profile, TSourceRowId rowId, const TSourceTarget& row);
+  bool ReadRange(TSqlQuery& query, TProfileId profile, TRangeSettings& range);
+  bool ChangeRange(TProfileId profile, const TRangeSettings& range);
+  // `trigger` is TriggerA, TriggerB, TriggerC or TriggerD: the trigger the profile's range
+  // row refers to for it.
+  bool ReadTrigger(TSqlQuery& query, TProfileId profile, int trigger, TTriggerSettings& settings);
   // False without a message (and nothing written) when the profile has no range row.
-  bool ChangeTrigger(TSqlQuery& query, int profileId, const std::string& triggerColumn, int usePattern,
-                     const std::string& pattern, int patternMode, int useLength, int length, int lengthMode);
+  bool ChangeTrigger(TSqlQuery& query, TProfileId profile, int trigger, const TTriggerSettings& settings);
   // Makes sure the profile has its four triggers and a range row that refers to them.
   bool CheckTriggersAndRange(TSqlQuery& query, int profileId);
-  bool ReadSelection(TSqlQuery& query, int profileId, int& allLines, int& useSame, std::string& samePtrn, int& useStart,
-                     std::string& startPtrn, int& useContain, std::string& containPtrn, int& useEnd,
-                     std::string& endPtrn, int& useLength, int& length, int& lengthMode);
-  bool ChangeSelection(int profileId, int allLines, int useSame, const std::string& samePtrn, int useStart,
-                       const std::string& startPtrn, int useContain, const std::string& containPtrn, int useEnd,
-                       const std::string& endPtrn, int useLength, int length, int lengthMode);
+  bool ReadSelection(TSqlQuery& query, TProfileId profile, TSelectionSettings& selection);
+  bool ChangeSelection(TProfileId profile, const TSelectionSettings& selection);
   bool CheckSelection(TSqlQuery& query, int profileId);
-  bool ReadAction(TSqlQuery& query, int profileId, std::string& pattern, std::string& replace, int& pos1Given,
-                  int& pos1, int& pos2Given, int& pos2, int& index);
-  bool ChangeAction(int profileId, const std::string& pattern, const std::string& replace, int pos1Given, int pos1,
-                    int pos2Given, int pos2, int index);
+  bool ReadAction(TSqlQuery& query, TProfileId profile, TActionSettings& action);
+  bool ChangeAction(TProfileId profile, const TActionSettings& action);
   bool CheckAction(TSqlQuery& query, int profileId);
 
  protected:
@@ -172,6 +154,7 @@ class TMainDataModule {
   // is the one the error box names.
   template <class TRead>
   auto Reading(TSqlQuery& query, TRead&& read) {
+    query.SetSQL("");
     try {
       return read();
     } catch (...) {
@@ -198,9 +181,6 @@ class TMainDataModule {
   // Runs `insert` when `select` finds no row: a row the profile needs comes into being once.
   void InsertUnlessFound(TSqlQuery& query, const std::string& select, const std::string& insert,
                          const TSqlParams& params);
-  // Throws (a run-time error the frame reports) unless `column` is a column of `table`
-  // in the schema.
-  static void RequireColumn(const std::string& table, const std::string& column);
 
  private:
   bool CreateNamed(const TNamedKind& kind, TSqlQuery& query, int& newId, const std::string& name);

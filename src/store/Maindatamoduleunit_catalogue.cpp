@@ -1,7 +1,6 @@
 // The catalogue: the lists of batches and profiles, the recent batches, the profiles of a
 // batch in their order, and creating, renaming, copying and deleting batches and profiles.
 
-#include <regex>
 #include <stdexcept>
 
 #include "store/Maindatamoduleunit.h"
@@ -32,46 +31,37 @@ const TNamedKind& ProfileKind() {
   return kind;
 }
 
-// A list condition compares with a whole number; nothing else reaches the statement.
-void RequireCondition(const std::string& condition) {
-  static const std::regex comparison(R"((=|<>|!=|<|>|<=|>=) ?-?[0-9]+)");
-  if (!std::regex_match(condition, comparison))
-    throw std::invalid_argument("'" + condition + "' is not a list condition");
+const TNamedKind& KindOf(TCatalogueKind kind) {
+  return kind == TCatalogueKind::Batches ? BatchKind() : ProfileKind();
+}
+
+// Where the items of an ordered list are kept: their table, the column that orders them
+// and the one that holds their owner, the column an item is known by in the list, and
+// the row key that picks the exact row where one item may stand twice (a profile in a
+// batch); empty where it cannot.
+struct TOrderedTable {
+  const char* Table;
+  const char* OrderColumn;
+  const char* OwnerColumn;
+  const char* KeyColumn;
+  const char* RowIdColumn;
+};
+
+const TOrderedTable& TableOf(TOrderedList list) {
+  static constexpr TOrderedTable members{"batches", "BATorder", "BATbatchID", "BATprofileID", "BATID"};
+  static constexpr TOrderedTable rows{"sourcetargets", "SATorder", "SATprofileID", "SATID", ""};
+  return list == TOrderedList::BatchMembers ? members : rows;
 }
 
 }  // namespace
 
-bool TMainDataModule::ReadList(TSqlQuery& query, TStringList& ids, TStringList& names, const std::string& baseSelect,
-                               const std::string& sortColumn, const std::string& flagColumn,
-                               const std::string& firstConditionColumn, const std::string& firstCondition,
-                               const std::string& secondConditionColumn, const std::string& secondCondition) {
+bool TMainDataModule::ReadList(TSqlQuery& query, TCatalogueKind kind, TStringList& ids, TStringList& names) {
   return RunFrame(" List reading ...", true, [&] {
-    ids.clear();
-    names.clear();
-    static const std::regex select(R"(SELECT (\w+), (\w+) FROM (\w+) *)");
-    std::smatch parts;
-    if (!std::regex_match(baseSelect, parts, select))
-      throw std::invalid_argument("'" + baseSelect + "' is not a list select");
-    const std::string table = parts[3];
-    RequireColumn(table, parts[1]);
-    RequireColumn(table, parts[2]);
-    std::string sql = baseSelect + " ";
-    std::string joiner = "WHERE (";
-    auto addCondition = [&](const std::string& column, const std::string& condition) {
-      if (column.empty()) return;
-      RequireColumn(table, column);
-      RequireCondition(condition);
-      sql += joiner + column + " " + condition + ") ";
-      joiner = "AND (";
-    };
-    addCondition(flagColumn, "<> 1");
-    addCondition(firstConditionColumn, firstCondition);
-    addCondition(secondConditionColumn, secondCondition);
-    if (!sortColumn.empty()) {
-      RequireColumn(table, sortColumn);
-      sql += "ORDER BY " + sortColumn + " COLLATE NOCASE ";
-    }
-    ReadIdsAndNames(query, sql, {}, ids, names);
+    const TNamedKind& named = KindOf(kind);
+    ReadIdsAndNames(query,
+                    "SELECT " + named.IdColumn + ", " + named.NameColumn + " FROM " + named.Table + "  ORDER BY " +
+                        named.NameColumn + " COLLATE NOCASE ",
+                    {}, ids, names);
     return true;
   });
 }
@@ -103,26 +93,22 @@ void TMainDataModule::UpdateRecentBatches(TSqlQuery& query, int batchId, int cou
   });
 }
 
-bool TMainDataModule::MoveItem(TSqlQuery& query, const TStringList& ids, int index, bool up, const std::string& table,
-                               const std::string& orderColumn, const std::string& rowIdColumn,
-                               const std::string& ownerColumn, int ownerId, const std::string& keyColumn) {
+bool TMainDataModule::MoveItem(TSqlQuery& query, TOrderedList list, int ownerId, const TStringList& ids, int index,
+                               bool up) {
   const int lower = up ? index : index + 1;
   const int upper = up ? index - 1 : index;
   auto inList = [&](int position) { return position >= 0 && position < static_cast<int>(ids.size()); };
   if (!inList(lower) || !inList(upper)) return false;
   return RunFrame(" Move item ...", true, [&] {
-    RequireColumn(table, orderColumn);
-    RequireColumn(table, keyColumn);
-    if (!rowIdColumn.empty()) RequireColumn(table, rowIdColumn);
-    if (!ownerColumn.empty()) RequireColumn(table, ownerColumn);
+    const TOrderedTable& t = TableOf(list);
+    const std::string orderColumn = t.OrderColumn, rowIdColumn = t.RowIdColumn;
     // The item is found by its key within its owner; where one key may stand twice (a
     // profile in a batch), its position and then its row id pick the exact row.
-    const std::string item =
-        " WHERE (" + keyColumn + " = :key) " + (ownerColumn.empty() ? "" : "AND (" + ownerColumn + " = :owner) ");
+    const std::string item = " WHERE (" + std::string(t.KeyColumn) + " = :key) AND (" + t.OwnerColumn + " = :owner) ";
     const std::string select = "SELECT " + orderColumn + ", " + (rowIdColumn.empty() ? orderColumn : rowIdColumn) +
-                               " FROM " + table + item +
+                               " FROM " + t.Table + item +
                                (rowIdColumn.empty() ? "" : "AND (" + orderColumn + " = :position) ");
-    const std::string update = "UPDATE " + table + " SET " + orderColumn + " = :order" + item +
+    const std::string update = "UPDATE " + std::string(t.Table) + " SET " + orderColumn + " = :order" + item +
                                (rowIdColumn.empty() ? "" : "AND (" + rowIdColumn + " = :row) ");
     struct TItem {
       std::int64_t Key = 0;

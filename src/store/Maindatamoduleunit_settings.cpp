@@ -6,19 +6,11 @@
 
 #include "platform/Codepage.h"
 #include "store/Maindatamoduleunit.h"
+#include "store/Schema.h"
 
 namespace qln {
 
 namespace {
-
-// The range columns that name the triggers A, B, C, D.
-constexpr const char* TriggerColumns[] = {"RNGtaID", "RNGtbID", "RNGtcID", "RNGtdID"};
-
-const std::string& RequireTriggerColumn(const std::string& column) {
-  if (std::find(std::begin(TriggerColumns), std::end(TriggerColumns), column) == std::end(TriggerColumns))
-    throw std::invalid_argument("'" + column + "' is not a trigger column");
-  return column;
-}
 
 // "<F><UTF-8> ": the kind and coding of a row at the head of its list lines. A coding the
 // window never stores shows as its number.
@@ -30,21 +22,19 @@ std::string SourcePrefix(bool isDir, int coding) {
 
 }  // namespace
 
-bool TMainDataModule::AddSource(int profileId, int isDir, const std::string& source, const std::string& filter,
-                                int coding, int same, const std::string& target, int addPre, const std::string& preName,
-                                int addPost, const std::string& postName, int position) {
-  const TSqlParams row{{":profile", profileId}, {":isDir", isDir},       {":source", source},
-                       {":filter", filter},     {":coding", coding},     {":same", same},
-                       {":target", target},     {":addPre", addPre},     {":preName", preName},
-                       {":addPost", addPost},   {":postName", postName}, {":position", position}};
+bool TMainDataModule::AddSource(TProfileId profile, const TSourceTarget& row, int position) {
+  const TSqlParams params{{":profile", profile.Value},   {":isDir", row.SATisDir},       {":source", row.SATsource},
+                          {":filter", row.SATfilter},     {":coding", row.SATcoding},     {":same", row.SATsame},
+                          {":target", row.SATtarget},     {":addPre", row.SATaddPre},     {":preName", row.SATpreName},
+                          {":addPost", row.SATaddPost},   {":postName", row.SATpostName}, {":position", position}};
   return RunStatements(
       " Add Source ...",
       {{"UPDATE sourcetargets SET SATorder = SATorder + 1 WHERE (SATprofileID = :profile) AND (SATorder >= :position)",
-        row},
+        params},
        {"INSERT INTO sourcetargets (SATprofileID, SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, "
         "SATaddPre, SATpreName, SATaddPost, SATpostName, SATorder) VALUES (:profile, :isDir, :source, :filter, "
         ":coding, :same, :target, :addPre, :preName, :addPost, :postName, :position)",
-        row}});
+        params}});
 }
 
 bool TMainDataModule::ReadSourceList(TSqlQuery& query, int profileId, TStringList& ids, TStringList& sourceLines,
@@ -80,52 +70,46 @@ bool TMainDataModule::RemoveSource(int profileId, int rowId, int position) {
                         {{":profile", profileId}, {":row", rowId}, {":position", position}});
 }
 
-bool TMainDataModule::ReadSource(TSqlQuery& query, int profileId, int rowId, int& isDir, std::string& source,
-                                 std::string& filter, int& coding, int& same, std::string& target, int& addPre,
-                                 std::string& preName, int& addPost, std::string& postName, int& order) {
+bool TMainDataModule::ReadSource(TSqlQuery& query, TProfileId profile, TSourceRowId rowId, TSourceTarget& row,
+                                 int& order) {
   return RunFrame(" Source Settings reading ...", true, [&] {
-    return ReadRow(query,
-                   "SELECT SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, SATaddPre, SATpreName, "
-                   "SATaddPost, SATpostName, SATorder FROM sourcetargets WHERE (SATID = :row) AND "
-                   "(SATprofileID = :profile)",
-                   {{":row", rowId}, {":profile", profileId}},
-                   {&isDir, &source, &filter, &coding, &same, &target, &addPre, &preName, &addPost, &postName, &order});
+    TSourceTarget read;
+    int readOrder = 0;
+    if (!ReadRow(query,
+                 "SELECT SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, SATaddPre, SATpreName, "
+                 "SATaddPost, SATpostName, SATorder FROM sourcetargets WHERE (SATID = :row) AND "
+                 "(SATprofileID = :profile)",
+                 {{":row", rowId.Value}, {":profile", profile.Value}},
+                 {&read.SATisDir, &read.SATsource, &read.SATfilter, &read.SATcoding, &read.SATsame, &read.SATtarget,
+                  &read.SATaddPre, &read.SATpreName, &read.SATaddPost, &read.SATpostName, &readOrder}))
+      return false;
+    row = std::move(read);
+    order = readOrder;
+    return true;
   });
 }
 
-bool TMainDataModule::ChangeSourceTarget(int profileId, int rowId, int same, const std::string& target, int addPre,
-                                         const std::string& preName, int addPost, const std::string& postName) {
+bool TMainDataModule::ChangeSourceTarget(TProfileId profile, TSourceRowId rowId, const TSourceTarget& row) {
   return RunStatements(" Change Source ...",
                        {{"UPDATE sourcetargets SET SATsame = :same, SATtarget = :target, SATaddPre = :addPre, "
                          "SATpreName = :preName, SATaddPost = :addPost, SATpostName = :postName "
                          "WHERE (SATID = :row) AND (SATprofileID = :profile)",
-                         {{":same", same},
-                          {":target", target},
-                          {":addPre", addPre},
-                          {":preName", preName},
-                          {":addPost", addPost},
-                          {":postName", postName},
-                          {":row", rowId},
-                          {":profile", profileId}}}});
+                         {{":same", row.SATsame},
+                          {":target", row.SATtarget},
+                          {":addPre", row.SATaddPre},
+                          {":preName", row.SATpreName},
+                          {":addPost", row.SATaddPost},
+                          {":postName", row.SATpostName},
+                          {":row", rowId.Value},
+                          {":profile", profile.Value}}}});
 }
 
-bool TMainDataModule::ReadRange(TSqlQuery& query, int profileId, int& full, int& lines, int& useTo, int& fromLine,
-                                int& toLine, int& useTa, int& taFrom, int& taInRange, int& useTb, int& tbMode,
-                                int& trgLines, int& useTc, int& tcInRange, int& useTd, int& tdMode, int& multi) {
-  return RunFrame(" Range Settings reading ...", true, [&] {
-    return ReadRow(query,
-                   "SELECT RNGfull, RNGlines, RNGuseTo, RNGfromLine, RNGtoLine, RNGuseTa, RNGtaFrom, RNGtaInRange, "
-                   "RNGuseTb, RNGtbMode, RNGtrgLines, RNGuseTc, RNGtcInRange, RNGuseTd, RNGtdMode, RNGmulti "
-                   "FROM ranges WHERE (RNGprofileID = :profile)",
-                   {{":profile", profileId}},
-                   {&full, &lines, &useTo, &fromLine, &toLine, &useTa, &taFrom, &taInRange, &useTb, &tbMode, &trgLines,
-                    &useTc, &tcInRange, &useTd, &tdMode, &multi});
-  });
+bool TMainDataModule::ReadRange(TSqlQuery& query, TProfileId profile, TRangeSettings& range) {
+  return RunFrame(" Range Settings reading ...", true,
+                  [&] { return Reading(query, [&] { return ReadRangeRow(query, profile, range); }); });
 }
 
-bool TMainDataModule::ChangeRange(int profileId, int full, int lines, int useTo, int fromLine, int toLine, int useTa,
-                                  int taFrom, int taInRange, int useTb, int tbMode, int trgLines, int useTc,
-                                  int tcInRange, int useTd, int tdMode, int multi) {
+bool TMainDataModule::ChangeRange(TProfileId profile, const TRangeSettings& range) {
   // The trigger references stay as they are.
   return RunStatements(
       " Change Range ...",
@@ -133,59 +117,48 @@ bool TMainDataModule::ChangeRange(int profileId, int full, int lines, int useTo,
         "RNGtoLine = :toLine, RNGuseTa = :useTa, RNGtaFrom = :taFrom, RNGtaInRange = :taInRange, RNGuseTb = :useTb, "
         "RNGtbMode = :tbMode, RNGtrgLines = :trgLines, RNGuseTc = :useTc, RNGtcInRange = :tcInRange, "
         "RNGuseTd = :useTd, RNGtdMode = :tdMode, RNGmulti = :multi WHERE (RNGprofileID = :profile)",
-        {{":full", full},
-         {":lines", lines},
-         {":useTo", useTo},
-         {":fromLine", fromLine},
-         {":toLine", toLine},
-         {":useTa", useTa},
-         {":taFrom", taFrom},
-         {":taInRange", taInRange},
-         {":useTb", useTb},
-         {":tbMode", tbMode},
-         {":trgLines", trgLines},
-         {":useTc", useTc},
-         {":tcInRange", tcInRange},
-         {":useTd", useTd},
-         {":tdMode", tdMode},
-         {":multi", multi},
-         {":profile", profileId}}}});
+        {{":full", range.RNGfull},
+         {":lines", range.RNGlines},
+         {":useTo", range.RNGuseTo},
+         {":fromLine", range.RNGfromLine},
+         {":toLine", range.RNGtoLine},
+         {":useTa", range.RNGuseTa},
+         {":taFrom", range.RNGtaFrom},
+         {":taInRange", range.RNGtaInRange},
+         {":useTb", range.RNGuseTb},
+         {":tbMode", range.RNGtbMode},
+         {":trgLines", range.RNGtrgLines},
+         {":useTc", range.RNGuseTc},
+         {":tcInRange", range.RNGtcInRange},
+         {":useTd", range.RNGuseTd},
+         {":tdMode", range.RNGtdMode},
+         {":multi", range.RNGmulti},
+         {":profile", profile.Value}}}});
 }
 
-bool TMainDataModule::ReadTrigger(TSqlQuery& query, int profileId, const std::string& triggerColumn, int& usePattern,
-                                  std::string& pattern, int& patternMode, int& useLength, int& length,
-                                  int& lengthMode) {
-  return RunFrame(" Trigger Settings reading ...", true, [&] {
-    // The profile's own trigger row that its range row refers to through the column (the
-    // one Change Trigger writes), found through the profile's key, not by reading every range.
-    return ReadRow(query,
-                   "SELECT TRGusePattern, TRGpattern, TRGpatternMode, TRGuseLength, TRGlength, TRGlengthMode "
-                   "FROM ranges JOIN triggers ON (TRGID = " +
-                       RequireTriggerColumn(triggerColumn) +
-                       ") AND (TRGprofileID = :profile) AND (RNGprofileID = :profile) ",
-                   {{":profile", profileId}}, {&usePattern, &pattern, &patternMode, &useLength, &length, &lengthMode});
-  });
+bool TMainDataModule::ReadTrigger(TSqlQuery& query, TProfileId profile, int trigger, TTriggerSettings& settings) {
+  return RunFrame(" Trigger Settings reading ...", true,
+                  [&] { return Reading(query, [&] { return ReadRangeTrigger(query, profile, trigger, settings); }); });
 }
 
-bool TMainDataModule::ChangeTrigger(TSqlQuery& query, int profileId, const std::string& triggerColumn, int usePattern,
-                                    const std::string& pattern, int patternMode, int useLength, int length,
-                                    int lengthMode) {
+bool TMainDataModule::ChangeTrigger(TSqlQuery& query, TProfileId profile, int trigger,
+                                    const TTriggerSettings& settings) {
   return RunFrame(" Change Trigger ...", true, [&] {
-    int trigger = 0;
+    int triggerId = 0;
     if (!ReadRow(query,
-                 "SELECT " + RequireTriggerColumn(triggerColumn) + " FROM ranges WHERE (RNGprofileID = :profile) ",
-                 {{":profile", profileId}}, {&trigger}))
+                 std::string("SELECT ") + RangeTriggerColumn(trigger) + " FROM ranges WHERE (RNGprofileID = :profile) ",
+                 {{":profile", profile.Value}}, {&triggerId}))
       return false;
     ExecuteStatement(
         "UPDATE triggers SET TRGusePattern = :usePattern, TRGpattern = :pattern, TRGpatternMode = :patternMode, "
         "TRGuseLength = :useLength, TRGlength = :length, TRGlengthMode = :lengthMode WHERE (TRGID = :trigger)",
-        {{":usePattern", usePattern},
-         {":pattern", pattern},
-         {":patternMode", patternMode},
-         {":useLength", useLength},
-         {":length", length},
-         {":lengthMode", lengthMode},
-         {":trigger", trigger}});
+        {{":usePattern", settings.TRGusePattern},
+         {":pattern", Utf16ToUtf8(settings.TRGpattern)},
+         {":patternMode", settings.TRGpatternMode},
+         {":useLength", settings.TRGuseLength},
+         {":length", settings.TRGlength},
+         {":lengthMode", settings.TRGlengthMode},
+         {":trigger", triggerId}});
     return true;
   });
 }
@@ -194,9 +167,9 @@ std::vector<int> TMainDataModule::CompleteTriggers(TSqlQuery& query, int profile
   const TSqlParams profile{{":profile", profileId}};
   std::vector<int> triggers =
       ReadIds(query, "SELECT TRGID FROM triggers WHERE (TRGprofileID = :profile) ORDER BY TRGID", profile);
-  triggers.resize(std::min<std::size_t>(triggers.size(), std::size(TriggerColumns)));
+  triggers.resize(std::min<std::size_t>(triggers.size(), std::size(RangeTriggerColumns)));
   // Created one at a time, so their identifiers ascend in the order A, B, C, D.
-  while (triggers.size() < std::size(TriggerColumns)) {
+  while (triggers.size() < std::size(RangeTriggerColumns)) {
     ExecuteStatement("INSERT INTO triggers (TRGprofileID) VALUES (:profile)", profile);
     triggers.push_back(LastInsertId(query));
   }
@@ -226,43 +199,31 @@ bool TMainDataModule::CheckProfileRow(const std::string& statusText, TSqlQuery& 
   });
 }
 
-bool TMainDataModule::ReadSelection(TSqlQuery& query, int profileId, int& allLines, int& useSame, std::string& samePtrn,
-                                    int& useStart, std::string& startPtrn, int& useContain, std::string& containPtrn,
-                                    int& useEnd, std::string& endPtrn, int& useLength, int& length, int& lengthMode) {
-  return RunFrame(" Selection Settings reading ...", true, [&] {
-    return ReadRow(query,
-                   "SELECT SELallLines, SELuseSame, SELsamePtrn, SELuseStart, SELstartPtrn, SELuseContain, "
-                   "SELcontainPtrn, SELuseEnd, SELendPtrn, SELuseLength, SELlength, SELlengthMode "
-                   "FROM selections WHERE (SELprofileID = :profile)",
-                   {{":profile", profileId}},
-                   {&allLines, &useSame, &samePtrn, &useStart, &startPtrn, &useContain, &containPtrn, &useEnd, &endPtrn,
-                    &useLength, &length, &lengthMode});
-  });
+bool TMainDataModule::ReadSelection(TSqlQuery& query, TProfileId profile, TSelectionSettings& selection) {
+  return RunFrame(" Selection Settings reading ...", true,
+                  [&] { return Reading(query, [&] { return ReadSelectionRow(query, profile, selection); }); });
 }
 
-bool TMainDataModule::ChangeSelection(int profileId, int allLines, int useSame, const std::string& samePtrn,
-                                      int useStart, const std::string& startPtrn, int useContain,
-                                      const std::string& containPtrn, int useEnd, const std::string& endPtrn,
-                                      int useLength, int length, int lengthMode) {
+bool TMainDataModule::ChangeSelection(TProfileId profile, const TSelectionSettings& selection) {
   return RunStatements(
       " Change Selection ...",
       {{"UPDATE selections SET SELallLines = :allLines, SELuseSame = :useSame, SELsamePtrn = :samePtrn, "
         "SELuseStart = :useStart, SELstartPtrn = :startPtrn, SELuseContain = :useContain, "
         "SELcontainPtrn = :containPtrn, SELuseEnd = :useEnd, SELendPtrn = :endPtrn, SELuseLength = :useLength, "
         "SELlength = :length, SELlengthMode = :lengthMode WHERE (SELprofileID = :profile)",
-        {{":allLines", allLines},
-         {":useSame", useSame},
-         {":samePtrn", samePtrn},
-         {":useStart", useStart},
-         {":startPtrn", startPtrn},
-         {":useContain", useContain},
-         {":containPtrn", containPtrn},
-         {":useEnd", useEnd},
-         {":endPtrn", endPtrn},
-         {":useLength", useLength},
-         {":length", length},
-         {":lengthMode", lengthMode},
-         {":profile", profileId}}}});
+        {{":allLines", selection.SELallLines},
+         {":useSame", selection.SELuseSame},
+         {":samePtrn", Utf16ToUtf8(selection.SELsamePtrn)},
+         {":useStart", selection.SELuseStart},
+         {":startPtrn", Utf16ToUtf8(selection.SELstartPtrn)},
+         {":useContain", selection.SELuseContain},
+         {":containPtrn", Utf16ToUtf8(selection.SELcontainPtrn)},
+         {":useEnd", selection.SELuseEnd},
+         {":endPtrn", Utf16ToUtf8(selection.SELendPtrn)},
+         {":useLength", selection.SELuseLength},
+         {":length", selection.SELlength},
+         {":lengthMode", selection.SELlengthMode},
+         {":profile", profile.Value}}}});
 }
 
 bool TMainDataModule::CheckSelection(TSqlQuery& query, int profileId) {
@@ -271,30 +232,24 @@ bool TMainDataModule::CheckSelection(TSqlQuery& query, int profileId) {
                          "INSERT INTO selections (SELprofileID) VALUES (:profile)");
 }
 
-bool TMainDataModule::ReadAction(TSqlQuery& query, int profileId, std::string& pattern, std::string& replace,
-                                 int& pos1Given, int& pos1, int& pos2Given, int& pos2, int& index) {
-  return RunFrame(" Action Settings reading ...", true, [&] {
-    return ReadRow(query,
-                   "SELECT ACTpattern, ACTreplace, ACTpos1zero, ACTpos1, ACTpos2zero, ACTpos2, ACTindex "
-                   "FROM actions WHERE (ACTprofileID = :profile)",
-                   {{":profile", profileId}}, {&pattern, &replace, &pos1Given, &pos1, &pos2Given, &pos2, &index});
-  });
+bool TMainDataModule::ReadAction(TSqlQuery& query, TProfileId profile, TActionSettings& action) {
+  return RunFrame(" Action Settings reading ...", true,
+                  [&] { return Reading(query, [&] { return ReadActionRow(query, profile, action); }); });
 }
 
-bool TMainDataModule::ChangeAction(int profileId, const std::string& pattern, const std::string& replace, int pos1Given,
-                                   int pos1, int pos2Given, int pos2, int index) {
+bool TMainDataModule::ChangeAction(TProfileId profile, const TActionSettings& action) {
   return RunStatements(" Change Action ...",
                        {{"UPDATE actions SET ACTpattern = :pattern, ACTreplace = :replace, ACTpos1zero = :pos1Given, "
                          "ACTpos1 = :pos1, ACTpos2zero = :pos2Given, ACTpos2 = :pos2, ACTindex = :index "
                          "WHERE (ACTprofileID = :profile)",
-                         {{":pattern", pattern},
-                          {":replace", replace},
-                          {":pos1Given", pos1Given},
-                          {":pos1", pos1},
-                          {":pos2Given", pos2Given},
-                          {":pos2", pos2},
-                          {":index", index},
-                          {":profile", profileId}}}});
+                         {{":pattern", Utf16ToUtf8(action.ACTpattern)},
+                          {":replace", Utf16ToUtf8(action.ACTreplace)},
+                          {":pos1Given", action.ACTpos1zero},
+                          {":pos1", action.ACTpos1},
+                          {":pos2Given", action.ACTpos2zero},
+                          {":pos2", action.ACTpos2},
+                          {":index", action.ACTindex},
+                          {":profile", profile.Value}}}});
 }
 
 bool TMainDataModule::CheckAction(TSqlQuery& query, int profileId) {

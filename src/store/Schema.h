@@ -110,6 +110,9 @@ inline constexpr const char* CreateTableStatements[] = {
     "`RNGmulti` INTEGER DEFAULT 0)",
 };
 
+// The range columns that name the triggers A, B, C, D.
+inline constexpr const char* RangeTriggerColumns[] = {"RNGtaID", "RNGtbID", "RNGtcID", "RNGtdID"};
+
 // An index on one column. The tables themselves stay as they always were, so any program
 // that reads a settings file still reads it.
 struct TSchemaIndex {

@@ -1,6 +1,7 @@
 #include "store/Settingsread.h"
 
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/Codepage.h"
@@ -225,6 +226,21 @@ bool ReadRangeRow(TSqlQuery& query, TProfileId profile, TRangeSettings& range, T
   });
   if (found && triggerIds) *triggerIds = ids;
   return found;
+}
+
+const char* RangeTriggerColumn(int trigger) {
+  if (trigger < TriggerA || trigger > TriggerD) throw std::invalid_argument("no trigger " + std::to_string(trigger));
+  return RangeTriggerColumns[trigger];
+}
+
+bool ReadRangeTrigger(TSqlQuery& query, TProfileId profile, int trigger, TTriggerSettings& settings) {
+  // The profile's own trigger row that its range row refers to through the column (the
+  // one Change Trigger writes), found through the profile's key, not by reading every range.
+  return ReadValue(query,
+                   std::string("SELECT TRGusePattern, TRGpattern, TRGpatternMode, TRGuseLength, TRGlength, "
+                               "TRGlengthMode FROM ranges JOIN triggers ON (TRGID = ") +
+                       RangeTriggerColumn(trigger) + ") AND (TRGprofileID = :profile) AND (RNGprofileID = :profile) ",
+                   {{":profile", profile.Value}}, settings, [&](TTriggerSettings& read) { FillTrigger(query, read); });
 }
 
 bool ReadSelectionRow(TSqlQuery& query, TProfileId profile, TSelectionSettings& selection) {

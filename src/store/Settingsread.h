@@ -50,6 +50,11 @@ TProfilePart ReadProfileSettings(TSqlQuery& query, TProfileId profile, TProfileS
 // C, D. False, with nothing changed, when there is no row.
 using TTriggerIds = std::array<std::int32_t, 4>;
 bool ReadRangeRow(TSqlQuery& query, TProfileId profile, TRangeSettings& range, TTriggerIds* triggerIds = nullptr);
+// The trigger (TriggerA ... TriggerD) the profile's range row refers to for it, when it
+// is a trigger of the profile's own.
+bool ReadRangeTrigger(TSqlQuery& query, TProfileId profile, int trigger, TTriggerSettings& settings);
+// The range column that refers to the trigger; a run-time error for a number that is no trigger.
+const char* RangeTriggerColumn(int trigger);
 bool ReadSelectionRow(TSqlQuery& query, TProfileId profile, TSelectionSettings& selection);
 bool ReadActionRow(TSqlQuery& query, TProfileId profile, TActionSettings& action);
 

@@ -5,8 +5,12 @@
 
 namespace qln {
 
-TCharFilter::TCharFilter(QLineEdit* edit, const QString& refused, int maxTyped)
-    : QValidator(edit), Edit_(edit), Refused_(refused), MaxTyped_(maxTyped), Previous_(edit->text()) {
+TCharFilter::TCharFilter(QLineEdit* edit, std::u16string_view refused, int maxTyped)
+    : QValidator(edit),
+      Edit_(edit),
+      Refused_(QString::fromUtf16(refused.data(), static_cast<qsizetype>(refused.size()))),
+      MaxTyped_(maxTyped),
+      Previous_(edit->text()) {
   connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { Previous_ = text; });
   edit->setValidator(this);
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QValidator>
 
+#include <string_view>
+
 namespace qln {
 
 class TCharFilter : public QValidator {
@@ -17,7 +19,7 @@ class TCharFilter : public QValidator {
 
  public:
   // Installs itself on `edit`. `maxTyped` 0: no limit.
-  TCharFilter(QLineEdit* edit, const QString& refused, int maxTyped = 0);
+  TCharFilter(QLineEdit* edit, std::u16string_view refused, int maxTyped = 0);
 
   State validate(QString& input, int& pos) const override;
 

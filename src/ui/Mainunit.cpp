@@ -379,7 +379,7 @@ void TMainForm::BatchOpenBitBtnClick() {
     ShowRecentBatchMenu(BatchOpenBitBtn, OpenBatchPopupMenu, RecentMenuRowHeight);
     return;
   }
-  if (SelectForm->SelectFromList(250, 300, "Select Batch", "SELECT BTID, BTname FROM batchtypes ", "BTname"))
+  if (SelectForm->SelectFromList(250, 300, "Select Batch", TCatalogueKind::Batches))
     OpenBatch(SelectForm->SelectedID, true);
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "store/Maindatamoduleunit.h"
+#include "store/Settingsrules.h"
 #include "ui/Listbox.h"
 #include "ui/Rulecontrols.h"
 
@@ -63,6 +64,10 @@ class TMainForm : public QWidget {
   TStringList RecentBatchIDs, RecentBatchNames;
   TStringList BatchProfileIDs;  // parallel to BaPgProfileListBox
   TStringList SourceTargetIDs;  // parallel to SoPgListBox and TaPgListBox
+  // The key of the source/target row shown at `row` (which is in the list).
+  TSourceRowId SourceRowAt(int row) const {
+    return TSourceRowId(static_cast<std::int32_t>(StrToInt(SourceTargetIDs[static_cast<std::size_t>(row)])));
+  }
   bool TargetRowIsDir = false;
   int TargetRowCoding = 1;
   std::string TargetRowLocation;

@@ -12,9 +12,6 @@ namespace qln {
 
 namespace {
 
-// The edits an action needs, as bits.
-enum TNeed { NeedNothing = 0, NeedPattern = 1, NeedReplace = 2, NeedPosition1 = 4, NeedPosition2 = 8 };
-
 enum TColumn { RemoveColumn, InsertColumn, ReplaceColumn };
 
 struct TActionButton {
@@ -22,46 +19,36 @@ struct TActionButton {
   const char* Name;
   const char* Caption;
   TColumn Column;
-  int Needs;
 };
 
 // In the order they stand in their columns.
 constexpr TActionButton ActionButtons[] = {
-    {1, "AcPgRemLineRadioButton", "Line", RemoveColumn, NeedNothing},
-    {5, "AcPgRemBeforePositionRadioButton", "before Position 1", RemoveColumn, NeedPosition1},
-    {6, "AcPgRemBetweenPositionRadioButton", "between Positions", RemoveColumn, NeedPosition1 | NeedPosition2},
-    {7, "AcPgRemAfterPositionRadioButton", "after Position 2", RemoveColumn, NeedPosition2},
-    {12, "AcPgRemBeforePatternRadioButton", "before Pattern", RemoveColumn, NeedPattern},
-    {13, "AcPgRemBeforeAndPatternRadioButton", "before Pattern + Pattern", RemoveColumn, NeedPattern},
-    {14, "AcPgRemOnlyPatternRadioButton", "only Pattern", RemoveColumn, NeedPattern},
-    {15, "AcPgRemAfterAndPatternRadioButton", "Pattern + after Pattern", RemoveColumn, NeedPattern},
-    {16, "AcPgRemAfterPatternRadioButton", "after Pattern", RemoveColumn, NeedPattern},
-    {2, "AcPgInsLineBeforeRadioButton", "Line before", InsertColumn, NeedNothing},
-    {3, "AcPgInsLineAfterRadioButton", "Line after", InsertColumn, NeedNothing},
-    {8, "AcPgInsStartRadioButton", "at Start of line", InsertColumn, NeedReplace},
-    {9, "AcPgInsEndRadioButton", "at End of line", InsertColumn, NeedReplace},
-    {10, "AcPgInsPositionRadioButton", "at Position 1", InsertColumn, NeedPosition1 | NeedReplace},
-    {17, "AcPgInsBeforePatternRadioButton", "before Pattern", InsertColumn, NeedPattern | NeedReplace},
-    {18, "AcPgInsAfterPatternRadioButton", "after Pattern", InsertColumn, NeedPattern | NeedReplace},
-    {4, "AcPgRepLineRadioButton", "Line", ReplaceColumn, NeedNothing},
-    {11, "AcPgRepPositionRadioButton", "between Positions", ReplaceColumn, NeedPosition1 | NeedPosition2 | NeedReplace},
-    {19, "AcPgRepPatternRadioButton", "Pattern", ReplaceColumn, NeedPattern | NeedReplace},
+    {1, "AcPgRemLineRadioButton", "Line", RemoveColumn},
+    {5, "AcPgRemBeforePositionRadioButton", "before Position 1", RemoveColumn},
+    {6, "AcPgRemBetweenPositionRadioButton", "between Positions", RemoveColumn},
+    {7, "AcPgRemAfterPositionRadioButton", "after Position 2", RemoveColumn},
+    {12, "AcPgRemBeforePatternRadioButton", "before Pattern", RemoveColumn},
+    {13, "AcPgRemBeforeAndPatternRadioButton", "before Pattern + Pattern", RemoveColumn},
+    {14, "AcPgRemOnlyPatternRadioButton", "only Pattern", RemoveColumn},
+    {15, "AcPgRemAfterAndPatternRadioButton", "Pattern + after Pattern", RemoveColumn},
+    {16, "AcPgRemAfterPatternRadioButton", "after Pattern", RemoveColumn},
+    {2, "AcPgInsLineBeforeRadioButton", "Line before", InsertColumn},
+    {3, "AcPgInsLineAfterRadioButton", "Line after", InsertColumn},
+    {8, "AcPgInsStartRadioButton", "at Start of line", InsertColumn},
+    {9, "AcPgInsEndRadioButton", "at End of line", InsertColumn},
+    {10, "AcPgInsPositionRadioButton", "at Position 1", InsertColumn},
+    {17, "AcPgInsBeforePatternRadioButton", "before Pattern", InsertColumn},
+    {18, "AcPgInsAfterPatternRadioButton", "after Pattern", InsertColumn},
+    {4, "AcPgRepLineRadioButton", "Line", ReplaceColumn},
+    {11, "AcPgRepPositionRadioButton", "between Positions", ReplaceColumn},
+    {19, "AcPgRepPatternRadioButton", "Pattern", ReplaceColumn},
 };
-
-// The action that takes the choice when the one chosen loses an edit it needs.
-constexpr int LineAfterIndex = 3;
 
 constexpr const char* ColumnCaptions[] = {"Remove", "Insert", "Replace"};
 constexpr int ColumnX[] = {8, 196, 384}, ColumnWidth = 176;
 constexpr int HeadingY = 52, FirstButtonY = 68, ButtonStep = 15;
 // Every edit and the Apply button end at the page's right margin, as on the other tabs.
 constexpr int EditLeft = 70, PositionX = 580, PageRight = 766;
-
-int NeedsOf(int index) {
-  for (const TActionButton& button : ActionButtons)
-    if (button.Index == index) return button.Needs;
-  return NeedNothing;
-}
 
 }  // namespace
 
@@ -109,7 +96,7 @@ void TMainForm::BuildActionTab(QWidget* page) {
     button->setGeometry(ColumnX[action.Column], FirstButtonY + ButtonStep * rowInColumn[action.Column]++, ColumnWidth,
                         16);
     AcPgActionButtons->addButton(button, action.Index);
-    button->setEnabled(action.Needs == NeedNothing);
+    button->setEnabled(ActionNeeds(action.Index) == NeedNothing);
   }
   AcPgActionButtons->button(ActionIndex)->setChecked(true);
   TabToChecked(AcPgActionButtons);
@@ -145,8 +132,8 @@ void TMainForm::AcPgEditChange(QLineEdit* edit) {
                    : edit == AcPgReplaceEdit   ? NeedReplace
                    : edit == AcPgPosition1Edit ? NeedPosition1
                                                : NeedPosition2;
-  if (edit->text().isEmpty() && (NeedsOf(AcPgActionButtons->checkedId()) & need))
-    AcPgActionButtons->button(LineAfterIndex)->setChecked(true);
+  if (edit->text().isEmpty() && (ActionNeeds(AcPgActionButtons->checkedId()) & need))
+    AcPgActionButtons->button(FallbackAction)->setChecked(true);
   int given = NeedNothing;
   if (!AcPgPatternEdit->text().isEmpty()) given |= NeedPattern;
   if (!AcPgReplaceEdit->text().isEmpty()) given |= NeedReplace;
@@ -154,8 +141,8 @@ void TMainForm::AcPgEditChange(QLineEdit* edit) {
   if (!AcPgPosition2Edit->text().isEmpty()) given |= NeedPosition2;
   // Only the actions that need this edit follow it; the others keep their state.
   for (const TActionButton& action : ActionButtons)
-    if (action.Needs & need)
-      AcPgActionButtons->button(action.Index)->setEnabled((action.Needs & given) == action.Needs);
+    if (ActionNeeds(action.Index) & need)
+      AcPgActionButtons->button(action.Index)->setEnabled(ActionPossible(action.Index, given));
 }
 
 void TMainForm::AcPgPositionEditExit(bool first) {
@@ -174,36 +161,35 @@ void TMainForm::AcPgApplyBitBtnClick() {
   AcPgApplyBitBtn->setEnabled(false);
   if (!Store_.CheckAction(Store_.SQLQuery, CurrentProfileID)) return;
   ReportingNumberErrors(this, [this] {
+    const auto given = [](const QLineEdit* edit) { return edit->text().isEmpty() ? 0 : 1; };
     const auto position = [](const QLineEdit* edit) { return edit->text().isEmpty() ? 0 : EditNumber(edit); };
     const int pos1 = position(AcPgPosition1Edit), pos2 = position(AcPgPosition2Edit);
-    Store_.ChangeAction(CurrentProfileID, AcPgPatternEdit->text().toStdString(), AcPgReplaceEdit->text().toStdString(),
-                        AcPgPosition1Edit->text().isEmpty() ? 0 : 1, pos1, AcPgPosition2Edit->text().isEmpty() ? 0 : 1,
-                        pos2, ActionIndex);
+    Store_.ChangeAction(TProfileId(CurrentProfileID), {.ACTpattern = AcPgPatternEdit->text().toStdU16String(),
+                                                       .ACTreplace = AcPgReplaceEdit->text().toStdU16String(),
+                                                       .ACTpos1zero = given(AcPgPosition1Edit),
+                                                       .ACTpos1 = pos1,
+                                                       .ACTpos2zero = given(AcPgPosition2Edit),
+                                                       .ACTpos2 = pos2,
+                                                       .ACTindex = ActionIndex});
   });
 }
 
 void TMainForm::LoadActionTab() {
   if (CurrentProfileID == 0) return;
-  std::string pattern, replace;
-  int pos1Given = 0, pos1 = 0, pos2Given = 0, pos2 = 0, index = 0;
-  if (!Store_.ReadAction(Store_.SQLQuery, CurrentProfileID, pattern, replace, pos1Given, pos1, pos2Given, pos2,
-                         index)) {
+  TActionSettings action;
+  if (!Store_.ReadAction(Store_.SQLQuery, TProfileId(CurrentProfileID), action)) {
     // A profile never applied: what is shown can be stored as it is.
     AcPgApplyBitBtn->setEnabled(true);
     return;
   }
-  int given = NeedNothing;
-  if (!pattern.empty()) given |= NeedPattern;
-  if (!replace.empty()) given |= NeedReplace;
-  if (pos1Given) given |= NeedPosition1;
-  if (pos2Given) given |= NeedPosition2;
-  for (const TActionButton& action : ActionButtons)
-    AcPgActionButtons->button(action.Index)->setEnabled((action.Needs & given) == action.Needs);
-  AcPgPatternEdit->setText(QString::fromStdString(pattern));
-  AcPgReplaceEdit->setText(QString::fromStdString(replace));
-  AcPgPosition1Edit->setText(pos1Given ? QString::number(pos1) : QString());
-  AcPgPosition2Edit->setText(pos2Given ? QString::number(pos2) : QString());
-  if (QAbstractButton* button = AcPgActionButtons->button(index)) button->setChecked(true);
+  const int given = ActionGiven(action);
+  for (const TActionButton& button : ActionButtons)
+    AcPgActionButtons->button(button.Index)->setEnabled(ActionPossible(button.Index, given));
+  AcPgPatternEdit->setText(QString::fromStdU16String(action.ACTpattern));
+  AcPgReplaceEdit->setText(QString::fromStdU16String(action.ACTreplace));
+  AcPgPosition1Edit->setText(action.ACTpos1zero ? QString::number(action.ACTpos1) : QString());
+  AcPgPosition2Edit->setText(action.ACTpos2zero ? QString::number(action.ACTpos2) : QString());
+  if (QAbstractButton* button = AcPgActionButtons->button(action.ACTindex)) button->setChecked(true);
   AcPgApplyBitBtn->setEnabled(false);
 }
 

@@ -14,10 +14,6 @@ namespace qln {
 
 namespace {
 
-// What a name may not hold; names are also limited to this many characters where the user
-// enters them.
-constexpr const char* RefusedInNames = "\"'\\";
-constexpr int NameLimit = 30;
 
 constexpr int EditHeight = 21;
 constexpr int ButtonHeight = 25;
@@ -231,7 +227,7 @@ void TMainForm::BaPgProfileAddBitBtnClick() {
     TDialogSeam::Message(this, QMessageBox::Question, "Select Batch first.");
     return;
   }
-  if (SelectForm->SelectFromList(250, 400, "Select Profile", "SELECT PTID, PTname FROM profiletypes ", "PTname")) {
+  if (SelectForm->SelectFromList(250, 400, "Select Profile", TCatalogueKind::Profiles)) {
     const int selected = BaPgProfileListBox->SelectedRow();
     const int order = selected >= 0 ? selected + 1 : BaPgProfileListBox->count() + 1;
     if (Store_.AddProfileToBatch(CurrentBatchID, SelectForm->SelectedID, order)) {
@@ -246,8 +242,8 @@ void TMainForm::BaPgProfileAddBitBtnClick() {
 
 void TMainForm::MoveProfile(bool up) {
   const int row = BaPgProfileListBox->MovableRow(up);
-  if (row < 0 || !Store_.MoveItem(Store_.SQLQuery, BatchProfileIDs, row, up, "batches", "BATorder", "BATID",
-                                  "BATbatchID", CurrentBatchID, "BATprofileID"))
+  if (row < 0 ||
+      !Store_.MoveItem(Store_.SQLQuery, TOrderedList::BatchMembers, CurrentBatchID, BatchProfileIDs, row, up))
     return;
   OpenBatch(CurrentBatchID, false);
   BaPgProfileListBox->SelectRow(up ? row - 1 : row + 1);

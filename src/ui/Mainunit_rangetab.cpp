@@ -296,54 +296,50 @@ void TMainForm::RaPgApplyBitBtnClick() {
   RaPgApplyBitBtn->setEnabled(false);
   if (!Store_.CheckTriggersAndRange(Store_.SQLQuery, CurrentProfileID)) return;
   ReportingNumberErrors(this, [this] {
-    int full = 0, lines = 0, useTo = 0, fromLine = 1, toLine = 1, useTa = 0, taFrom = 1, taInRange = 0, useTb = 0,
-        tbMode = 0, trgLines = 0, useTc = 0, tcInRange = 0, useTd = 0, tdMode = 0, multi = 0;
+    TRangeSettings range{.RNGfromLine = 1, .RNGtoLine = 1, .RNGtaFrom = 1};
     // The To Trigger side, shared by line numbers and triggers.
     const auto toTrigger = [&] {
-      useTc = 1;
-      tcInRange = RaPgAddToTriggerLineToRangeCheckBox->isChecked() ? 1 : 0;
+      range.RNGuseTc = 1;
+      range.RNGtcInRange = RaPgAddToTriggerLineToRangeCheckBox->isChecked() ? 1 : 0;
       if (RaPgUseDTriggerCheckBox->isChecked()) {
-        useTd = 1;
-        tdMode = std::max(RaPgDTriggerItems->checkedId(), 0);
+        range.RNGuseTd = 1;
+        range.RNGtdMode = std::max(RaPgDTriggerItems->checkedId(), 0);
       }
     };
     if (RaPgFullCheckBox->isChecked()) {
-      full = 1;
+      range.RNGfull = 1;
     } else if (RaPgLineCheckBox->isChecked()) {
-      lines = 1;
-      fromLine = EditNumber(RaPgFromLineEdit);
+      range.RNGlines = 1;
+      range.RNGfromLine = EditNumber(RaPgFromLineEdit);
       if (RaPgToLineCheckBox->isChecked()) {
-        useTo = 1;
-        toLine = EditNumber(RaPgToLineEdit);
+        range.RNGuseTo = 1;
+        range.RNGtoLine = EditNumber(RaPgToLineEdit);
       } else if (RaPgToTriggerCheckBox->isChecked()) {
         toTrigger();
       }
     } else if (RaPgFromTriggerCheckBox->isChecked()) {
-      useTa = 1;
-      if (RaPgApplyFromLineCheckBox->isChecked()) taFrom = EditNumber(RaPgApplyFromLineEdit);
-      taInRange = RaPgAddFromTriggerLineToRangeCheckBox->isChecked() ? 1 : 0;
+      range.RNGuseTa = 1;
+      if (RaPgApplyFromLineCheckBox->isChecked()) range.RNGtaFrom = EditNumber(RaPgApplyFromLineEdit);
+      range.RNGtaInRange = RaPgAddFromTriggerLineToRangeCheckBox->isChecked() ? 1 : 0;
       if (RaPgUseBTriggerCheckBox->isChecked()) {
-        useTb = 1;
-        tbMode = std::max(RaPgBTriggerItems->checkedId(), 0);
+        range.RNGuseTb = 1;
+        range.RNGtbMode = std::max(RaPgBTriggerItems->checkedId(), 0);
       }
       if (RaPgLineAfterTriggerCheckBox->isChecked()) {
-        trgLines = EditNumber(RaPgLineAfterTriggerEdit);
+        range.RNGtrgLines = EditNumber(RaPgLineAfterTriggerEdit);
       } else if (RaPgToTriggerCheckBox->isChecked()) {
         toTrigger();
-        multi = RaPgMultipleBlockCheckBox->isChecked() ? 1 : 0;
+        range.RNGmulti = RaPgMultipleBlockCheckBox->isChecked() ? 1 : 0;
       }
     }
-    Store_.ChangeRange(CurrentProfileID, full, lines, useTo, fromLine, toLine, useTa, taFrom, taInRange, useTb, tbMode,
-                       trgLines, useTc, tcInRange, useTd, tdMode, multi);
+    Store_.ChangeRange(TProfileId(CurrentProfileID), range);
   });
 }
 
 void TMainForm::LoadRangeTab() {
   if (CurrentProfileID == 0) return;
-  int full = 0, lines = 0, useTo = 0, fromLine = 0, toLine = 0, useTa = 0, taFrom = 0, taInRange = 0, useTb = 0,
-      tbMode = 0, trgLines = 0, useTc = 0, tcInRange = 0, useTd = 0, tdMode = 0, multi = 0;
-  if (!Store_.ReadRange(Store_.SQLQuery, CurrentProfileID, full, lines, useTo, fromLine, toLine, useTa, taFrom,
-                        taInRange, useTb, tbMode, trgLines, useTc, tcInRange, useTd, tdMode, multi)) {
+  TRangeSettings range;
+  if (!Store_.ReadRange(Store_.SQLQuery, TProfileId(CurrentProfileID), range)) {
     // A profile never applied: what is shown can be stored as it is.
     RaPgApplyBitBtn->setEnabled(true);
     TrPgApplyBitBtn->setEnabled(true);
@@ -352,44 +348,44 @@ void TMainForm::LoadRangeTab() {
   Uncheck(RaPgFullCheckBox);
   Uncheck(RaPgLineCheckBox);
   Uncheck(RaPgFromTriggerCheckBox);
-  if (full) RaPgFullCheckBox->setChecked(true);
-  if (lines) RaPgLineCheckBox->setChecked(true);
-  if (useTa) RaPgFromTriggerCheckBox->setChecked(true);
+  if (range.RNGfull) RaPgFullCheckBox->setChecked(true);
+  if (range.RNGlines) RaPgLineCheckBox->setChecked(true);
+  if (range.RNGuseTa) RaPgFromTriggerCheckBox->setChecked(true);
   const auto loadToTrigger = [&] {
     RaPgToTriggerCheckBox->setChecked(true);
-    RaPgAddToTriggerLineToRangeCheckBox->setChecked(tcInRange != 0);
-    if (useTd) {
+    RaPgAddToTriggerLineToRangeCheckBox->setChecked(range.RNGtcInRange != 0);
+    if (range.RNGuseTd) {
       RaPgUseDTriggerCheckBox->setChecked(true);
-      Choose(RaPgDTriggerItems, tdMode);
+      Choose(RaPgDTriggerItems, range.RNGtdMode);
     }
   };
-  if (lines) {
-    RaPgFromLineEdit->setText(QString::number(fromLine));
+  if (range.RNGlines) {
+    RaPgFromLineEdit->setText(QString::number(range.RNGfromLine));
     Uncheck(RaPgToLineCheckBox);
-    RaPgToLineEdit->setText(QString::number(toLine));
-    if (useTo) {
+    RaPgToLineEdit->setText(QString::number(range.RNGtoLine));
+    if (range.RNGuseTo) {
       RaPgToLineCheckBox->setChecked(true);
     } else {
       Uncheck(RaPgToTriggerCheckBox);
-      if (useTc) loadToTrigger();
+      if (range.RNGuseTc) loadToTrigger();
     }
   }
-  if (useTa) {
-    if (taFrom > 1) RaPgApplyFromLineCheckBox->setChecked(true);
-    RaPgApplyFromLineEdit->setText(QString::number(taFrom));
-    RaPgAddFromTriggerLineToRangeCheckBox->setChecked(taInRange != 0);
-    if (useTb) {
+  if (range.RNGuseTa) {
+    if (range.RNGtaFrom > 1) RaPgApplyFromLineCheckBox->setChecked(true);
+    RaPgApplyFromLineEdit->setText(QString::number(range.RNGtaFrom));
+    RaPgAddFromTriggerLineToRangeCheckBox->setChecked(range.RNGtaInRange != 0);
+    if (range.RNGuseTb) {
       RaPgUseBTriggerCheckBox->setChecked(true);
-      Choose(RaPgBTriggerItems, tbMode);
+      Choose(RaPgBTriggerItems, range.RNGtbMode);
     }
-    RaPgLineAfterTriggerEdit->setText(QString::number(trgLines));
-    if (trgLines != 0) {
+    RaPgLineAfterTriggerEdit->setText(QString::number(range.RNGtrgLines));
+    if (range.RNGtrgLines != 0) {
       RaPgLineAfterTriggerCheckBox->setChecked(true);
     } else {
       Uncheck(RaPgToTriggerCheckBox);
-      if (useTc) {
+      if (range.RNGuseTc) {
         loadToTrigger();
-        if (multi) RaPgMultipleBlockCheckBox->setChecked(true);
+        if (range.RNGmulti) RaPgMultipleBlockCheckBox->setChecked(true);
       }
     }
   }

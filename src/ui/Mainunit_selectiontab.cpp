@@ -146,49 +146,48 @@ void TMainForm::SePgApplyBitBtnClick() {
   SePgApplyBitBtn->setEnabled(false);
   if (!Store_.CheckSelection(Store_.SQLQuery, CurrentProfileID)) return;
   ReportingNumberErrors(this, [this] {
-    const int length = EditNumber(SePgLengthEdit);
     const auto on = [](const QCheckBox* box) { return box->isChecked() ? 1 : 0; };
-    int allLines = 0, useSame = 0, useStart = 0, useContain = 0, useEnd = 0, useLength = 0;
-    if (SePgAllLineCheckBox->isChecked()) {
-      allLines = 1;
-    } else if (SePgLineStringCheckBox->isChecked()) {
-      useSame = 1;
-    } else {
-      useStart = on(SePgLineStartCheckBox);
-      useContain = on(SePgLineContainCheckBox);
-      useEnd = on(SePgLineEndCheckBox);
-      useLength = on(SePgLengthCheckBox);
-    }
     // The texts are kept whether their test is on or not.
-    Store_.ChangeSelection(CurrentProfileID, allLines, useSame, SePgLineStringEdit->text().toStdString(), useStart,
-                           SePgLineStartEdit->text().toStdString(), useContain,
-                           SePgLineContainEdit->text().toStdString(), useEnd, SePgLineEndEdit->text().toStdString(),
-                           useLength, length, SelectionLengthMode);
+    TSelectionSettings selection{.SELsamePtrn = SePgLineStringEdit->text().toStdU16String(),
+                                 .SELstartPtrn = SePgLineStartEdit->text().toStdU16String(),
+                                 .SELcontainPtrn = SePgLineContainEdit->text().toStdU16String(),
+                                 .SELendPtrn = SePgLineEndEdit->text().toStdU16String(),
+                                 .SELlength = EditNumber(SePgLengthEdit),
+                                 .SELlengthMode = SelectionLengthMode};
+    if (SePgAllLineCheckBox->isChecked()) {
+      selection.SELallLines = 1;
+    } else if (SePgLineStringCheckBox->isChecked()) {
+      selection.SELuseSame = 1;
+    } else {
+      selection.SELuseStart = on(SePgLineStartCheckBox);
+      selection.SELuseContain = on(SePgLineContainCheckBox);
+      selection.SELuseEnd = on(SePgLineEndCheckBox);
+      selection.SELuseLength = on(SePgLengthCheckBox);
+    }
+    Store_.ChangeSelection(TProfileId(CurrentProfileID), selection);
   });
 }
 
 void TMainForm::LoadSelectionTab() {
   if (CurrentProfileID == 0) return;
-  int allLines = 0, useSame = 0, useStart = 0, useContain = 0, useEnd = 0, useLength = 0, length = 0, lengthMode = 0;
-  std::string samePtrn, startPtrn, containPtrn, endPtrn;
-  if (!Store_.ReadSelection(Store_.SQLQuery, CurrentProfileID, allLines, useSame, samePtrn, useStart, startPtrn,
-                            useContain, containPtrn, useEnd, endPtrn, useLength, length, lengthMode)) {
+  TSelectionSettings selection;
+  if (!Store_.ReadSelection(Store_.SQLQuery, TProfileId(CurrentProfileID), selection)) {
     // A profile never applied: what is shown can be stored as it is.
     SePgApplyBitBtn->setEnabled(true);
     return;
   }
-  SePgLineStringEdit->setText(QString::fromStdString(samePtrn));
-  SePgLineStartEdit->setText(QString::fromStdString(startPtrn));
-  SePgLineContainEdit->setText(QString::fromStdString(containPtrn));
-  SePgLineEndEdit->setText(QString::fromStdString(endPtrn));
-  SePgLengthEdit->setText(QString::number(length));
-  if (allLines) {
+  SePgLineStringEdit->setText(QString::fromStdU16String(selection.SELsamePtrn));
+  SePgLineStartEdit->setText(QString::fromStdU16String(selection.SELstartPtrn));
+  SePgLineContainEdit->setText(QString::fromStdU16String(selection.SELcontainPtrn));
+  SePgLineEndEdit->setText(QString::fromStdU16String(selection.SELendPtrn));
+  SePgLengthEdit->setText(QString::number(selection.SELlength));
+  if (selection.SELallLines) {
     if (!SePgAllLineCheckBox->isChecked()) {
       SePgAllLineCheckBox->setEnabled(true);
       SePgAllLineCheckBox->setChecked(true);
     }
     SePgLineStringCheckBox->setEnabled(false);
-  } else if (useSame) {
+  } else if (selection.SELuseSame) {
     if (!SePgLineStringCheckBox->isEnabled()) {
       for (QCheckBox* box : {SePgAllLineCheckBox, SePgLineStartCheckBox, SePgLineContainCheckBox, SePgLineEndCheckBox,
                              SePgLengthCheckBox})
@@ -198,12 +197,12 @@ void TMainForm::LoadSelectionTab() {
   } else {
     Uncheck(SePgAllLineCheckBox);
     Uncheck(SePgLineStringCheckBox);
-    SePgLineStartCheckBox->setChecked(useStart != 0);
-    SePgLineContainCheckBox->setChecked(useContain != 0);
-    SePgLineEndCheckBox->setChecked(useEnd != 0);
-    if (useLength) {
+    SePgLineStartCheckBox->setChecked(selection.SELuseStart != 0);
+    SePgLineContainCheckBox->setChecked(selection.SELuseContain != 0);
+    SePgLineEndCheckBox->setChecked(selection.SELuseEnd != 0);
+    if (selection.SELuseLength) {
       SePgLengthCheckBox->setChecked(true);
-      Choose(SePgLengthButtons, lengthMode);
+      Choose(SePgLengthButtons, selection.SELlengthMode);
     } else {
       Uncheck(SePgLengthCheckBox);
     }

@@ -88,7 +88,10 @@ void TMainForm::AddSourceRow(bool isDir, const std::string& source, const std::s
                              const std::string& target) {
   const int selected = SoPgListBox->SelectedRow();
   const int order = selected >= 0 ? selected + 1 : SoPgListBox->count() + 1;
-  if (Store_.AddSource(CurrentProfileID, isDir ? 1 : 0, source, filter, coding, 0, target, 0, "", 0, "", order))
+  if (Store_.AddSource(TProfileId(CurrentProfileID),
+                       {.SATisDir = isDir ? 1 : 0, .SATsource = source, .SATfilter = filter, .SATcoding = coding,
+                        .SATtarget = target},
+                       order))
     // The row that was selected, now one lower; without one, the first row.
     LoadSourceTargetRows(selected + 1);
 }
@@ -116,8 +119,8 @@ void TMainForm::SoPgAddFileBitBtnClick() {
 
 void TMainForm::MoveSourceRow(bool up) {
   const int row = SoPgListBox->MovableRow(up);
-  if (row >= 0 && Store_.MoveItem(Store_.SQLQuery, SourceTargetIDs, row, up, "sourcetargets", "SATorder", "",
-                                  "SATprofileID", CurrentProfileID, "SATID"))
+  if (row >= 0 &&
+      Store_.MoveItem(Store_.SQLQuery, TOrderedList::SourceRows, CurrentProfileID, SourceTargetIDs, row, up))
     LoadSourceTargetRows(up ? row - 1 : row + 1);
 }
 

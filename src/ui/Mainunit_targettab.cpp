@@ -64,48 +64,48 @@ void TMainForm::TaPgListBoxClick() {
   TargetLoading = true;
   const int row = TaPgListBox->SelectedRow();
   SoPgListBox->SelectRow(row);
-  int isDir = 0, coding = 0, same = 0, addPre = 0, addPost = 0, order = 0;
-  std::string source, filter, target, preName, postName;
+  TSourceTarget settings;
+  int order = 0;
   if (row < 0 || row >= static_cast<int>(SourceTargetIDs.size()) ||
-      !Store_.ReadSource(Store_.SQLQuery, CurrentProfileID,
-                         static_cast<int>(StrToInt(SourceTargetIDs[static_cast<std::size_t>(row)])), isDir, source,
-                         filter, coding, same, target, addPre, preName, addPost, postName, order)) {
+      !Store_.ReadSource(Store_.SQLQuery, TProfileId(CurrentProfileID), SourceRowAt(row), settings, order)) {
     ResetTargetControls();
     TargetLoading = false;
     return;
   }
-  TargetRowIsDir = isDir != 0;
-  TargetRowCoding = coding;
-  TargetRowLocation = target;
+  TargetRowIsDir = settings.SATisDir != 0;
+  TargetRowCoding = settings.SATcoding;
+  TargetRowLocation = settings.SATtarget;
   TaPgSameFileCheckBox->setEnabled(true);
-  TaPgSameFileCheckBox->setChecked(same != 0);
-  TaPgLocationBitBtn->setEnabled(same == 0);
-  // The name modification is for the files of a directory row written to a location.
-  const bool modifiable = same == 0 && TargetRowIsDir;
-  SetNameModification(TaPgAddStartCheckBox, TaPgAddStartEdit, modifiable, modifiable && addPre >= 1,
-                      modifiable ? QString::fromStdString(preName) : QString());
-  SetNameModification(TaPgAddEndCheckBox, TaPgAddEndEdit, modifiable, modifiable && addPost >= 1,
-                      modifiable ? QString::fromStdString(postName) : QString());
+  TaPgSameFileCheckBox->setChecked(settings.SATsame != 0);
+  TaPgLocationBitBtn->setEnabled(settings.SATsame == 0);
+  const bool modifiable = OffersPrefixSuffix(settings);
+  SetNameModification(TaPgAddStartCheckBox, TaPgAddStartEdit, modifiable, modifiable && settings.SATaddPre >= 1,
+                      modifiable ? QString::fromStdString(settings.SATpreName) : QString());
+  SetNameModification(TaPgAddEndCheckBox, TaPgAddEndEdit, modifiable, modifiable && settings.SATaddPost >= 1,
+                      modifiable ? QString::fromStdString(settings.SATpostName) : QString());
   TargetLoading = false;
 }
 
 void TMainForm::StoreTargetRow() {
   const int row = TaPgListBox->SelectedRow();
   if (CurrentProfileID == 0 || row < 0 || row >= static_cast<int>(SourceTargetIDs.size())) return;
-  if (Store_.ChangeSourceTarget(CurrentProfileID,
-                                static_cast<int>(StrToInt(SourceTargetIDs[static_cast<std::size_t>(row)])),
-                                TaPgSameFileCheckBox->isChecked() ? 1 : 0, TargetRowLocation,
-                                TaPgAddStartCheckBox->isChecked() ? 1 : 0, TaPgAddStartEdit->text().toStdString(),
-                                TaPgAddEndCheckBox->isChecked() ? 1 : 0, TaPgAddEndEdit->text().toStdString()))
+  const TSourceTarget settings{.SATsame = TaPgSameFileCheckBox->isChecked() ? 1 : 0,
+                               .SATtarget = TargetRowLocation,
+                               .SATaddPre = TaPgAddStartCheckBox->isChecked() ? 1 : 0,
+                               .SATpreName = TaPgAddStartEdit->text().toStdString(),
+                               .SATaddPost = TaPgAddEndCheckBox->isChecked() ? 1 : 0,
+                               .SATpostName = TaPgAddEndEdit->text().toStdString()};
+  if (Store_.ChangeSourceTarget(TProfileId(CurrentProfileID), SourceRowAt(row), settings))
     LoadSourceTargetRows(row);
 }
 
 void TMainForm::TaPgSameFileCheckBoxClick() {
   const bool same = TaPgSameFileCheckBox->isChecked();
   TaPgLocationBitBtn->setEnabled(!same);
+  const bool modifiable = OffersPrefixSuffix({.SATisDir = TargetRowIsDir ? 1 : 0, .SATsame = same ? 1 : 0});
   for (QCheckBox* box : {TaPgAddStartCheckBox, TaPgAddEndCheckBox}) {
-    if (same || !TargetRowIsDir) box->setChecked(false);
-    box->setEnabled(!same && TargetRowIsDir);
+    if (!modifiable) box->setChecked(false);
+    box->setEnabled(modifiable);
   }
   if (!TargetLoading) StoreTargetRow();
 }

@@ -13,24 +13,12 @@ namespace qln {
 
 namespace {
 
-// The range columns that name the triggers A, B, C, D.
-constexpr const char* TriggerColumns[] = {"RNGtaID", "RNGtbID", "RNGtcID", "RNGtdID"};
 constexpr char TriggerLetters[] = {'A', 'B', 'C', 'D'};
 
 constexpr int PanelWidth = 374, PanelHeight = 90, PanelGap = 14;
 
 // "TrPgA" + rest: the name of trigger A's control.
 std::string ControlName(int trigger, const char* rest) { return std::string("TrPg") + TriggerLetters[trigger] + rest; }
-
-// The six values of one trigger as the tab shows them.
-struct TTriggerValues {
-  int UsePattern = 0;
-  std::string Pattern;
-  int PatternMode = 2;
-  int UseLength = 0;
-  int Length = 0;
-  int LengthMode = 2;
-};
 
 }  // namespace
 
@@ -161,13 +149,13 @@ void TMainForm::TrPgApplyBitBtnClick() {
   TrPgApplyBitBtn->setEnabled(false);
   if (!Store_.CheckTriggersAndRange(Store_.SQLQuery, CurrentProfileID)) return;
   // All four are read before any is stored, so a number that does not convert stores none.
-  std::array<TTriggerValues, 4> values;
+  TTriggers values;
   if (!ReportingNumberErrors(this, [&] {
         for (std::size_t t = 0; t < values.size(); ++t) {
           const TTriggerControls& c = TrPgTriggers[t];
           const bool usePattern = c.TriggerPatternCheckBox->isChecked();
           values[t] = {usePattern ? 1 : 0,
-                       c.TriggerPatternEdit->text().toStdString(),
+                       c.TriggerPatternEdit->text().toStdU16String(),
                        TriggerPatternMode[t],
                        c.TriggerLengthCheckBox->isChecked() && (TriggerPatternMode[t] != 0 || !usePattern) ? 1 : 0,
                        EditNumber(c.LengthEdit),
@@ -175,19 +163,15 @@ void TMainForm::TrPgApplyBitBtnClick() {
         }
       }))
     return;
-  for (std::size_t t = 0; t < values.size(); ++t) {
-    const TTriggerValues& v = values[t];
-    Store_.ChangeTrigger(Store_.SQLQuery, CurrentProfileID, TriggerColumns[t], v.UsePattern, v.Pattern, v.PatternMode,
-                         v.UseLength, v.Length, v.LengthMode);
-  }
+  for (int t = TriggerA; t <= TriggerD; ++t)
+    Store_.ChangeTrigger(Store_.SQLQuery, TProfileId(CurrentProfileID), t, values[static_cast<std::size_t>(t)]);
 }
 
 void TMainForm::LoadTriggersTab() {
   if (CurrentProfileID == 0) return;
   for (std::size_t t = 0; t < TrPgTriggers.size(); ++t) {
-    TTriggerValues v;
-    if (!Store_.ReadTrigger(Store_.SQLQuery, CurrentProfileID, TriggerColumns[t], v.UsePattern, v.Pattern,
-                            v.PatternMode, v.UseLength, v.Length, v.LengthMode)) {
+    TTriggerSettings v;
+    if (!Store_.ReadTrigger(Store_.SQLQuery, TProfileId(CurrentProfileID), static_cast<int>(t), v)) {
       if (t == 0) {
         // A profile never applied: what is shown can be stored as it is.
         RaPgApplyBitBtn->setEnabled(true);
@@ -197,23 +181,23 @@ void TMainForm::LoadTriggersTab() {
       break;
     }
     TTriggerControls& c = TrPgTriggers[t];
-    c.TriggerPatternEdit->setText(QString::fromStdString(v.Pattern));
-    if (!v.Pattern.empty()) {
+    c.TriggerPatternEdit->setText(QString::fromStdU16String(v.TRGpattern));
+    if (!v.TRGpattern.empty()) {
       c.TriggerPatternCheckBox->setEnabled(true);
-      if (v.UsePattern) {
+      if (v.TRGusePattern) {
         c.TriggerPatternCheckBox->setChecked(true);
-        Choose(c.PatternButtons, v.PatternMode);
+        Choose(c.PatternButtons, v.TRGpatternMode);
       } else {
         Uncheck(c.TriggerPatternCheckBox);
       }
     } else {
       UncheckAndDisable(c.TriggerPatternCheckBox);
     }
-    c.LengthEdit->setText(QString::number(v.Length));
+    c.LengthEdit->setText(QString::number(v.TRGlength));
     if (c.TriggerLengthCheckBox->isEnabled()) {
-      if (v.UseLength) {
+      if (v.TRGuseLength) {
         c.TriggerLengthCheckBox->setChecked(true);
-        Choose(c.LengthButtons, v.LengthMode);
+        Choose(c.LengthButtons, v.TRGlengthMode);
       } else {
         Uncheck(c.TriggerLengthCheckBox);
       }

@@ -5,6 +5,7 @@
 #include <QStorageInfo>
 #include <algorithm>
 
+#include "store/Settingsrules.h"
 #include "ui/Charfilter.h"
 #include "ui/Codingnames.h"
 #include "ui/Controlnames.h"
@@ -93,9 +94,7 @@ TOpenDirectoryForm::TOpenDirectoryForm(QWidget* parent) : QDialog(parent) {
   FilterEdit = Named(new QLineEdit("*.html", this), "FilterEdit", "Filter");
   FilterEdit->setFont(FontOfPixels(this, 19));
   FilterEdit->setGeometry(92, 427, 444, 28);
-  // A filter names files within the chosen directory: no path separator, no drive, none of
-  // the characters a file name cannot hold.
-  new TCharFilter(FilterEdit, "\"'\\/<>:|");
+  new TCharFilter(FilterEdit, RefusedInFilters);
   FilterStaticText->setBuddy(FilterEdit);
 
   CodingStaticText = Named(new QLabel("Coding", this), "CodingStaticText", "Coding");

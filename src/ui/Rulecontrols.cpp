@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "store/Settingsrules.h"
+
 #include "platform/Sqldatabase.h"
 #include "ui/Controlnames.h"
 #include "ui/Dialogseam.h"
@@ -85,7 +87,7 @@ int EditNumber(const QLineEdit* edit) {
 
 bool NumberLess(const QLineEdit* edit, const QLineEdit* other) {
   if (edit->text().isEmpty() || other->text().isEmpty()) return false;
-  return EditNumber(edit) < EditNumber(other);
+  return !InOrder(EditNumber(other), EditNumber(edit));
 }
 
 bool ReportingNumberErrors(QWidget* parent, const std::function<void()>& work) {

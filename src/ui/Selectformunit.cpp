@@ -31,10 +31,7 @@ TSelectForm::TSelectForm(TMainDataModule& store, QWidget* parent) : QDialog(pare
   connect(escape, &QShortcut::activated, this, &QDialog::reject);
 }
 
-bool TSelectForm::SelectFromList(int width, int height, const QString& caption, const std::string& baseQuery,
-                                 const std::string& orderColumn, const std::string& flagColumn,
-                                 const std::string& firstConditionColumn, const std::string& firstCondition,
-                                 const std::string& secondConditionColumn, const std::string& secondCondition) {
+bool TSelectForm::SelectFromList(int width, int height, const QString& caption, TCatalogueKind kind) {
   setWindowTitle(caption);
   const QSize client(width - FrameWidth, height - FrameHeight);
   setFixedSize(client);
@@ -42,16 +39,8 @@ bool TSelectForm::SelectFromList(int width, int height, const QString& caption, 
   SelectOkBitBtn->setGeometry(
       QRect(QPoint(client.width() - Margin - OkSize.width(), client.height() - Margin - OkSize.height()), OkSize));
   SelectListBox->clear();
-  BaseQuery_ = baseQuery;
-  OrderColumn_ = orderColumn;
-  FlagColumn_ = flagColumn;
-  FirstConditionColumn_ = firstConditionColumn;
-  FirstCondition_ = firstCondition;
-  SecondConditionColumn_ = secondConditionColumn;
-  SecondCondition_ = secondCondition;
   TStringList names;
-  Store_.ReadList(Store_.SQLQuery, ItemIDs, names, BaseQuery_, OrderColumn_, FlagColumn_, FirstConditionColumn_,
-                  FirstCondition_, SecondConditionColumn_, SecondCondition_);
+  Store_.ReadList(Store_.SQLQuery, kind, ItemIDs, names);
   for (const std::string& name : names) {
     auto* item = new QListWidgetItem(QString::fromStdString(name), SelectListBox);
     item->setSizeHint(QSize(0, ItemHeight));

@@ -1,6 +1,6 @@
 #pragma once
-// The list picker: a modal dialog that lists the names a query returns and gives the
-// caller the identifier of the one chosen. Created once and reused; between showings it
+// The list picker: a modal dialog that lists the batches or the profiles by name and gives
+// the caller the identifier of the one chosen. Created once and reused; between showings it
 // keeps its list and SelectedID.
 
 #include <QDialog>
@@ -21,14 +21,10 @@ class TSelectForm : public QDialog {
   explicit TSelectForm(TMainDataModule& store, QWidget* parent = nullptr);
 
   // Sizes the dialog by the outer `width` and `height` (borders and caption included, as
-  // the callers' figures mean), fills it through the store's ReadList with the base query
-  // ("SELECT <id>, <name> FROM <table> ") sorted by `orderColumn` and the five condition
-  // texts, and shows it modally. True exactly when it was closed with OK; the chosen
-  // identifier is then in SelectedID.
-  bool SelectFromList(int width, int height, const QString& caption, const std::string& baseQuery,
-                      const std::string& orderColumn, const std::string& flagColumn = "",
-                      const std::string& firstConditionColumn = "", const std::string& firstCondition = "",
-                      const std::string& secondConditionColumn = "", const std::string& secondCondition = "");
+  // the callers' figures mean), fills it through the store's ReadList with the batches or
+  // the profiles sorted by name, and shows it modally. True exactly when it was closed
+  // with OK; the chosen identifier is then in SelectedID.
+  bool SelectFromList(int width, int height, const QString& caption, TCatalogueKind kind);
 
   TListBox* SelectListBox = nullptr;
   QPushButton* SelectOkBitBtn = nullptr;
@@ -47,9 +43,6 @@ class TSelectForm : public QDialog {
   void SelectListBoxDblClick(QListWidgetItem* item);
 
   TMainDataModule& Store_;
-  // The query texts of the last call.
-  std::string BaseQuery_, OrderColumn_, FlagColumn_, FirstConditionColumn_, FirstCondition_, SecondConditionColumn_,
-      SecondCondition_;
 };
 
 }  // namespace qln

@@ -1,6 +1,8 @@
 // The catalogue: lists, the recent batches, membership and its order, and creating,
 // renaming, copying and deleting batches and profiles.
 
+#include "platform/Codepage.h"
+#include "store/Schema.h"
 #include "store/Storetest.h"
 
 namespace qln::test {
@@ -91,47 +93,21 @@ TEST_F(MaindatamoduleCatalogue, ReadListSortsWithoutRegardToCase) {
   for (const char* name : {"beta", "Alpha", "gamma", "Beta2"}) NewBatch(name);
   NewProfile("only");
   TStringList ids{"stale"}, names;
-  ASSERT_TRUE(Store->ReadList(Store->SQLQuery, ids, names, "SELECT BTID, BTname FROM batchtypes ", "BTname"));
+  ASSERT_TRUE(Store->ReadList(Store->SQLQuery, TCatalogueKind::Batches, ids, names));
   EXPECT_EQ(ids, (TRows{"2", "1", "4", "3"}));
   EXPECT_EQ(names, (TRows{"Alpha", "beta", "Beta2", "gamma"}));
-  ASSERT_TRUE(Store->ReadList(Store->SQLQuery, ids, names, "SELECT PTID, PTname FROM profiletypes ", "PTname"));
+  ASSERT_TRUE(Store->ReadList(Store->SQLQuery, TCatalogueKind::Profiles, ids, names));
   EXPECT_EQ(names, TRows{"only"});
-  ASSERT_TRUE(Store->ReadList(Store->SQLQuery, ids, names, "SELECT BTID, BTname FROM batchtypes ", "BTname", "", "BTID",
-                              ">= 2", "BTID", "<> 3"));
-  EXPECT_EQ(names, (TRows{"Alpha", "Beta2"}));
 }
 
-TEST_F(MaindatamoduleCatalogue, NamesFromOutsideNeverBecomeSql) {
+// The lists name no table or column: only the shown items' keys come from outside, and a
+// key that is no whole number moves nothing.
+TEST_F(MaindatamoduleCatalogue, KeysFromOutsideNeverBecomeSql) {
   NewBatch("kept");
-  TStringList ids, names;
-  const std::string base = "SELECT BTID, BTname FROM batchtypes ";
-  struct TBadList {
-    std::string Base, Sort, Flag, Condition;
-  };
-  const TBadList lists[] = {
-      {base, "BTname; DROP TABLE batchtypes", "", ""},
-      {base, "PTname", "", ""},
-      {"SELECT BTID, BTname FROM batchtypes; DROP TABLE batchtypes", "BTname", "", ""},
-      {base, "BTname", "BTID) OR (1 = 1", ""},
-      {base, "BTname", "", "= 1) OR (1 = 1"},
-      {base, "BTname", "", "= ''"},
-  };
-  for (const TBadList& list : lists) {
-    Recorder.Events.clear();
-    EXPECT_FALSE(Store->ReadList(Store->SQLQuery, ids, names, list.Base, list.Sort, list.Flag,
-                                 list.Condition.empty() ? "" : "BTID", list.Condition));
-    EXPECT_EQ(Recorder.Of("error"), TRows{"RTL error occured.\n"}) << list.Base << list.Sort << list.Flag;
-  }
   const int batch = NewBatch("b");
   Fill(batch, {NewProfile("p1"), NewProfile("p2")});
-  for (const char* column : {"batchtypes", "BATorder; DROP TABLE batches", "BATorder` = 1, `BATorder", "BTID"}) {
-    Recorder.Events.clear();
-    EXPECT_FALSE(Store->MoveItem(Store->SQLQuery, {"1", "2"}, 1, true, "batches", column, "BATID", "BATbatchID", batch,
-                                 "BATprofileID"));
-    EXPECT_EQ(Recorder.Of("error"), TRows{"RTL error occured.\n"}) << column;
-  }
-  EXPECT_FALSE(Store->MoveItem(Store->SQLQuery, {"1", "2) OR (1 = 1"}, 1, true, "batches", "BATorder", "BATID",
-                               "BATbatchID", batch, "BATprofileID"));
+  EXPECT_FALSE(Store->MoveItem(Store->SQLQuery, TOrderedList::BatchMembers, batch, {"1", "2) OR (1 = 1"}, 1, true));
+  EXPECT_EQ(Recorder.Of("error").size(), 1u);
   EXPECT_EQ(Rows("SELECT BTname FROM batchtypes ORDER BY BTID"), (TRows{"kept", "b"}));
   EXPECT_EQ(Members(batch), (TRows{"1|1|1", "2|2|2"}));
 }
@@ -141,8 +117,7 @@ TEST_F(MaindatamoduleCatalogue, MoveItemSwapsExactlyTheMembershipRowsAsked) {
   const int p1 = NewProfile("p1"), twice = NewProfile("twice"), p3 = NewProfile("p3");
   Fill(batch, {p1, twice, p3, twice});
   auto move = [&](const TStringList& ids, int index, bool up) {
-    return Store->MoveItem(Store->SQLQuery, ids, index, up, "batches", "BATorder", "BATID", "BATbatchID", batch,
-                           "BATprofileID");
+    return Store->MoveItem(Store->SQLQuery, TOrderedList::BatchMembers, batch, ids, index, up);
   };
   const TStringList shown{"1", "2", "3", "2"};
 
@@ -257,7 +232,7 @@ class MaindatamoduleProfileDelete : public MaindatamoduleCatalogue {
     Keep = NewProfile("keep");
     Doomed = NewProfile("doomed");
     for (int profile : {Keep, Doomed}) {
-      ASSERT_TRUE(Store->AddSource(profile, 0, "/s", "", 1, 0, "/t", 0, "", 0, "", 1));
+      ASSERT_TRUE(Store->AddSource(TProfileId(profile), {0, "/s", "", 1, 0, "/t", 0, "", 0, ""}, 1));
       ASSERT_TRUE(Store->CheckTriggersAndRange(Store->SQLQuery, profile));
       ASSERT_TRUE(Store->CheckSelection(Store->SQLQuery, profile));
       ASSERT_TRUE(Store->CheckAction(Store->SQLQuery, profile));
@@ -317,31 +292,31 @@ TEST_F(MaindatamoduleProfileDelete, DeclinedOrMissingProfileChangesNothing) {
 
 class MaindatamoduleProfileCopy : public MaindatamoduleCatalogue {
  protected:
+  // "RNGtaID" ... "RNGtdID": the column that refers to the trigger, as its pattern.
+  static std::u16string TriggerColumn(int trigger) { return Utf8ToUtf16(RangeTriggerColumns[trigger]); }
   // A profile with every setting away from its default and UTF-16 LE sources.
   int FullProfile(const std::string& name) {
     const int profile = NewProfile(name);
-    EXPECT_TRUE(Store->AddSource(profile, 1, "/in/", "*.txt", 2, 1, "/out/", 1, "pre", 1, "post", 1));
-    EXPECT_TRUE(Store->AddSource(profile, 0, "/in/a.txt", "", 2, 0, "/out/a.txt", 0, "", 0, "", 2));
+    EXPECT_TRUE(Store->AddSource(TProfileId(profile), {1, "/in/", "*.txt", 2, 1, "/out/", 1, "pre", 1, "post"}, 1));
+    EXPECT_TRUE(Store->AddSource(TProfileId(profile), {0, "/in/a.txt", "", 2, 0, "/out/a.txt", 0, "", 0, ""}, 2));
     EXPECT_TRUE(Store->CheckTriggersAndRange(Store->SQLQuery, profile));
-    EXPECT_TRUE(Store->ChangeRange(profile, 0, 1, 1, 3, 9, 1, 2, 1, 1, 2, 5, 1, 1, 1, 1, 1));
+    EXPECT_TRUE(Store->ChangeRange(TProfileId(profile), {0, 1, 1, 3, 9, 1, 2, 1, 1, 2, 5, 1, 1, 1, 1, 1}));
     int length = 10;
-    for (const char* column : {"RNGtaID", "RNGtbID", "RNGtcID", "RNGtdID"})
-      EXPECT_TRUE(Store->ChangeTrigger(Store->SQLQuery, profile, column, 1, std::string("<") + column + ">", 0, 1,
-                                       ++length, 1));
+    for (int trigger = TriggerA; trigger <= TriggerD; ++trigger)
+      EXPECT_TRUE(Store->ChangeTrigger(Store->SQLQuery, TProfileId(profile), trigger,
+                                       {1, u"<" + TriggerColumn(trigger) + u">", 0, 1, ++length, 1}));
     EXPECT_TRUE(Store->CheckSelection(Store->SQLQuery, profile));
-    EXPECT_TRUE(Store->ChangeSelection(profile, 0, 1, "a", 1, "b", 1, "c", 1, "d", 1, 7, 0));
+    EXPECT_TRUE(Store->ChangeSelection(TProfileId(profile), {0, 1, u"a", 1, u"b", 1, u"c", 1, u"d", 1, 7, 0}));
     EXPECT_TRUE(Store->CheckAction(Store->SQLQuery, profile));
-    EXPECT_TRUE(Store->ChangeAction(profile, "x", "y", 1, 2, 1, 3, 19));
+    EXPECT_TRUE(Store->ChangeAction(TProfileId(profile), {u"x", u"y", 1, 2, 1, 3, 19}));
     return profile;
   }
   std::string Triggers(int profile) {
     std::string text;
-    for (const char* column : {"RNGtaID", "RNGtbID", "RNGtcID", "RNGtdID"}) {
-      int usePattern = -1, patternMode = -1, useLength = -1, length = -1, lengthMode = -1;
-      std::string pattern = "none";
-      Store->ReadTrigger(Store->SQLQuery, profile, column, usePattern, pattern, patternMode, useLength, length,
-                         lengthMode);
-      text += pattern + std::to_string(length) + " ";
+    for (int trigger = TriggerA; trigger <= TriggerD; ++trigger) {
+      TTriggerSettings settings{.TRGpattern = u"none", .TRGlength = -1};
+      Store->ReadTrigger(Store->SQLQuery, TProfileId(profile), trigger, settings);
+      text += Utf16ToUtf8(settings.TRGpattern) + std::to_string(settings.TRGlength) + " ";
     }
     return text;
   }
@@ -366,14 +341,14 @@ TEST_F(MaindatamoduleProfileCopy, CopyCarriesSourcesRangeAndTriggersButResetsThe
   EXPECT_EQ(Rows("SELECT * FROM actions WHERE ACTprofileID = 2"), TRows{"2|2|||0|0|0|0|2"});
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM batches"), TRows{"0"});
 
-  ASSERT_TRUE(Store->ChangeTrigger(Store->SQLQuery, copy, "RNGtaID", 1, "changed", 0, 0, 0, 0));
+  ASSERT_TRUE(Store->ChangeTrigger(Store->SQLQuery, TProfileId(copy), TriggerA, {1, u"changed", 0, 0, 0, 0}));
   EXPECT_EQ(Triggers(copy), "changed0 <RNGtbID>12 <RNGtcID>13 <RNGtdID>14 ");
   EXPECT_EQ(Triggers(original), "<RNGtaID>11 <RNGtbID>12 <RNGtcID>13 <RNGtdID>14 ");
 }
 
 TEST_F(MaindatamoduleProfileCopy, ProfileWithoutTriggersGivesACopyWithoutRange) {
   const int original = NewProfile("plain");
-  ASSERT_TRUE(Store->AddSource(original, 0, "/a", "", 0, 0, "/b", 0, "", 0, "", 1));
+  ASSERT_TRUE(Store->AddSource(TProfileId(original), {0, "/a", "", 0, 0, "/b", 0, "", 0, ""}, 1));
   int copy = original;
   ASSERT_TRUE(Store->CopyProfile(Store->SQLQuery, copy, "plain copy"));
   EXPECT_EQ(Rows("SELECT PTID, PTname FROM profiletypes ORDER BY PTID"), (TRows{"1|plain", "2|plain copy"}));

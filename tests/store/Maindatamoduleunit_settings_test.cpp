@@ -1,6 +1,10 @@
 // The settings of one profile: source/target rows and their list texts, range, triggers,
 // selection and action, the rows a profile needs first, and failures inside operations.
 
+#include <algorithm>
+#include <iterator>
+
+#include "platform/Codepage.h"
 #include "store/Storetest.h"
 
 namespace qln::test {
@@ -16,7 +20,7 @@ class MaindatamoduleSettings : public StoreTest {
     Recorder.Events.clear();
   }
   bool AddFile(const std::string& source, int position) {
-    return Store->AddSource(Profile, 0, source, "", 1, 0, "/t/" + source, 0, "", 0, "", position);
+    return Store->AddSource(TProfileId(Profile), {0, source, "", 1, 0, "/t/" + source, 0, "", 0, ""}, position);
   }
   TRows Order() {
     return Rows("SELECT SATsource, SATorder FROM sourcetargets WHERE SATprofileID = " + std::to_string(Profile) +
@@ -41,8 +45,7 @@ TEST_F(MaindatamoduleSettings, SourceRowsKeepTheirPositionsWithoutGaps) {
 TEST_F(MaindatamoduleSettings, SourceRowsMoveByTheirIds) {
   for (const char* source : {"a", "b", "c"}) ASSERT_TRUE(AddFile(source, static_cast<int>(Order().size()) + 1));
   auto move = [&](int index, bool up) {
-    return Store->MoveItem(Store->SQLQuery, {"1", "2", "3"}, index, up, "sourcetargets", "SATorder", "", "SATprofileID",
-                           Profile, "SATID");
+    return Store->MoveItem(Store->SQLQuery, TOrderedList::SourceRows, Profile, {"1", "2", "3"}, index, up);
   };
   EXPECT_FALSE(move(2, false));
   ASSERT_TRUE(move(2, true));
@@ -71,8 +74,7 @@ TEST_F(MaindatamoduleSettings, SourceListShowsKindCodingAndTarget) {
   TStringList expectedIds, expectedSources, expectedTargets;
   int position = 0;
   for (const TRow& row : rows) {
-    ASSERT_TRUE(Store->AddSource(Profile, row.IsDir, row.Source, row.Filter, row.Coding, row.Same, row.Target, 0, "", 0,
-                                 "", ++position));
+    ASSERT_TRUE(Store->AddSource(TProfileId(Profile), {row.IsDir, row.Source, row.Filter, row.Coding, row.Same, row.Target, 0, "", 0, ""}, ++position));
     expectedIds.push_back(std::to_string(position));
     expectedSources.push_back(row.SourceLine);
     expectedTargets.push_back(row.TargetLine);
@@ -87,27 +89,24 @@ TEST_F(MaindatamoduleSettings, SourceListShowsKindCodingAndTarget) {
 
 TEST_F(MaindatamoduleSettings, SourceRowReadsBackExactlyAndChangesOnlyItsTargetSide) {
   const std::string odd = " it's  ";
-  ASSERT_TRUE(Store->AddSource(Profile, 1, "/s" + odd + "/", odd, 3, 0, "/t/", 1, odd, 0, "post", 1));
-  int isDir = -1, coding = -1, same = -1, addPre = -1, addPost = -1, order = -1;
-  std::string source, filter, target, preName, postName;
-  auto read = [&](int row) {
-    return Store->ReadSource(Store->SQLQuery, Profile, row, isDir, source, filter, coding, same, target, addPre,
-                             preName, addPost, postName, order);
-  };
+  ASSERT_TRUE(Store->AddSource(TProfileId(Profile), {1, "/s" + odd + "/", odd, 3, 0, "/t/", 1, odd, 0, "post"}, 1));
+  TSourceTarget row;
+  int order = -1;
+  auto read = [&](int rowId) { return Store->ReadSource(Store->SQLQuery, TProfileId(Profile), TSourceRowId(rowId), row, order); };
   ASSERT_TRUE(read(1));
-  EXPECT_EQ(std::tie(isDir, source, filter, coding, same, target, addPre, preName, addPost, postName, order),
-            std::make_tuple(1, "/s" + odd + "/", odd, 3, 0, std::string("/t/"), 1, odd, 0, std::string("post"), 1));
-  ASSERT_TRUE(Store->ChangeSourceTarget(Profile, 1, 1, odd, 0, "", 1, odd));
+  EXPECT_EQ(row, (TSourceTarget{1, "/s" + odd + "/", odd, 3, 0, "/t/", 1, odd, 0, "post"}));
+  EXPECT_EQ(order, 1);
+  // The source side stays whatever the change holds for it.
+  ASSERT_TRUE(Store->ChangeSourceTarget(TProfileId(Profile), TSourceRowId(1), {0, "/x/", "x", 0, 1, odd, 0, "", 1, odd}));
   ASSERT_TRUE(read(1));
-  EXPECT_EQ(std::tie(isDir, source, filter, coding, same, target, addPre, preName, addPost, postName, order),
-            std::make_tuple(1, "/s" + odd + "/", odd, 3, 1, odd, 0, std::string(), 1, odd, 1));
+  EXPECT_EQ(row, (TSourceTarget{1, "/s" + odd + "/", odd, 3, 1, odd, 0, "", 1, odd}));
+  EXPECT_EQ(order, 1);
   // Another profile's row, or none: false without a message, the outputs as they were.
-  source = "kept";
+  row.SATsource = "kept";
   Recorder.Events.clear();
-  EXPECT_FALSE(Store->ReadSource(Store->SQLQuery, Profile + 1, 1, isDir, source, filter, coding, same, target, addPre,
-                                 preName, addPost, postName, order));
+  EXPECT_FALSE(Store->ReadSource(Store->SQLQuery, TProfileId(Profile + 1), TSourceRowId(1), row, order));
   EXPECT_FALSE(read(2));
-  EXPECT_EQ(source, "kept");
+  EXPECT_EQ(row.SATsource, "kept");
   EXPECT_EQ(Recorder.Of("error"), TRows{});
 }
 
@@ -133,56 +132,44 @@ TEST_F(MaindatamoduleSettings, CheckTriggersAndRangeCompletesAPartialSet) {
 }
 
 TEST_F(MaindatamoduleSettings, TriggersNeedARangeRow) {
-  int usePattern = -1, patternMode = -1, useLength = -1, length = -1, lengthMode = -1;
-  std::string pattern = "kept";
+  TTriggerSettings trigger{.TRGusePattern = -1, .TRGpattern = u"kept"};
   const std::string before = ReadFile(Path);
-  EXPECT_FALSE(Store->ReadTrigger(Store->SQLQuery, Profile, "RNGtaID", usePattern, pattern, patternMode, useLength,
-                                  length, lengthMode));
-  EXPECT_FALSE(Store->ChangeTrigger(Store->SQLQuery, Profile, "RNGtaID", 1, "x", 1, 1, 1, 1));
+  EXPECT_FALSE(Store->ReadTrigger(Store->SQLQuery, TProfileId(Profile), TriggerA, trigger));
+  EXPECT_FALSE(Store->ChangeTrigger(Store->SQLQuery, TProfileId(Profile), TriggerA, {1, u"x", 1, 1, 1, 1}));
   // Triggers alone (an earlier failure) are no range: still nothing is written.
   Exec("INSERT INTO triggers (TRGprofileID) VALUES (1), (1), (1), (1)");
   const std::string withTriggers = ReadFile(Path);
-  EXPECT_FALSE(Store->ChangeTrigger(Store->SQLQuery, Profile, "RNGtaID", 1, "x", 1, 1, 1, 1));
-  EXPECT_FALSE(Store->ReadTrigger(Store->SQLQuery, Profile, "RNGtaID", usePattern, pattern, patternMode, useLength,
-                                  length, lengthMode));
+  EXPECT_FALSE(Store->ChangeTrigger(Store->SQLQuery, TProfileId(Profile), TriggerA, {1, u"x", 1, 1, 1, 1}));
+  EXPECT_FALSE(Store->ReadTrigger(Store->SQLQuery, TProfileId(Profile), TriggerA, trigger));
   EXPECT_EQ(ReadFile(Path), withTriggers);
   EXPECT_NE(before, withTriggers);
-  EXPECT_EQ(pattern, "kept");
-  EXPECT_EQ(usePattern, -1);
+  EXPECT_EQ(trigger.TRGpattern, u"kept");
+  EXPECT_EQ(trigger.TRGusePattern, -1);
   EXPECT_EQ(Recorder.Of("error"), TRows{});
 }
 
 TEST_F(MaindatamoduleSettings, EachTriggerIsStoredAndReadOnItsOwn) {
   ASSERT_TRUE(Store->CheckTriggersAndRange(Store->SQLQuery, Profile));
-  const char* columns[] = {"RNGtaID", "RNGtbID", "RNGtcID", "RNGtdID"};
-  int n = 0;
-  for (const char* column : columns) {
-    ++n;
-    ASSERT_TRUE(Store->ChangeTrigger(Store->SQLQuery, Profile, column, n % 2, "it's " + std::to_string(n) + "  ", n % 4,
-                                     1 - n % 2, 100 + n, n % 3));
-  }
-  n = 0;
-  for (const char* column : columns) {
-    ++n;
-    int usePattern = -1, patternMode = -1, useLength = -1, length = -1, lengthMode = -1;
-    std::string pattern;
-    ASSERT_TRUE(Store->ReadTrigger(Store->SQLQuery, Profile, column, usePattern, pattern, patternMode, useLength,
-                                   length, lengthMode));
-    EXPECT_EQ(std::tie(usePattern, pattern, patternMode, useLength, length, lengthMode),
-              std::make_tuple(n % 2, "it's " + std::to_string(n) + "  ", n % 4, 1 - n % 2, 100 + n, n % 3))
-        << column;
+  const auto settingsOf = [](int n) {
+    return TTriggerSettings{n % 2, u"it's " + Utf8ToUtf16(std::to_string(n)) + u"  ", n % 4, 1 - n % 2, 100 + n, n % 3};
+  };
+  for (int trigger = TriggerA; trigger <= TriggerD; ++trigger)
+    ASSERT_TRUE(Store->ChangeTrigger(Store->SQLQuery, TProfileId(Profile), trigger, settingsOf(trigger + 1)));
+  for (int trigger = TriggerA; trigger <= TriggerD; ++trigger) {
+    TTriggerSettings read;
+    ASSERT_TRUE(Store->ReadTrigger(Store->SQLQuery, TProfileId(Profile), trigger, read));
+    EXPECT_EQ(read, settingsOf(trigger + 1)) << trigger;
   }
   EXPECT_EQ(Rows("SELECT TRGID, TRGlength FROM triggers ORDER BY TRGID"), (TRows{"1|101", "2|102", "3|103", "4|104"}));
 }
 
-TEST_F(MaindatamoduleSettings, TriggerColumnMustBeOneOfTheFour) {
+TEST_F(MaindatamoduleSettings, TriggerMustBeOneOfTheFour) {
   ASSERT_TRUE(Store->CheckTriggersAndRange(Store->SQLQuery, Profile));
-  for (const char* column : {"RNGfull", "RNGtaID) OR (1 = 1", "", "rngtaid"}) {
+  for (int column : {-1, 4, 99}) {
     Recorder.Events.clear();
-    int value = -1;
-    std::string pattern;
-    EXPECT_FALSE(Store->ReadTrigger(Store->SQLQuery, Profile, column, value, pattern, value, value, value, value));
-    EXPECT_FALSE(Store->ChangeTrigger(Store->SQLQuery, Profile, column, 1, "x", 1, 1, 1, 1));
+    TTriggerSettings read;
+    EXPECT_FALSE(Store->ReadTrigger(Store->SQLQuery, TProfileId(Profile), column, read));
+    EXPECT_FALSE(Store->ChangeTrigger(Store->SQLQuery, TProfileId(Profile), column, {1, u"x", 1, 1, 1, 1}));
     EXPECT_EQ(Recorder.Of("error"), (TRows{"RTL error occured.\n", "RTL error occured.\n"})) << column;
     EXPECT_EQ(Recorder.Of("status").back(), " Ready");
   }
@@ -193,21 +180,37 @@ TEST_F(MaindatamoduleSettings, RangeSelectionAndActionRoundTrip) {
   int range[16];
   for (int& value : range) value = -1;
   auto readRange = [&] {
-    return Store->ReadRange(Store->SQLQuery, Profile, range[0], range[1], range[2], range[3], range[4], range[5],
-                            range[6], range[7], range[8], range[9], range[10], range[11], range[12], range[13],
-                            range[14], range[15]);
+    TRangeSettings r;
+    if (!Store->ReadRange(Store->SQLQuery, TProfileId(Profile), r)) return false;
+    const int values[] = {r.RNGfull,   r.RNGlines,   r.RNGuseTo,     r.RNGfromLine, r.RNGtoLine, r.RNGuseTa,
+                          r.RNGtaFrom, r.RNGtaInRange, r.RNGuseTb,   r.RNGtbMode,   r.RNGtrgLines, r.RNGuseTc,
+                          r.RNGtcInRange, r.RNGuseTd, r.RNGtdMode, r.RNGmulti};
+    std::copy(std::begin(values), std::end(values), range);
+    return true;
   };
   int sel[9];
   std::string selText[4];
   for (int& value : sel) value = -1;
   auto readSelection = [&] {
-    return Store->ReadSelection(Store->SQLQuery, Profile, sel[0], sel[1], selText[0], sel[2], selText[1], sel[3],
-                                selText[2], sel[4], selText[3], sel[5], sel[6], sel[7]);
+    TSelectionSettings v;
+    if (!Store->ReadSelection(Store->SQLQuery, TProfileId(Profile), v)) return false;
+    const int values[] = {v.SELallLines, v.SELuseSame, v.SELuseStart, v.SELuseContain,
+                          v.SELuseEnd,   v.SELuseLength, v.SELlength, v.SELlengthMode};
+    std::copy(std::begin(values), std::end(values), sel);
+    const std::u16string texts[] = {v.SELsamePtrn, v.SELstartPtrn, v.SELcontainPtrn, v.SELendPtrn};
+    for (int k = 0; k < 4; ++k) selText[k] = Utf16ToUtf8(texts[k]);
+    return true;
   };
   std::string pattern = "kept", replace = "kept";
   int act[5] = {-1, -1, -1, -1, -1};
   auto readAction = [&] {
-    return Store->ReadAction(Store->SQLQuery, Profile, pattern, replace, act[0], act[1], act[2], act[3], act[4]);
+    TActionSettings v;
+    if (!Store->ReadAction(Store->SQLQuery, TProfileId(Profile), v)) return false;
+    pattern = Utf16ToUtf8(v.ACTpattern);
+    replace = Utf16ToUtf8(v.ACTreplace);
+    const int values[] = {v.ACTpos1zero, v.ACTpos1, v.ACTpos2zero, v.ACTpos2, v.ACTindex};
+    std::copy(std::begin(values), std::end(values), act);
+    return true;
   };
 
   // Before the rows exist: false, no message, nothing filled.
@@ -237,24 +240,24 @@ TEST_F(MaindatamoduleSettings, RangeSelectionAndActionRoundTrip) {
   EXPECT_EQ(std::tie(pattern, replace, act[0], act[4]), std::make_tuple(std::string(), std::string(), 0, 2));
 
   // Every value in its own place; texts exactly as typed.
-  ASSERT_TRUE(Store->ChangeRange(Profile, 0, 1, 1, 3, 9, 1, 2, 1, 1, 2, 5, 1, 1, 1, 1, 1));
+  ASSERT_TRUE(Store->ChangeRange(TProfileId(Profile), {0, 1, 1, 3, 9, 1, 2, 1, 1, 2, 5, 1, 1, 1, 1, 1}));
   ASSERT_TRUE(readRange());
   EXPECT_EQ(std::vector<int>(range, range + 16), (std::vector<int>{0, 1, 1, 3, 9, 1, 2, 1, 1, 2, 5, 1, 1, 1, 1, 1}));
   EXPECT_EQ(Rows("SELECT RNGtaID, RNGtbID, RNGtcID, RNGtdID FROM ranges"), TRows{"1|2|3|4"});
-  ASSERT_TRUE(Store->ChangeSelection(Profile, 0, 1, " same'", 1, "start ", 1, "'cont", 1, "end  ", 1, 42, 0));
+  ASSERT_TRUE(Store->ChangeSelection(TProfileId(Profile), {0, 1, u" same'", 1, u"start ", 1, u"'cont", 1, u"end  ", 1, 42, 0}));
   ASSERT_TRUE(readSelection());
   EXPECT_EQ(std::vector<int>(sel, sel + 8), (std::vector<int>{0, 1, 1, 1, 1, 1, 42, 0}));
   EXPECT_EQ(std::vector<std::string>(selText, selText + 4), (TRows{" same'", "start ", "'cont", "end  "}));
-  ASSERT_TRUE(Store->ChangeAction(Profile, "it's ", " ''", 1, 4, 1, 8, 19));
+  ASSERT_TRUE(Store->ChangeAction(TProfileId(Profile), {u"it's ", u" ''", 1, 4, 1, 8, 19}));
   ASSERT_TRUE(readAction());
   EXPECT_EQ(std::tie(pattern, replace, act[0], act[1], act[2], act[3], act[4]),
             std::make_tuple(std::string("it's "), std::string(" ''"), 1, 4, 1, 8, 19));
 
   // The changes of a profile without rows match nothing and still succeed.
   const std::string before = ReadFile(Path);
-  EXPECT_TRUE(Store->ChangeRange(Profile + 1, 0, 1, 1, 3, 9, 1, 2, 1, 1, 2, 5, 1, 1, 1, 1, 1));
-  EXPECT_TRUE(Store->ChangeSelection(Profile + 1, 0, 1, "", 1, "", 1, "", 1, "", 1, 42, 0));
-  EXPECT_TRUE(Store->ChangeAction(Profile + 1, "", "", 1, 4, 1, 8, 19));
+  EXPECT_TRUE(Store->ChangeRange(TProfileId(Profile + 1), {0, 1, 1, 3, 9, 1, 2, 1, 1, 2, 5, 1, 1, 1, 1, 1}));
+  EXPECT_TRUE(Store->ChangeSelection(TProfileId(Profile + 1), {0, 1, u"", 1, u"", 1, u"", 1, u"", 1, 42, 0}));
+  EXPECT_TRUE(Store->ChangeAction(TProfileId(Profile + 1), {u"", u"", 1, 4, 1, 8, 19}));
   EXPECT_EQ(ReadFile(Path), before);
 }
 
@@ -269,7 +272,7 @@ TEST_F(MaindatamoduleSettings, FailureInsideAnOperationNamesTheStatement) {
              "error DBX error occured.\nSELECT ACTID FROM actions WHERE (ACTprofileID = :profile)", "status  Ready"}));
 
   Recorder.Events.clear();
-  EXPECT_FALSE(Store->AddSource(Profile, 0, "/a", "", 1, 0, "/b", 0, "", 0, "", 1));
+  EXPECT_FALSE(Store->AddSource(TProfileId(Profile), {0, "/a", "", 1, 0, "/b", 0, "", 0, ""}, 1));
   const TRows errors = Recorder.Of("error");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_TRUE(errors[0].starts_with("DBX error occured.\nUPDATE sourcetargets SET SATorder = SATorder + 1"))
@@ -292,15 +295,14 @@ TEST_F(MaindatamoduleSettings, FailureInsideAnOperationNamesTheStatement) {
 TEST_F(MaindatamoduleSettings, ValueThatIsNoNumberIsARunTimeErrorAndFillsNothing) {
   ASSERT_TRUE(Store->CheckAction(Store->SQLQuery, Profile));
   Exec("UPDATE actions SET ACTpos2 = 'x'");
-  std::string pattern = "kept", replace = "kept";
-  int act[5] = {-1, -1, -1, -1, -1};
+  TActionSettings action{.ACTpattern = u"kept", .ACTreplace = u"kept", .ACTpos1zero = -1, .ACTindex = -1};
+  const TActionSettings kept = action;
   Recorder.Events.clear();
-  EXPECT_FALSE(Store->ReadAction(Store->SQLQuery, Profile, pattern, replace, act[0], act[1], act[2], act[3], act[4]));
+  EXPECT_FALSE(Store->ReadAction(Store->SQLQuery, TProfileId(Profile), action));
   EXPECT_EQ(Recorder.Of("error"),
             TRows{"RTL error occured.\nSELECT ACTpattern, ACTreplace, ACTpos1zero, ACTpos1, ACTpos2zero, ACTpos2, "
                   "ACTindex FROM actions WHERE (ACTprofileID = :profile)"});
-  EXPECT_EQ(std::tie(pattern, replace, act[0], act[4]),
-            std::make_tuple(std::string("kept"), std::string("kept"), -1, -1));
+  EXPECT_EQ(action, kept);
   EXPECT_EQ(Recorder.Events.back(), "status  Ready");
 }
 

@@ -239,7 +239,7 @@ class MainunitBatchtabTest : public QObject {
     QCOMPARE(window.Members(window.Batch), TNames{});
     // The profiles stay.
     TStringList ids, names;
-    window.Store.ReadList(window.Store.SQLQuery, ids, names, "SELECT PTID, PTname FROM profiletypes ", "PTname");
+    window.Store.ReadList(window.Store.SQLQuery, TCatalogueKind::Profiles, ids, names);
     QCOMPARE(names, (TNames{"First", "Second", "Third"}));
   }
 

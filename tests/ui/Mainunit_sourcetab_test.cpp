@@ -172,13 +172,12 @@ class MainunitSourcetabTest : public QObject {
     QVERIFY(mustExist);
     QCOMPARE(window.StoredSources(), TLines{"<F><ANSI> " + file});
     QCOMPARE(window.StoredTargets(), TLines{"<F><ANSI> " + window.Dir / "data/output/a.txt"});
-    int isDir = -1, coding = -1, same = -1, addPre = -1, addPost = -1, order = 0;
-    std::string source, filter = "unread", target, preName, postName;
-    QVERIFY(window.Store.ReadSource(window.Store.SQLQuery, window.Profile,
-                                    static_cast<int>(StrToInt(window.Form.SourceTargetIDs[0])), isDir, source, filter,
-                                    coding, same, target, addPre, preName, addPost, postName, order));
-    QCOMPARE(filter, std::string());
-    QCOMPARE(isDir + same + addPre + addPost, 0);
+    TSourceTarget row{.SATisDir = -1, .SATfilter = "unread", .SATsame = -1, .SATaddPre = -1, .SATaddPost = -1};
+    int order = 0;
+    QVERIFY(window.Store.ReadSource(window.Store.SQLQuery, TProfileId(window.Profile), window.Form.SourceRowAt(0), row,
+                                    order));
+    QCOMPARE(row.SATfilter, std::string());
+    QCOMPARE(row.SATisDir + row.SATsame + row.SATaddPre + row.SATaddPost, 0);
   }
 
   void ANewRowGoesBeforeTheSelectedOneWhichStaysSelected() {

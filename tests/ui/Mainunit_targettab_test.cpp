@@ -56,12 +56,11 @@ struct TTargetWindow : test::TFormFixture {
   TListBox* Targets() { return Find<TListBox>("TaPgListBox"); }
   // The stored target side of row `row`: same, target, add-pre, pre-name, add-post, post-name.
   QString Stored(int row) {
-    int isDir = 0, coding = 0, same = 0, addPre = 0, addPost = 0, order = 0;
-    std::string source, filter, target, preName, postName;
-    Store.ReadSource(Store.SQLQuery, Profile, static_cast<int>(StrToInt(Form.SourceTargetIDs.at(row))), isDir, source,
-                     filter, coding, same, target, addPre, preName, addPost, postName, order);
-    return QString::fromStdString(std::to_string(same) + " " + target + " " + std::to_string(addPre) + " " + preName +
-                                  " " + std::to_string(addPost) + " " + postName);
+    TSourceTarget r;
+    int order = 0;
+    Store.ReadSource(Store.SQLQuery, TProfileId(Profile), Form.SourceRowAt(row), r, order);
+    return QString::fromStdString(std::to_string(r.SATsame) + " " + r.SATtarget + " " + std::to_string(r.SATaddPre) +
+                                  " " + r.SATpreName + " " + std::to_string(r.SATaddPost) + " " + r.SATpostName);
   }
   // A box is clicked on its square, a button in its middle.
   void Click(const char* name) {

@@ -26,8 +26,7 @@ struct TPickerFixture : test::TFormFixture {
     for (const char* name : {"beta", "Alpha", "Batch", "apple"}) Ids.push_back(test::AddBatch(DbPath, name, {}));
   }
   bool Pick(int height = 300) {
-    return Form.SelectForm->SelectFromList(250, height, "Select Batch", "SELECT BTID, BTname FROM batchtypes ",
-                                           "BTname");
+    return Form.SelectForm->SelectFromList(250, height, "Select Batch", TCatalogueKind::Batches);
   }
   std::vector<int> Ids;  // beta, Alpha, Batch, apple
 };
@@ -121,7 +120,7 @@ class SelectformunitTest : public QObject {
       QTest::keyClick(&dialog, Qt::Key_Escape);
       return dialog.result();
     });
-    QVERIFY(!picker->SelectFromList(250, 400, "Select Profile", "SELECT PTID, PTname FROM profiletypes ", "PTname"));
+    QVERIFY(!picker->SelectFromList(250, 400, "Select Profile", TCatalogueKind::Profiles));
     QCOMPARE(count, 0);
     QVERIFY(!ok);
   }
