@@ -225,7 +225,9 @@ TEST_F(SamefileTest, ACopyBackThatWasKilledIsFinishedLater) {
   ASSERT_EQ(test::WaitForProgram(program).ExitStatus, 0);
   std::mt19937 random(20240612);
   int interrupted = 0;
-  for (int trial = 0; trial < 10; ++trial) {
+  // At least 10 trials; more while no kill has landed inside a copy, as a busy machine
+  // stretches the copy's time differently from run to run.
+  for (int trial = 0; trial < 10 || (interrupted == 0 && trial < 40); ++trial) {
     SCOPED_TRACE(trial);
     WriteFile(Dir / "linked.txt", old);
     program = test::StartProgram(Qln, Args("Linked", Dir / "run.log"));
