@@ -156,7 +156,10 @@ class TDemoStore {
     Require(Store_.CreateProfile(Store_.SQLQuery, id, name), "CreateProfile");
     int position = 1;
     for (const TSource& s : sources)
-      Require(Store_.AddSource(TProfileId(id), {s.IsDir, s.Source, s.Filter, s.Coding, s.Same, s.Target, !s.Prefix.empty(), s.Prefix, !s.Suffix.empty(), s.Suffix}, position++),
+      Require(Store_.AddSource(TProfileId(id),
+                               {s.IsDir, s.Source, s.Filter, s.Coding, s.Same, s.Target, !s.Prefix.empty(), s.Prefix,
+                                !s.Suffix.empty(), s.Suffix},
+                               position++),
               "AddSource");
     Require(Store_.CheckTriggersAndRange(Store_.SQLQuery, id), "CheckTriggersAndRange");
     Require(Store_.CheckSelection(Store_.SQLQuery, id), "CheckSelection");
@@ -167,14 +170,18 @@ class TDemoStore {
   void Triggers(int profile, const std::vector<TTrigger>& triggers) {
     for (std::size_t i = 0; i < triggers.size(); ++i) {
       const TTrigger& t = triggers[i];
-      Require(Store_.ChangeTrigger(Store_.SQLQuery, TProfileId(profile), static_cast<int>(i), {t.UsePattern, Utf8ToUtf16(t.Pattern), t.PatternMode, t.UseLength, t.Length, t.LengthMode}),
+      Require(Store_.ChangeTrigger(
+                  Store_.SQLQuery, TProfileId(profile), static_cast<int>(i),
+                  {t.UsePattern, Utf8ToUtf16(t.Pattern), t.PatternMode, t.UseLength, t.Length, t.LengthMode}),
               "ChangeTrigger");
     }
   }
 
   // Every line selected by one "contains" test.
   void SelectContaining(int profile, const std::string& text, int useLength = 0, int length = 0) {
-    Require(Store_.ChangeSelection(TProfileId(profile), {0, 0, u"", 0, u"", 1, Utf8ToUtf16(text), 0, u"", useLength, length, 2}), "ChangeSelection");
+    Require(Store_.ChangeSelection(TProfileId(profile),
+                                   {0, 0, u"", 0, u"", 1, Utf8ToUtf16(text), 0, u"", useLength, length, 2}),
+            "ChangeSelection");
   }
 
   // Every line of the files in range; those holding `text` get action `action`.
@@ -183,7 +190,8 @@ class TDemoStore {
     const int id = Profile(name, sources);
     Require(Store_.ChangeRange(TProfileId(id), {1, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "ChangeRange");
     SelectContaining(id, text);
-    Require(Store_.ChangeAction(TProfileId(id), {Utf8ToUtf16(pattern), Utf8ToUtf16(replace), 0, 0, 0, 0, action}), "ChangeAction");
+    Require(Store_.ChangeAction(TProfileId(id), {Utf8ToUtf16(pattern), Utf8ToUtf16(replace), 0, 0, 0, 0, action}),
+            "ChangeAction");
     return id;
   }
 

@@ -31,9 +31,7 @@ const TNamedKind& ProfileKind() {
   return kind;
 }
 
-const TNamedKind& KindOf(TCatalogueKind kind) {
-  return kind == TCatalogueKind::Batches ? BatchKind() : ProfileKind();
-}
+const TNamedKind& KindOf(TCatalogueKind kind) { return kind == TCatalogueKind::Batches ? BatchKind() : ProfileKind(); }
 
 // Where the items of an ordered list are kept: their table, the column that orders them
 // and the one that holds their owner, the column an item is known by in the list, and

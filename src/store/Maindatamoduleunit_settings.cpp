@@ -23,10 +23,10 @@ std::string SourcePrefix(bool isDir, int coding) {
 }  // namespace
 
 bool TMainDataModule::AddSource(TProfileId profile, const TSourceTarget& row, int position) {
-  const TSqlParams params{{":profile", profile.Value},   {":isDir", row.SATisDir},       {":source", row.SATsource},
-                          {":filter", row.SATfilter},     {":coding", row.SATcoding},     {":same", row.SATsame},
-                          {":target", row.SATtarget},     {":addPre", row.SATaddPre},     {":preName", row.SATpreName},
-                          {":addPost", row.SATaddPost},   {":postName", row.SATpostName}, {":position", position}};
+  const TSqlParams params{{":profile", profile.Value},  {":isDir", row.SATisDir},       {":source", row.SATsource},
+                          {":filter", row.SATfilter},   {":coding", row.SATcoding},     {":same", row.SATsame},
+                          {":target", row.SATtarget},   {":addPre", row.SATaddPre},     {":preName", row.SATpreName},
+                          {":addPost", row.SATaddPost}, {":postName", row.SATpostName}, {":position", position}};
   return RunStatements(
       " Add Source ...",
       {{"UPDATE sourcetargets SET SATorder = SATorder + 1 WHERE (SATprofileID = :profile) AND (SATorder >= :position)",

@@ -14,7 +14,6 @@ namespace qln {
 
 namespace {
 
-
 constexpr int EditHeight = 21;
 constexpr int ButtonHeight = 25;
 

@@ -89,7 +89,10 @@ void TMainForm::AddSourceRow(bool isDir, const std::string& source, const std::s
   const int selected = SoPgListBox->SelectedRow();
   const int order = selected >= 0 ? selected + 1 : SoPgListBox->count() + 1;
   if (Store_.AddSource(TProfileId(CurrentProfileID),
-                       {.SATisDir = isDir ? 1 : 0, .SATsource = source, .SATfilter = filter, .SATcoding = coding,
+                       {.SATisDir = isDir ? 1 : 0,
+                        .SATsource = source,
+                        .SATfilter = filter,
+                        .SATcoding = coding,
                         .SATtarget = target},
                        order))
     // The row that was selected, now one lower; without one, the first row.

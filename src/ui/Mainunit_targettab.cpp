@@ -95,8 +95,7 @@ void TMainForm::StoreTargetRow() {
                                .SATpreName = TaPgAddStartEdit->text().toStdString(),
                                .SATaddPost = TaPgAddEndCheckBox->isChecked() ? 1 : 0,
                                .SATpostName = TaPgAddEndEdit->text().toStdString()};
-  if (Store_.ChangeSourceTarget(TProfileId(CurrentProfileID), SourceRowAt(row), settings))
-    LoadSourceTargetRows(row);
+  if (Store_.ChangeSourceTarget(TProfileId(CurrentProfileID), SourceRowAt(row), settings)) LoadSourceTargetRows(row);
 }
 
 void TMainForm::TaPgSameFileCheckBoxClick() {

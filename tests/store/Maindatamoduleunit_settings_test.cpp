@@ -74,7 +74,9 @@ TEST_F(MaindatamoduleSettings, SourceListShowsKindCodingAndTarget) {
   TStringList expectedIds, expectedSources, expectedTargets;
   int position = 0;
   for (const TRow& row : rows) {
-    ASSERT_TRUE(Store->AddSource(TProfileId(Profile), {row.IsDir, row.Source, row.Filter, row.Coding, row.Same, row.Target, 0, "", 0, ""}, ++position));
+    ASSERT_TRUE(Store->AddSource(TProfileId(Profile),
+                                 {row.IsDir, row.Source, row.Filter, row.Coding, row.Same, row.Target, 0, "", 0, ""},
+                                 ++position));
     expectedIds.push_back(std::to_string(position));
     expectedSources.push_back(row.SourceLine);
     expectedTargets.push_back(row.TargetLine);
@@ -92,12 +94,15 @@ TEST_F(MaindatamoduleSettings, SourceRowReadsBackExactlyAndChangesOnlyItsTargetS
   ASSERT_TRUE(Store->AddSource(TProfileId(Profile), {1, "/s" + odd + "/", odd, 3, 0, "/t/", 1, odd, 0, "post"}, 1));
   TSourceTarget row;
   int order = -1;
-  auto read = [&](int rowId) { return Store->ReadSource(Store->SQLQuery, TProfileId(Profile), TSourceRowId(rowId), row, order); };
+  auto read = [&](int rowId) {
+    return Store->ReadSource(Store->SQLQuery, TProfileId(Profile), TSourceRowId(rowId), row, order);
+  };
   ASSERT_TRUE(read(1));
   EXPECT_EQ(row, (TSourceTarget{1, "/s" + odd + "/", odd, 3, 0, "/t/", 1, odd, 0, "post"}));
   EXPECT_EQ(order, 1);
   // The source side stays whatever the change holds for it.
-  ASSERT_TRUE(Store->ChangeSourceTarget(TProfileId(Profile), TSourceRowId(1), {0, "/x/", "x", 0, 1, odd, 0, "", 1, odd}));
+  ASSERT_TRUE(
+      Store->ChangeSourceTarget(TProfileId(Profile), TSourceRowId(1), {0, "/x/", "x", 0, 1, odd, 0, "", 1, odd}));
   ASSERT_TRUE(read(1));
   EXPECT_EQ(row, (TSourceTarget{1, "/s" + odd + "/", odd, 3, 1, odd, 0, "", 1, odd}));
   EXPECT_EQ(order, 1);
@@ -182,9 +187,9 @@ TEST_F(MaindatamoduleSettings, RangeSelectionAndActionRoundTrip) {
   auto readRange = [&] {
     TRangeSettings r;
     if (!Store->ReadRange(Store->SQLQuery, TProfileId(Profile), r)) return false;
-    const int values[] = {r.RNGfull,   r.RNGlines,   r.RNGuseTo,     r.RNGfromLine, r.RNGtoLine, r.RNGuseTa,
-                          r.RNGtaFrom, r.RNGtaInRange, r.RNGuseTb,   r.RNGtbMode,   r.RNGtrgLines, r.RNGuseTc,
-                          r.RNGtcInRange, r.RNGuseTd, r.RNGtdMode, r.RNGmulti};
+    const int values[] = {r.RNGfull,      r.RNGlines,     r.RNGuseTo,  r.RNGfromLine, r.RNGtoLine,   r.RNGuseTa,
+                          r.RNGtaFrom,    r.RNGtaInRange, r.RNGuseTb,  r.RNGtbMode,   r.RNGtrgLines, r.RNGuseTc,
+                          r.RNGtcInRange, r.RNGuseTd,     r.RNGtdMode, r.RNGmulti};
     std::copy(std::begin(values), std::end(values), range);
     return true;
   };
@@ -194,8 +199,8 @@ TEST_F(MaindatamoduleSettings, RangeSelectionAndActionRoundTrip) {
   auto readSelection = [&] {
     TSelectionSettings v;
     if (!Store->ReadSelection(Store->SQLQuery, TProfileId(Profile), v)) return false;
-    const int values[] = {v.SELallLines, v.SELuseSame, v.SELuseStart, v.SELuseContain,
-                          v.SELuseEnd,   v.SELuseLength, v.SELlength, v.SELlengthMode};
+    const int values[] = {v.SELallLines, v.SELuseSame,   v.SELuseStart, v.SELuseContain,
+                          v.SELuseEnd,   v.SELuseLength, v.SELlength,   v.SELlengthMode};
     std::copy(std::begin(values), std::end(values), sel);
     const std::u16string texts[] = {v.SELsamePtrn, v.SELstartPtrn, v.SELcontainPtrn, v.SELendPtrn};
     for (int k = 0; k < 4; ++k) selText[k] = Utf16ToUtf8(texts[k]);
@@ -244,7 +249,8 @@ TEST_F(MaindatamoduleSettings, RangeSelectionAndActionRoundTrip) {
   ASSERT_TRUE(readRange());
   EXPECT_EQ(std::vector<int>(range, range + 16), (std::vector<int>{0, 1, 1, 3, 9, 1, 2, 1, 1, 2, 5, 1, 1, 1, 1, 1}));
   EXPECT_EQ(Rows("SELECT RNGtaID, RNGtbID, RNGtcID, RNGtdID FROM ranges"), TRows{"1|2|3|4"});
-  ASSERT_TRUE(Store->ChangeSelection(TProfileId(Profile), {0, 1, u" same'", 1, u"start ", 1, u"'cont", 1, u"end  ", 1, 42, 0}));
+  ASSERT_TRUE(
+      Store->ChangeSelection(TProfileId(Profile), {0, 1, u" same'", 1, u"start ", 1, u"'cont", 1, u"end  ", 1, 42, 0}));
   ASSERT_TRUE(readSelection());
   EXPECT_EQ(std::vector<int>(sel, sel + 8), (std::vector<int>{0, 1, 1, 1, 1, 1, 42, 0}));
   EXPECT_EQ(std::vector<std::string>(selText, selText + 4), (TRows{" same'", "start ", "'cont", "end  "}));
