@@ -1,7 +1,5 @@
 #include "engine/Logfileguard.h"
 
-#include <utility>
-
 #include "engine/Profileprocunit.h"
 #include "platform/Files.h"
 
@@ -9,26 +7,18 @@ namespace qln {
 
 namespace {
 
-// The files row `row` of `profile` takes, and the log file where its search would take it
-// once it is made.
-std::vector<std::pair<std::string, std::string>> FilesTaken(const TProfileProc& profile, std::size_t row,
-                                                            const std::string& logFileName) {
-  std::vector<std::pair<std::string, std::string>> files = profile.RowFiles(row);
-  const std::optional<TProfileProc::TRowSearch> search = profile.RowSearch(row);
-  const std::size_t nameStart = logFileName.rfind('/') + 1;
-  if (search && !RegularFileExists(logFileName) && FindFilesTakes(logFileName.substr(nameStart), search->Filter) &&
-      SamePlace(search->Directory + logFileName.substr(nameStart), logFileName))
-    files.emplace_back(logFileName, "");
-  return files;
-}
-
-// "a source of " or "a target of " when the log is one of the files row `row` takes.
+// "a source of " or "a target of " when the log is one of the files row `row` takes, or
+// a file its search would take once the log is made.
 std::string RowClash(const TProfileProc& profile, std::size_t row, const std::string& logFileName) {
-  for (const auto& [source, target] : FilesTaken(profile, row, logFileName)) {
-    if (SamePlace(source, logFileName)) return "a source of ";
-    if (!target.empty() && SamePlace(target, logFileName)) return "a target of ";
-  }
-  return "";
+  std::string clash;
+  profile.ForEachRowFile(row, logFileName, [&](const std::string& source, const std::string& target) {
+    if (SamePlace(source, logFileName))
+      clash = "a source of ";
+    else if (!target.empty() && SamePlace(target, logFileName))
+      clash = "a target of ";
+    return !clash.empty();
+  });
+  return clash;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/Ruleload.h"
 #include "platform/Codepage.h"
 #include "platform/Cpu.h"
+#include "platform/Treewalk.h"
 #include "store/Settingsread.h"
 
 namespace qln {
@@ -30,6 +31,7 @@ constexpr const char* SourceMissingText = "Error: Source file no exists.";
 constexpr const char* SourceErrorText = "Error: Opening source file error.";
 constexpr const char* TargetErrorText = "Error: Opening target file error.";
 constexpr const char* CopyBackErrorText = "Error: Copying to target file error.";
+constexpr const char* FolderErrorText = "Error: Reading source folder error: ";
 
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view Utf16LEMark = "\xFF\xFE";
@@ -189,13 +191,21 @@ bool TProfileProc::RunRow(std::size_t row) {
     return ProcessFile(source, target, settings.SATsame != 0, settings.SATaddPre != 0, settings.SATpreName,
                        settings.SATaddPost != 0, settings.SATpostName, settings.SATcoding, listed);
   };
-  const std::optional<TRowSearch> search = RowSearch(row);
-  if (!search) return process(settings.SATsource, settings.SATtarget, false);
-  const std::vector<std::string> names = FindFiles(search->Directory, search->Filter);
-  Progress_->ShareRow(names.size());
-  for (const std::string& name : names)
-    if (!process(search->Directory + name, settings.SATtarget + name, true)) return false;
-  return true;
+  std::optional<TTreeWalk> walk = RowWalk(row);
+  if (!walk) return process(settings.SATsource, settings.SATtarget, false);
+  std::string folderMade;  // below the target location, the folder the last target went to
+  while (const std::string* relative = walk->Next()) {
+    const TTreeWalk::TShare share = walk->Share();
+    Progress_->ShareRow(share.From, share.To, TTreeWalk::Whole);
+    // A folder that cannot be made fails its first file, when its target cannot be opened.
+    const std::string_view folder(relative->data(), relative->rfind('/') + 1);
+    if (!settings.SATsame && folder != folderMade && MakeFoldersBelow(settings.SATtarget, std::string(folder)))
+      folderMade = folder;
+    if (!process(walk->Directory() + *relative, settings.SATtarget + *relative, true)) return false;
+  }
+  if (walk->FailedFolder().empty()) return true;
+  WriteLogLine(std::string(FolderErrorText) + walk->FailedFolder());
+  return false;
 }
 
 std::optional<TProfileProc::TRowSearch> TProfileProc::RowSearch(std::size_t row) const {
@@ -205,22 +215,35 @@ std::optional<TProfileProc::TRowSearch> TProfileProc::RowSearch(std::size_t row)
   // carries a directory part of its own.
   const std::string pattern = settings.SATsource + settings.SATfilter;
   const std::size_t nameStart = pattern.rfind('/') + 1;  // 0 when there is no "/"
-  return TRowSearch{pattern.substr(0, nameStart), pattern.substr(nameStart)};
+  return TRowSearch{pattern.substr(0, nameStart), pattern.substr(nameStart), settings.SATisDir == RowIsTree};
 }
 
-std::vector<std::pair<std::string, std::string>> TProfileProc::RowFiles(std::size_t row) const {
+std::optional<TTreeWalk> TProfileProc::RowWalk(std::size_t row) const {
+  std::optional<TRowSearch> search = RowSearch(row);
+  if (!search) return std::nullopt;
+  const TSourceTarget& settings = Rows[row];
+  // Targets written below the source folder are no sources of the row.
+  std::vector<TFileId> passedOver;
+  struct stat st;
+  if (search->Subfolders && !settings.SATsame && stat(settings.SATtarget.c_str(), &st) == 0)
+    passedOver.push_back({st.st_dev, st.st_ino});
+  return TTreeWalk(std::move(search->Directory), std::move(search->Filter), search->Subfolders, std::move(passedOver));
+}
+
+bool TProfileProc::ForEachRowFile(std::size_t row, const std::string& newFile, const TRowFileVisit& visit) const {
   const TSourceTarget& settings = Rows[row];
   const auto target = [&](const std::string& targetPath) {
     return settings.SATsame ? std::string()
                             : TargetFileName(targetPath, settings.SATaddPre != 0, settings.SATpreName,
                                              settings.SATaddPost != 0, settings.SATpostName);
   };
-  const std::optional<TRowSearch> search = RowSearch(row);
-  if (!search) return {{settings.SATsource, target(settings.SATtarget)}};
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const std::string& name : FindFiles(search->Directory, search->Filter))
-    files.emplace_back(search->Directory + name, target(settings.SATtarget + name));
-  return files;
+  std::optional<TTreeWalk> walk = RowWalk(row);
+  if (!walk) return visit(settings.SATsource, target(settings.SATtarget));
+  while (const std::string* relative = walk->Next())
+    if (visit(walk->Directory() + *relative, target(settings.SATtarget + *relative))) return true;
+  const std::size_t nameStart = newFile.rfind('/') + 1;
+  return !newFile.empty() && !RegularFileExists(newFile) && FindFilesTakes(newFile.substr(nameStart), walk->Filter()) &&
+         walk->Entered(newFile.substr(0, nameStart)) && visit(newFile, "");
 }
 
 // ---- the source file pass ----
@@ -284,10 +307,9 @@ bool TProfileProc::StartTarget(const std::string& target, std::span<const TFileI
 
 void TProfileProc::FinishCopiesBeside(const std::string& path) {
   const std::string_view directory(path.data(), path.rfind('/') + 1);
-  if (std::find(CopiesFinishedIn_.begin(), CopiesFinishedIn_.end(), directory) != CopiesFinishedIn_.end()) return;
-  CopiesFinishedIn_.emplace_back(directory);
+  if (CopiesFinishedIn_.contains(directory)) return;
   std::vector<TFinishedCopy> copies;
-  FinishCopies(CopiesFinishedIn_.back(), copies);
+  FinishCopies(*CopiesFinishedIn_.emplace(directory).first, copies);
   for (const TFinishedCopy& copy : copies) {
     WriteLogLine(DescribeCopy(copy));
     if (!copy.Done) CopiesUnfinished_.push_back(copy.Id);

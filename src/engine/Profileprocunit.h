@@ -3,8 +3,10 @@
 // every source file into its target, line by line (the source file pass).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@
 #include "engine/Targetwriter.h"
 #include "platform/Files.h"
 #include "platform/Sqldatabase.h"
+#include "platform/Treewalk.h"
 #include "platform/Uicallbacks.h"
 #include "store/Settings.h"
 
@@ -44,15 +47,21 @@ class TProfileProc {
   // false when it has none.
   bool ReadRows(TSqlQuery& query, TProfileId profileId);
   // What a directory row searches: the directory (with its "/") and the filter for the
-  // names in it; nothing for a file row.
+  // names in it, and whether its subfolders too; nothing for a file row.
   struct TRowSearch {
     std::string Directory;
     std::string Filter;
+    bool Subfolders = false;
   };
   std::optional<TRowSearch> RowSearch(std::size_t row) const;
-  // The files row `row` would take as it stands, each source with its target ("" in
-  // same-file mode): a file row's source, or what its directory search finds now.
-  std::vector<std::pair<std::string, std::string>> RowFiles(std::size_t row) const;
+  // The walk over the files of a directory row; nothing for a file row.
+  std::optional<TTreeWalk> RowWalk(std::size_t row) const;
+  // Calls `visit` with each file row `row` would take as it stands, each source with its
+  // target ("" in same-file mode): a file row's source, or what its directory walk finds
+  // now; and last with `newFile` (no target), where it is not there yet and the walk would
+  // take it once it is made. Stops at the first call that returns true, and returns true then.
+  using TRowFileVisit = std::function<bool(const std::string& source, const std::string& target)>;
+  bool ForEachRowFile(std::size_t row, const std::string& newFile, const TRowFileVisit& visit) const;
   void WriteLogLine(const std::string& text);
 
   // Turns one source file into its target (in same-file mode: back into itself). `listed`:
@@ -159,7 +168,7 @@ class TProfileProc {
   // Reused from file to file and line to line, so the pass allocates nothing per line.
   TFileWriter Target_;
   TReplacingDirectory Directory_;              // where same-file mode replaced the last file
-  std::vector<std::string> CopiesFinishedIn_;  // directories (with their "/")
+  std::set<std::string, std::less<>> CopiesFinishedIn_;  // directories (with their "/")
   std::vector<TFileId> CopiesUnfinished_;      // files a copy into could not be finished
   std::optional<TargetWriter> Writer_;
   std::unique_ptr<char[]> Block_;

@@ -14,17 +14,19 @@ void TRunProgress::MoveTo(int position) {
 
 void TRunProgress::StartRow(int step) {
   Step_ = step;
-  Files_ = 1;
-  FilesStarted_ = 0;
+  ShareRow(0, 1, 1);
   FileSize_ = 0;
 }
 
-void TRunProgress::ShareRow(std::size_t files) { Files_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(files)); }
+void TRunProgress::ShareRow(std::int64_t from, std::int64_t to, std::int64_t whole) {
+  ShareFrom_ = from;
+  ShareTo_ = to;
+  ShareWhole_ = whole;
+}
 
 void TRunProgress::StartFile(std::int64_t size) {
-  const std::int64_t index = std::min(FilesStarted_++, Files_ - 1);
-  FileStart_ = RowStart_ + static_cast<int>(Step_ * index / Files_);
-  FileSpan_ = RowStart_ + static_cast<int>(Step_ * (index + 1) / Files_) - FileStart_;
+  FileStart_ = RowStart_ + static_cast<int>(Step_ * ShareFrom_ / ShareWhole_);
+  FileSpan_ = RowStart_ + static_cast<int>(Step_ * ShareTo_ / ShareWhole_) - FileStart_;
   FileSize_ = std::max<std::int64_t>(0, size);
   FileRead_ = 0;
 }

@@ -3,8 +3,9 @@
 // bar is only told, never asked. Each profile has its share of the bar and each of its
 // source/target rows a step (the share divided by the number of rows); a row ends where
 // the last finished row ended plus its step. Inside a row the bar follows the bytes read:
-// a directory row shares its step equally over the files found, and each file moves its
-// part in proportion to the bytes read of it, so one large file moves the bar too.
+// a directory row gives each file found its part of the step (its folder's part shared
+// equally among the folder's files and subfolders), and each file moves its part in
+// proportion to the bytes read of it, so one large file moves the bar too.
 //
 // The bar hears of a position only when it changed; reading a block costs a few
 // arithmetic operations and a comparison.
@@ -25,8 +26,9 @@ class TRunProgress {
   void MoveTo(int position);
   // A row that takes `step` positions begins where the last finished row ended.
   void StartRow(int step);
-  // The row's step is shared by `files` files (a directory row); a row is one file until told.
-  void ShareRow(std::size_t files);
+  // The row's next file takes [from, to) of `whole` of the row's step (a directory row's
+  // file); a row is one file until told.
+  void ShareRow(std::int64_t from, std::int64_t to, std::int64_t whole);
   // The row's next file begins; it is `size` bytes long.
   void StartFile(std::int64_t size);
   // `bytes` more of the file have been read.
@@ -45,8 +47,9 @@ class TRunProgress {
   const TProgressBar* Bar_;
   int RowStart_ = 0;
   int Step_ = 0;
-  std::int64_t Files_ = 1;
-  std::int64_t FilesStarted_ = 0;
+  std::int64_t ShareFrom_ = 0;
+  std::int64_t ShareTo_ = 1;
+  std::int64_t ShareWhole_ = 1;
   int FileStart_ = 0;
   int FileSpan_ = 0;
   std::int64_t FileSize_ = 0;

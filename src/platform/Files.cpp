@@ -296,18 +296,27 @@ class TUtf8Matching {
   locale_t Previous_ = LC_GLOBAL_LOCALE;
 };
 
-// A regular file, or a link to one that the running user or the directory's owner owns;
-// the entry's type spares the look-up where it is known.
-bool IsRegularEntry(int dirFd, uid_t dirOwner, const dirent& entry) {
-  if (entry.d_type == DT_REG) return true;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+// What a directory row makes of an entry of the directory `dirFd` (owned by `dirOwner`):
+// a regular file, a folder, or a link to either that the running user or the directory's
+// owner owns; anything else is nothing to it. The entry's type spares the look-up where
+// it is known.
+enum class TEntryKind : unsigned char { Other, File, Folder, FolderLink };
+
+TEntryKind KindOf(int dirFd, uid_t dirOwner, const dirent& entry) {
+  if (entry.d_type == DT_REG) return TEntryKind::File;
+  if (entry.d_type == DT_DIR) return TEntryKind::Folder;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return TEntryKind::Other;
   struct stat st;
-  if (fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return TEntryKind::Other;
+  bool link = false;
   if (S_ISLNK(st.st_mode)) {
-    if (st.st_uid != geteuid() && st.st_uid != dirOwner) return false;
-    if (fstatat(dirFd, entry.d_name, &st, 0) != 0) return false;
+    if (st.st_uid != geteuid() && st.st_uid != dirOwner) return TEntryKind::Other;
+    if (fstatat(dirFd, entry.d_name, &st, 0) != 0) return TEntryKind::Other;
+    link = true;
   }
-  return S_ISREG(st.st_mode);
+  if (S_ISREG(st.st_mode)) return TEntryKind::File;
+  if (S_ISDIR(st.st_mode)) return link ? TEntryKind::FolderLink : TEntryKind::Folder;
+  return TEntryKind::Other;
 }
 
 }  // namespace
@@ -844,20 +853,61 @@ bool TakenByFilter(const char* name, const std::string& filter) {
 
 }  // namespace
 
-std::vector<std::string> FindFiles(const std::string& directory, const std::string& filter) {
-  std::vector<std::string> names;
-  if (!IsAbsolutePath(directory) || filter.empty()) return names;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
+TFolderOpening ListFolder(const std::string& directory, bool mayBeLink,
+                          const std::function<bool(const TFileId&)>& wanted, const std::string& filter,
+                          bool withFolders, TFolderListing& listing) {
+  listing.Files.clear();
+  listing.Folders.clear();
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (mayBeLink ? 0 : O_NOFOLLOW));
+  if (fd < 0) return TFolderOpening::Failed;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
   struct stat st;
-  if (!dir || fstat(dirfd(dir.get()), &st) != 0) return names;
-  TUtf8Matching utf8;
-  while (dirent* entry = readdir(dir.get())) {
-    const char* name = entry->d_name;
-    if (!TakenByFilter(name, filter) || !IsRegularEntry(dirfd(dir.get()), st.st_uid, *entry)) continue;
-    names.emplace_back(name);
+  if (!dir) {
+    close(fd);
+    return TFolderOpening::Failed;
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  if (fstat(fd, &st) != 0) return TFolderOpening::Failed;
+  listing.Id = IdOf(st);
+  if (wanted && !wanted(listing.Id)) return TFolderOpening::NotWanted;
+  TUtf8Matching utf8;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (!entry) break;
+    const char* name = entry->d_name;
+    if (name[0] == '.') continue;
+    const bool takenAsFile = TakenByFilter(name, filter);
+    // A file the filter leaves out needs no look-up, unless it might be a folder.
+    if (!takenAsFile && (!withFolders || entry->d_type == DT_REG)) continue;
+    const TEntryKind kind = KindOf(fd, st.st_uid, *entry);
+    if (kind == TEntryKind::File && takenAsFile)
+      listing.Files.emplace_back(name);
+    else if (withFolders && (kind == TEntryKind::Folder || kind == TEntryKind::FolderLink))
+      listing.Folders.push_back({name, kind == TEntryKind::FolderLink});
+  }
+  if (errno != 0) return TFolderOpening::Failed;
+  std::sort(listing.Files.begin(), listing.Files.end());
+  std::sort(listing.Folders.begin(), listing.Folders.end(),
+            [](const TFolderListing::TFolder& a, const TFolderListing::TFolder& b) { return a.Name < b.Name; });
+  return TFolderOpening::Listed;
+}
+
+std::vector<std::string> FindFiles(const std::string& directory, const std::string& filter) {
+  TFolderListing listing;
+  if (!IsAbsolutePath(directory) || ListFolder(directory, true, {}, filter, false, listing) != TFolderOpening::Listed)
+    return {};
+  return std::move(listing.Files);
+}
+
+bool MakeFoldersBelow(const std::string& base, const std::string& below) {
+  if (below.empty()) return true;
+  const std::string folder = base + below;
+  if (mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST) return true;
+  if (errno != ENOENT) return false;
+  // A folder above it is missing too: made first, then this one.
+  const std::size_t parentEnd = below.rfind('/', below.size() - 2);
+  const std::string parent = parentEnd == std::string::npos ? std::string() : below.substr(0, parentEnd + 1);
+  return !parent.empty() && MakeFoldersBelow(base, parent) && (mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST);
 }
 
 bool FindFilesTakes(const std::string& name, const std::string& filter) {

@@ -317,6 +317,33 @@ class TWorkingFile {
 // a file elsewhere.
 std::vector<std::string> FindFiles(const std::string& directory, const std::string& filter);
 
+// A folder's entries as a directory row takes them, each kind in byte order of name: the
+// regular files whose names match the filter (as FindFiles), and, where asked for, the
+// folders, hidden ones left out, a link to a folder only under FindFiles' rule for links.
+struct TFolderListing {
+  struct TFolder {
+    std::string Name;
+    bool Link = false;  // reached through a symbolic link
+  };
+  TFileId Id;  // the folder itself
+  std::vector<std::string> Files;
+  std::vector<TFolder> Folders;
+};
+
+enum class TFolderOpening : unsigned char { Listed, NotWanted, Failed };
+
+// Lists the folder `directory` into `listing`. A `directory` whose last part is a symbolic
+// link is opened only where `mayBeLink`; once open, a folder that `wanted` (when given)
+// refuses by its identity is not read. Failed (errno set) when it cannot be opened or read.
+TFolderOpening ListFolder(const std::string& directory, bool mayBeLink,
+                          const std::function<bool(const TFileId&)>& wanted, const std::string& filter,
+                          bool withFolders, TFolderListing& listing);
+
+// Makes the folders of `below` (a relative path ending in "/") that are missing under the
+// folder `base` (with its "/"), which must exist: each with the mode a folder made now gets
+// (0777 less the umask). True when they are all there afterwards (errno set otherwise).
+bool MakeFoldersBelow(const std::string& base, const std::string& below);
+
 // Whether FindFiles takes a regular file called `name` (without a directory) by `filter`.
 bool FindFilesTakes(const std::string& name, const std::string& filter);
 

@@ -29,6 +29,10 @@ using TBatchId = TRowKey<struct TBatchTable>;
 using TProfileId = TRowKey<struct TProfileTable>;
 using TSourceRowId = TRowKey<struct TSourceTable>;
 
+// What SATisDir says a row takes: a file, the files of a directory that match a filter, or
+// those of the directory and of every folder below it.
+inline constexpr std::int32_t RowIsFile = 0, RowIsDirectory = 1, RowIsTree = 2;
+
 // One source/target row: a file, or the files of a directory that match a filter, and
 // where their targets go.
 struct TSourceTarget {

@@ -384,6 +384,12 @@ TEST(Commandline, LogFileThatIsAFileOfTheRunIsRefused) {
   const int logs = test::AddCopyProfile(settings, "Logs");
   test::AddSourceTarget(settings, logs,
                         {.IsDir = true, .Source = qln.Dir / "src/", .Filter = "*.log", .Target = qln.Dir / "out/"});
+  fs::create_directory(qln.Dir / "src/sub");
+  WriteFile(qln.Dir / "src/sub/b.log", "b.log\r\n");
+  const int tree = test::AddCopyProfile(settings, "Tree");
+  test::AddSourceTarget(
+      settings, tree,
+      {.IsDir = true, .Subfolders = true, .Source = qln.Dir / "src/", .Filter = "*.log", .Target = qln.Dir / "out/"});
   const int same = test::AddCopyProfile(settings, "Same");
   test::AddSourceTarget(settings, same, {.Source = qln.Dir / "src/same.txt", .Same = true});
   fs::create_symlink(qln.Dir / "src/one.txt", qln.Dir / "one-link");
@@ -403,6 +409,9 @@ TEST(Commandline, LogFileThatIsAFileOfTheRunIsRefused) {
       {"/p:Logs", qln.Dir / "src/new.log", "a source of Logs"},
       {"/p:Logs", qln.Dir / "src/.hidden.log", ""},
       {"/p:Logs", qln.Dir / "src/run.txt", ""},
+      {"/p:Tree", qln.Dir / "src/sub/b.log", "a source of Tree"},
+      {"/p:Tree", qln.Dir / "src/sub/new.log", "a source of Tree"},
+      {"/p:Tree", qln.Dir / "out/sub/b.log", "a target of Tree"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Run + " " + c.Log);

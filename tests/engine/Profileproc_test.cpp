@@ -635,6 +635,76 @@ TEST_F(ProfileprocTest, DirectoryRowTakesPlainMatchingFilesInNameOrder) {
   EXPECT_EQ(written, (std::vector<std::string>{"a.txt", "b.txt", "single"}));
 }
 
+// A row that takes subfolders walks the tree (files, then subfolders, each whole) and
+// writes each target into the same folder below the target location, made where missing;
+// the prefix and suffix go on the file name. The target tree inside the source tree is no
+// source, not even on the second run, when it holds files the filter takes.
+TEST_F(ProfileprocTest, TreeRowMirrorsItsFoldersBelowTheTargetLocation) {
+  namespace fs = std::filesystem;
+  for (const char* folder : {"src/sub/deep", "src/.hidden", "src/output"}) fs::create_directories(Dir / folder);
+  for (const char* name : {"a.html", "sub/b.html", "sub/deep/c.html", ".hidden/d.html", "output/old.html", "x.txt"})
+    WriteFile(Dir / "src/" + name, name);
+  ASSERT_TRUE(Load({{.IsDir = true,
+                     .Subfolders = true,
+                     .Source = Dir / "src/",
+                     .Filter = "*.html",
+                     .Target = Dir / "src/output/",
+                     .AddPre = true,
+                     .PreName = "new_",
+                     .AddPost = true,
+                     .PostName = "_v2"}}));
+  const mode_t mask = umask(027);
+  EXPECT_TRUE(Proc.Run());
+  umask(mask);
+  const std::vector<std::string> logged{
+      "Open profile: Copy",
+      SourceTarget(Dir / "src/a.html", Dir / "src/output/new_a_v2.html"),
+      Counts(1),
+      SourceTarget(Dir / "src/sub/b.html", Dir / "src/output/sub/new_b_v2.html"),
+      Counts(1),
+      SourceTarget(Dir / "src/sub/deep/c.html", Dir / "src/output/sub/deep/new_c_v2.html"),
+      Counts(1),
+      "Close profile: Copy"};
+  EXPECT_EQ(Memo.Lines, logged);
+  EXPECT_EQ(ReadFile(Dir / "src/output/sub/deep/new_c_v2.html"), "sub/deep/c.html");
+  EXPECT_EQ(Listing(Dir / "src/output"), (std::vector<std::string>{"new_a_v2.html", "old.html", "sub"}));
+  EXPECT_EQ(ModeOf(Dir / "src/output/sub"), 0750u);
+  EXPECT_EQ(ModeOf(Dir / "src/output/sub/deep"), 0750u);
+  Memo.Lines.clear();
+  EXPECT_TRUE(Proc.Run());
+  EXPECT_EQ(Memo.Lines, logged);
+}
+
+// The target location itself is never made: the first file fails as its target cannot
+// be opened, and nothing is made.
+TEST_F(ProfileprocTest, TreeRowNeedsItsTargetLocation) {
+  WriteFile(Dir / "a.txt", "a\n");
+  ASSERT_TRUE(Load(
+      {{.IsDir = true, .Subfolders = true, .Source = Dir.Path() + "/", .Filter = "*.txt", .Target = Dir / "none/"}}));
+  EXPECT_FALSE(Proc.Run());
+  EXPECT_EQ(Memo.Lines, (std::vector<std::string>{"Open profile: Copy", SourceTarget(Dir / "a.txt", Dir / "none/a.txt"),
+                                                  "Error: Opening target file error."}));
+  EXPECT_FALSE(test::Exists(Dir / "none"));
+}
+
+// A folder of the tree that cannot be read fails the row as a file that cannot be read
+// does: named in an "Error: " line, and nothing after it runs.
+TEST_F(ProfileprocTest, TreeRowStopsAtAFolderThatCannotBeRead) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  namespace fs = std::filesystem;
+  fs::create_directories(Dir / "src/b");
+  fs::create_directories(Dir / "src/c");
+  WriteFile(Dir / "src/a.txt", "a\n");
+  WriteFile(Dir / "src/c/c.txt", "c\n");
+  ASSERT_EQ(chmod((Dir / "src/b").c_str(), 0), 0);
+  ASSERT_TRUE(Load({{.IsDir = true, .Subfolders = true, .Source = Dir / "src/", .Filter = "*.txt", .Same = true}}));
+  EXPECT_FALSE(Proc.Run());
+  chmod((Dir / "src/b").c_str(), 0755);
+  EXPECT_EQ(Memo.Lines,
+            (std::vector<std::string>{"Open profile: Copy", SourceTarget(Dir / "src/a.txt", "<same as source>"),
+                                      Counts(1), "Error: Reading source folder error: " + Dir / "src/b/"}));
+}
+
 TEST_F(ProfileprocTest, RowsRunInTheirOrderAndStopAtTheFirstFailure) {
   WriteFile(Dir / "one", "1\n");
   test::TRecordingBar bar;

@@ -209,8 +209,9 @@ void TFixtureDatabase::AddSourceTarget(int profileId, const TSourceTargetRow& ro
   const std::string id = std::to_string(profileId);
   Insert("INSERT INTO sourcetargets (SATprofileID, SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, "
          "SATaddPre, SATpreName, SATaddPost, SATpostName, SATorder) VALUES (" +
-             id + ", " + Flag(row.IsDir) + ", ?1, ?2, " + std::to_string(row.Coding) + ", " + Flag(row.Same) +
-             ", ?3, " + Flag(row.AddPre) + ", ?4, " + Flag(row.AddPost) +
+             id + ", " + std::to_string(row.IsDir ? (row.Subfolders ? RowIsTree : RowIsDirectory) : RowIsFile) +
+             ", ?1, ?2, " + std::to_string(row.Coding) + ", " + Flag(row.Same) + ", ?3, " + Flag(row.AddPre) +
+             ", ?4, " + Flag(row.AddPost) +
              ", ?5, (SELECT COALESCE(MAX(SATorder), 0) + 1 FROM sourcetargets WHERE SATprofileID = " + id + "))",
          {row.Source, row.Filter, row.Target, row.PreName, row.PostName});
 }

@@ -80,6 +80,7 @@ struct TRecordingBar : TProgressBar {
 // A source/target row of a profile, as the Source and Target tabs store it.
 struct TSourceTargetRow {
   bool IsDir = false;
+  bool Subfolders = false;  // a directory row that takes its subfolders too
   std::string Source{};
   std::string Filter{};
   int Coding = 1;

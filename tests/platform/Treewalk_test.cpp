@@ -1,0 +1,152 @@
+#include "platform/Treewalk.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/Testsupport.h"
+
+namespace qln {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TTempDir;
+
+// Writes the file, making the folders on its way.
+void WriteFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  test::WriteFile(path, bytes);
+}
+
+// Every file the walk gives, in its order; the walk's parts of the files must follow one
+// another without overlapping.
+std::vector<std::string> Walked(TTreeWalk& walk) {
+  std::vector<std::string> files;
+  std::int64_t reached = 0;
+  while (const std::string* relative = walk.Next()) {
+    files.push_back(*relative);
+    const TTreeWalk::TShare share = walk.Share();
+    EXPECT_LE(reached, share.From) << *relative;
+    EXPECT_LT(share.From, share.To) << *relative;
+    reached = share.To;
+  }
+  EXPECT_LE(reached, TTreeWalk::Whole);
+  return files;
+}
+
+std::vector<std::string> Walked(const std::string& top, const std::string& filter, bool subfolders,
+                                std::vector<TFileId> passedOver = {}) {
+  TTreeWalk walk(top + "/", filter, subfolders, std::move(passedOver));
+  std::vector<std::string> files = Walked(walk);
+  EXPECT_EQ(walk.FailedFolder(), "");
+  return files;
+}
+
+TFileId IdOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return {st.st_dev, st.st_ino};
+}
+
+// A folder's matching files in byte order, then its subfolders in byte order, each whole;
+// hidden files and folders left out, a folder whose name matches the filter entered as a
+// folder; without subfolders, what FindFiles finds.
+TEST(Treewalk, TakesFilesThenSubfoldersEachWholeInByteOrder) {
+  TTempDir dir;
+  for (const char* name : {"b.html", "a.html", ".hidden.html", "x.txt", "sub2/c.html", "sub1/z.html", "sub1/d.html",
+                           "sub1/deep/e.html", "sub1/deep/.f.html", ".git/f.html", "m.html/g.html", "Upper/h.html"})
+    WriteFile(dir / name, name);
+  fs::create_directories(dir / "empty/none");
+  const std::vector<std::string> tree{"a.html",      "b.html",      "Upper/h.html",     "m.html/g.html",
+                                      "sub1/d.html", "sub1/z.html", "sub1/deep/e.html", "sub2/c.html"};
+  EXPECT_EQ(Walked(dir.Path(), "*.html", true), tree);
+  EXPECT_EQ(Walked(dir.Path(), "*.html", false), (std::vector<std::string>{"a.html", "b.html"}));
+  EXPECT_EQ(Walked(dir.Path(), "*.html", false), FindFiles(dir.Path(), "*.html"));
+  EXPECT_EQ(Walked(dir.Path(), "*.txt", true), std::vector<std::string>{"x.txt"});
+  // A tree's target folder inside it is never walked; the top folder itself always is.
+  EXPECT_EQ(Walked(dir.Path(), "*.html", true, {IdOf(dir / "sub1"), IdOf(dir.Path())}),
+            (std::vector<std::string>{"a.html", "b.html", "Upper/h.html", "m.html/g.html", "sub2/c.html"}));
+}
+
+// A link to a folder is followed, but no folder is entered twice: a loop ends, and a
+// folder reached by two ways is walked by the first.
+TEST(Treewalk, FollowsFolderLinksButEntersNoFolderTwice) {
+  TTempDir dir;
+  WriteFile(dir / "a.txt", "a");
+  WriteFile(dir / "sub/b.txt", "b");
+  fs::create_directory_symlink(dir.Path(), dir / "sub/loop");
+  fs::create_directory_symlink(dir / "sub", dir / "alias");
+  fs::create_directory_symlink(dir / "sub/loop", dir / "sub/loop2");
+  TTreeWalk walk(dir.Path() + "/", "*.txt", true);
+  EXPECT_EQ(Walked(walk), (std::vector<std::string>{"a.txt", "alias/b.txt"}));
+  EXPECT_TRUE(walk.Entered(dir / "sub"));
+  EXPECT_FALSE(walk.Entered(dir / "elsewhere"));
+}
+
+// Of links to folders, only those of the running user or the folder's owner are followed,
+// as for files.
+TEST(Treewalk, FollowsOnlyFolderLinksOfTheUserOrTheFoldersOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user can be made by root alone";
+  TTempDir dir, elsewhere;
+  WriteFile(elsewhere / "secret.txt", "secret");
+  fs::create_directory_symlink(elsewhere.Path(), dir / "mine");
+  fs::create_directory_symlink(elsewhere.Path(), dir / "planted");
+  ASSERT_EQ(lchown((dir / "planted").c_str(), 12345, 12345), 0);
+  fs::create_directories(dir / "shared");
+  fs::create_directory_symlink(elsewhere.Path(), dir / "shared/theirs");
+  ASSERT_EQ(lchown((dir / "shared/theirs").c_str(), 12345, 12345), 0);
+  EXPECT_EQ(Walked(dir.Path(), "*.txt", true), std::vector<std::string>{"mine/secret.txt"});
+  // In a folder of that user, the user's links count as the folder's own (the file is
+  // reached once: the folder was entered already).
+  ASSERT_EQ(chown((dir / "shared").c_str(), 12345, 12345), 0);
+  fs::remove(dir / "mine");
+  EXPECT_EQ(Walked(dir.Path(), "*.txt", true), std::vector<std::string>{"shared/theirs/secret.txt"});
+}
+
+// A folder that cannot be read ends the walk there and is named; the files before it were
+// given. Without subfolders, an unreadable folder has no files, as for FindFiles.
+TEST(Treewalk, FolderThatCannotBeReadEndsTheWalk) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  TTempDir dir;
+  WriteFile(dir / "a.txt", "a");
+  WriteFile(dir / "locked/b.txt", "b");
+  WriteFile(dir / "z/c.txt", "c");
+  ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
+  TTreeWalk walk(dir.Path() + "/", "*.txt", true);
+  EXPECT_EQ(Walked(walk), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(walk.FailedFolder(), dir / "locked/");
+  EXPECT_EQ(walk.Next(), nullptr);
+
+  TTreeWalk top(dir / "locked/", "*.txt", true);
+  EXPECT_EQ(Walked(top), std::vector<std::string>{});
+  EXPECT_EQ(top.FailedFolder(), dir / "locked/");
+  EXPECT_EQ(Walked(dir / "locked", "*.txt", false), std::vector<std::string>{});
+  chmod((dir / "locked").c_str(), 0755);
+}
+
+TEST(Treewalk, FoldersBelowAnExistingFolderAreMadeAsNeeded) {
+  TTempDir dir;
+  const mode_t mask = umask(022);
+  EXPECT_TRUE(MakeFoldersBelow(dir.Path() + "/", "a/b/c/"));
+  EXPECT_TRUE(MakeFoldersBelow(dir.Path() + "/", "a/b/d/"));
+  EXPECT_TRUE(MakeFoldersBelow(dir.Path() + "/", ""));
+  umask(mask);
+  for (const char* folder : {"a", "a/b", "a/b/c", "a/b/d"}) {
+    struct stat st {};
+    ASSERT_EQ(stat((dir / folder).c_str(), &st), 0) << folder;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << folder;
+  }
+  // The folder below which they go must be there.
+  EXPECT_FALSE(MakeFoldersBelow(dir / "missing/", "a/"));
+  EXPECT_FALSE(test::Exists(dir / "missing"));
+  WriteFile(dir / "file", "");
+  EXPECT_FALSE(MakeFoldersBelow(dir.Path() + "/", "file/a/"));
+}
+
+}  // namespace
+}  // namespace qln
