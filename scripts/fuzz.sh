@@ -13,9 +13,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$here/build-fuzz
 runs=${RUNS:-10000000}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(paramparse ansi utf8 utf16le utf16be utf8check filepass)
+[ ${#targets[@]} -gt 0 ] || targets=(paramparse ansi utf8 utf16le utf16be utf8check filepass profiledocument)
 
-bash "$here/scripts/install-missing.sh" clang libclang-rt-14-dev llvm cmake ninja-build libsqlite3-dev
+bash "$here/scripts/install-missing.sh" clang libclang-rt-14-dev llvm cmake ninja-build libsqlite3-dev \
+  libtomlplusplus-dev
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQLN_FUZZ=ON >&2
 cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]/#/qln_fuzz_}" >&2
@@ -28,6 +29,8 @@ for name in "${targets[@]}"; do
   # of the time getting fresh pages.
   max_len=256 asan=detect_leaks=1
   if [[ $name == filepass* ]]; then max_len=1024 asan=quarantine_size_mb=16:max_malloc_fill_size=0; fi
+  # A document of a batch with a profile or two.
+  if [[ $name == profiledocument ]]; then max_len=2048; fi
   corpus=$here/fuzz/corpus/$name
   found=$build_dir/found/$name
   mkdir -p "$corpus" "$found"

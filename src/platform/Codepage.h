@@ -15,6 +15,8 @@ constexpr int CodingAnsi = 0;
 constexpr int CodingUtf8 = 1;
 constexpr int CodingUtf16LE = 2;
 constexpr int CodingUtf16BE = 3;
+// Their short names, by number.
+inline constexpr const char* CodingNames[] = {"ANSI", "UTF-8", "UTF-16 LE", "UTF-16 BE"};
 
 // The halves of a surrogate pair, which stand for one character together.
 inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }

@@ -96,6 +96,11 @@ class TMainDataModule {
   // the profile with every row of it and renumbers the current batch. Reads on `query`
   // (DelSQLQuery) while the changes run on SQLQuery.
   bool DeleteProfile(TSqlQuery& query, int currentBatchId, int profileId);
+  // The batch keeps its name and has no members; its profiles stay.
+  bool ClearBatchMembers(int batchId);
+  // The profile keeps its name and its places in batches, and has no source/target rows,
+  // range, triggers, selection or action.
+  bool ClearProfileSettings(int profileId);
   // `position` 1 to n + 1; the members from there on move down one place.
   bool AddProfileToBatch(int batchId, int profileId, int position);
   bool RemoveProfileFromBatch(int batchId, int profileId, int position);

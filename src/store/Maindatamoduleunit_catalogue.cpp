@@ -51,6 +51,14 @@ const TOrderedTable& TableOf(TOrderedList list) {
   return list == TOrderedList::BatchMembers ? members : rows;
 }
 
+constexpr const char* DeleteMembers = "DELETE FROM batches WHERE (BATbatchID = :batch)";
+
+// Every row that holds a profile's settings, those that refer to others first.
+constexpr const char* DeleteProfileRows[] = {
+    "DELETE FROM actions WHERE (ACTprofileID = :profile)", "DELETE FROM selections WHERE (SELprofileID = :profile)",
+    "DELETE FROM ranges WHERE (RNGprofileID = :profile)", "DELETE FROM triggers WHERE (TRGprofileID = :profile)",
+    "DELETE FROM sourcetargets WHERE (SATprofileID = :profile)"};
+
 }  // namespace
 
 bool TMainDataModule::ReadList(TSqlQuery& query, TCatalogueKind kind, TStringList& ids, TStringList& names) {
@@ -216,9 +224,8 @@ bool TMainDataModule::DeleteBatch(TSqlQuery& query, int batchId) {
     // A batch that is not there is not asked about; its leftover rows go all the same.
     if (ConfirmNamed(BatchKind(), query, batchId, "Do you want really delete Batch?\nBatch: '") == TConfirm::No)
       return false;
-    for (const char* sql :
-         {"DELETE FROM recentbat WHERE (RBbatchID = :batch)", "DELETE FROM batches WHERE (BATbatchID = :batch)",
-          "DELETE FROM batchtypes WHERE (BTID = :batch)"})
+    for (const char* sql : {"DELETE FROM recentbat WHERE (RBbatchID = :batch)", DeleteMembers,
+                            "DELETE FROM batchtypes WHERE (BTID = :batch)"})
       ExecuteStatement(sql, {{":batch", batchId}});
     return true;
   });
@@ -296,12 +303,9 @@ bool TMainDataModule::DeleteProfile(TSqlQuery& query, int currentBatchId, int pr
         break;
     }
     // Rows that refer to the profile go before the profile itself.
+    for (const char* sql : DeleteProfileRows) ExecuteStatement(sql, ids);
     for (const char* sql :
-         {"DELETE FROM actions WHERE (ACTprofileID = :profile)",
-          "DELETE FROM selections WHERE (SELprofileID = :profile)",
-          "DELETE FROM ranges WHERE (RNGprofileID = :profile)", "DELETE FROM triggers WHERE (TRGprofileID = :profile)",
-          "DELETE FROM sourcetargets WHERE (SATprofileID = :profile)",
-          "DELETE FROM batches WHERE (BATprofileID = :profile)", "DELETE FROM profiletypes WHERE (PTID = :profile)"})
+         {"DELETE FROM batches WHERE (BATprofileID = :profile)", "DELETE FROM profiletypes WHERE (PTID = :profile)"})
       ExecuteStatement(sql, ids);
     // Close the gaps the profile left in the current batch (it may have stood there twice):
     // its members are numbered 1, 2, ... in their order, in one statement, so that a batch
@@ -310,6 +314,17 @@ bool TMainDataModule::DeleteProfile(TSqlQuery& query, int currentBatchId, int pr
                      "(ORDER BY BATorder, BATID) AS k FROM batches WHERE (BATbatchID = :currentBatch)) AS numbered "
                      "WHERE (BATID = numbered.id) AND (BATorder IS NOT numbered.k)",
                      ids);
+    return true;
+  });
+}
+
+bool TMainDataModule::ClearBatchMembers(int batchId) {
+  return RunStatements(" Clear Batch ...", {{DeleteMembers, {{":batch", batchId}}}});
+}
+
+bool TMainDataModule::ClearProfileSettings(int profileId) {
+  return RunFrame(" Clear Profile ...", true, [&] {
+    for (const char* sql : DeleteProfileRows) ExecuteStatement(sql, {{":profile", profileId}});
     return true;
   });
 }

@@ -15,9 +15,8 @@ namespace {
 // "<F><UTF-8> ": the kind and coding of a row at the head of its list lines. A coding the
 // window never stores shows as its number.
 std::string SourcePrefix(bool isDir, int coding) {
-  static const char* const names[] = {"ANSI", "UTF-8", "UTF-16 LE", "UTF-16 BE"};
   const bool known = coding >= CodingAnsi && coding <= CodingUtf16BE;
-  return std::string(isDir ? "<D><" : "<F><") + (known ? names[coding] : std::to_string(coding)) + "> ";
+  return std::string(isDir ? "<D><" : "<F><") + (known ? CodingNames[coding] : std::to_string(coding)) + "> ";
 }
 
 }  // namespace

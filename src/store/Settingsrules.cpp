@@ -1,5 +1,7 @@
 #include "store/Settingsrules.h"
 
+#include <algorithm>
+
 namespace qln {
 
 int ActionNeeds(std::int32_t index) {
@@ -40,5 +42,22 @@ int ActionGiven(const TActionSettings& action) {
   if (action.ACTpos2zero) given |= NeedPosition2;
   return given;
 }
+
+namespace {
+
+bool HoldsAny(std::u16string_view text, std::u16string_view refused) {
+  return text.find_first_of(refused) != std::u16string_view::npos;
+}
+
+bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+bool NameAllowed(std::u16string_view name) {
+  return !name.empty() && name.size() <= static_cast<std::size_t>(NameLimit) && name.front() != u' ' &&
+         !HoldsAny(name, RefusedInNames) && std::ranges::none_of(name, IsControl);
+}
+
+bool FilterAllowed(std::u16string_view filter) { return !HoldsAny(filter, RefusedInFilters); }
 
 }  // namespace qln

@@ -23,6 +23,9 @@ inline bool ActionPossible(std::int32_t index, int given) { return (ActionNeeds(
 // The action that takes the choice when the one chosen loses something it needs.
 inline constexpr std::int32_t FallbackAction = ActInsertLineAfter;
 
+// A number the window's number edits take: digits only, within 32 bits.
+inline bool NumberAllowed(std::int64_t number) { return number >= 0 && number <= INT32_MAX; }
+
 // Position 1 is not after position 2, nor a range's first line after its last one.
 inline bool InOrder(std::int64_t first, std::int64_t last) { return first <= last; }
 
@@ -32,6 +35,13 @@ inline constexpr int NameLimit = 30;
 // A filter names files within a directory: no path separator, no drive, none of the
 // characters a file name cannot hold.
 inline constexpr std::u16string_view RefusedInFilters = u"\"'\\/<>:|";
+
+// A name the name edits can hold: not empty, not longer than they let one type, without
+// a refused character, a blank at its start (they drop one typed there) or a control
+// character (an edit holds one line).
+bool NameAllowed(std::u16string_view name);
+// A filter the directory picker's filter edit can hold.
+bool FilterAllowed(std::u16string_view filter);
 
 // The window offers a prefix and a suffix for the targets' names only on a directory row
 // that writes targets of its own. A run adds those a row holds, whatever its kind: a file
