@@ -19,6 +19,7 @@
 #include "platform/Settingsfile.h"
 #include "platform/Stopsignals.h"
 #include "store/Databaseidentity.h"
+#include "store/Profiletransfer.h"
 
 namespace qln {
 
@@ -71,16 +72,25 @@ int ListSettings(TSqlQuery& query, std::FILE* out, std::FILE* err) {
 constexpr std::string_view LongOptionsText =
     "\n\n--list           print the batches and profiles, one per line"
     "\n--recover DIR    finish the copies a killed run left in DIR, then go on with the rest"
+    "\n--export /b:NAME write the batch and its profiles as TOML on standard output (/p:NAME one profile)"
+    "\n--import FILE    create the batch and profiles of a TOML file (- standard input); with --replace,"
+    "\n                 replace the settings of those that exist"
     "\n--help, -h       print this text";
+
+// `path` as an absolute path: relative to the working directory when it is not one.
+std::string FromWorkingDirectory(std::string path) {
+  if (!IsAbsolutePath(path)) {
+    const std::unique_ptr<char, decltype(&free)> here(get_current_dir_name(), free);
+    if (here) path = std::string(here.get()) + "/" + path;
+  }
+  return path;
+}
 
 // Finishes the copies into files with several names that killed runs left in `directory`
 // (relative to the working directory when it is not absolute), each said on `err`; false
 // when one cannot be finished or the directory cannot be read.
 bool Recover(std::string directory, std::FILE* err) {
-  if (!IsAbsolutePath(directory)) {
-    const std::unique_ptr<char, decltype(&free)> here(get_current_dir_name(), free);
-    if (here) directory = std::string(here.get()) + "/" + directory;
-  }
+  directory = FromWorkingDirectory(std::move(directory));
   std::vector<TFinishedCopy> copies;
   if (!FinishCopies(directory, copies)) {
     Say(err, {"qln: cannot read the directory ", directory, ": ", std::strerror(errno), "\n"});
@@ -138,6 +148,80 @@ bool RunNamed(bool isBatch, const std::string& name, TSqlQuery& query, const std
   return ok;
 }
 
+// Runs `work`; a database failure is said naming the settings database, and fails.
+template <class TWork>
+int WithSettings(std::FILE* err, TWork&& work) {
+  if (!SettingsReady(err)) return ExitRunFailed;
+  try {
+    return work();
+  } catch (const std::exception& error) {
+    Say(err, {"qln: settings database ", SettingsDatabasePath(), ": ", error.what(), "\n"});
+  } catch (...) {
+    Say(err, {"qln: settings database ", SettingsDatabasePath(), ": ", CaughtErrorText(), "\n"});
+  }
+  return ExitRunFailed;
+}
+
+// --export /b:NAME or /p:NAME: the document on `out`.
+int Export(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out, std::FILE* err) {
+  std::string batchName, profileName, logFileName;
+  const TParamsResult parsed = ParseParams(CommandTextFromArguments(argc, argv), batchName, profileName, logFileName);
+  if (parsed == TParamsResult::OnlyOneName) {
+    Say(err, {OnlyOneNameText, "\n"});
+    return ExitUsage;
+  }
+  if (parsed != TParamsResult::Run || !logFileName.empty() || (batchName.empty() && profileName.empty())) {
+    Say(err, {"qln: --export needs one /b:NAME or /p:NAME and nothing else\n"});
+    return ExitUsage;
+  }
+  return WithSettings(err, [&] {
+    TProfileDocument document;
+    std::string text, error;
+    const bool isBatch = !batchName.empty();
+    const bool read = ReadForExport(query, isBatch, isBatch ? batchName : profileName, document, error);
+    query.Close();
+    if (!read || !WriteProfileDocument(document, text, error)) {
+      Say(err, {"qln: cannot export: ", error, "\n"});
+      return ExitRunFailed;
+    }
+    Say(out, {text});
+    if (std::fflush(out) == 0 && !std::ferror(out)) return ExitOk;
+    Say(err, {"qln: cannot write the document: ", std::strerror(errno), "\n"});
+    return ExitRunFailed;
+  });
+}
+
+// --import FILE [--replace]: FILE "-" is standard input.
+int Import(int argc, const char* const* argv, std::FILE* err) {
+  const bool replace = argc == 4 && std::string_view(argv[3]) == "--replace";
+  if (argc != 3 && !replace) {
+    Say(err, {"qln: --import needs a file (- for standard input), and may be followed by --replace\n"});
+    return ExitUsage;
+  }
+  const std::string shownName = std::string_view(argv[2]) == "-" ? "standard input" : argv[2];
+  const std::string path = std::string_view(argv[2]) == "-" ? "/dev/stdin" : FromWorkingDirectory(argv[2]);
+  std::string text, error;
+  if (!ReadDocumentFile(path, text, error)) {
+    Say(err, {"qln: cannot read ", shownName, ": ", error, "\n"});
+    return ExitRunFailed;
+  }
+  TProfileDocument document;
+  TDocumentError fault;
+  if (!ReadProfileDocument(text, document, fault)) {
+    const std::string where =
+        fault.Line > 0 ? ":" + std::to_string(fault.Line) + ":" + std::to_string(fault.Column) : "";
+    Say(err, {"qln: ", shownName, where, ": ", fault.Message, "\n"});
+    return ExitRunFailed;
+  }
+  return WithSettings(err, [&] {
+    TMainDataModule store;
+    TImported imported;
+    if (ImportDocument(store, document, replace, imported, error)) return ExitOk;
+    Say(err, {"qln: nothing imported from ", shownName, ": ", error, "\n"});
+    return ExitRunFailed;
+  });
+}
+
 }  // namespace
 
 std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out, std::FILE* err) {
@@ -156,6 +240,8 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
     return argc == 3 ? ExitOk : RunCommandLine(argc - 2, argv + 2, query, out, err);
   }
   if (AsksFor(argc, argv, {"--list"})) return ListSettings(query, out, err);
+  if (std::string_view(argv[1]) == "--export") return Export(argc - 1, argv + 1, query, out, err);
+  if (std::string_view(argv[1]) == "--import") return Import(argc, argv, err);
   std::string batchName, profileName, logFileName;
   switch (ParseParams(CommandTextFromArguments(argc, argv), batchName, profileName, logFileName)) {
     case TParamsResult::Window:
