@@ -38,7 +38,7 @@ struct TName {
   const char* Name;
 };
 
-constexpr TName KindNames[] = {{0, "file"}, {1, "directory"}};
+constexpr TName KindNames[] = {{RowIsFile, "file"}, {RowIsDirectory, "directory"}, {RowIsTree, "directory tree"}};
 constexpr TName CodingValueNames[] = {{CodingAnsi, CodingNames[CodingAnsi]},
                                       {CodingUtf8, CodingNames[CodingUtf8]},
                                       {CodingUtf16LE, CodingNames[CodingUtf16LE]},

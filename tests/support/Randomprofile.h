@@ -99,7 +99,7 @@ class TRandomProfiles {
     std::string filter = Text();
     std::erase_if(filter,
                   [](char c) { return RefusedInFilters.find(static_cast<char16_t>(c)) != std::u16string_view::npos; });
-    return {.SATisDir = Flag(),
+    return {.SATisDir = Pick(3),
             .SATsource = "/" + Text(),
             .SATfilter = filter,
             .SATcoding = Pick(4),
