@@ -104,6 +104,7 @@ void WriteDemoFiles(const TDemo& demo) {
   WriteText(demo.Root + "/web/about.html", Page("About us", "A family bookshop since 1987."));
   WriteText(demo.Root + "/web/contact.html", Page("Contact", "Visit us on Market Street."));
   WriteText(demo.Root + "/web/news.html", Page("News", "Spring catalogue out now."));
+  WriteText(demo.Root + "/web/books/index.html", Page("Books", "Our shelves, by subject."));
   WriteText(demo.Root + "/notes/CHANGES.txt",
             "Release notes\r\n=============\r\n2.4  Checkout in three steps\r\n2.3  Gift cards\r\n"
             "2.2  Faster search\r\n2.1  Café opening hours on every page\r\n",
@@ -131,7 +132,7 @@ void Require(bool done, const char* what) {
 }
 
 struct TSource {
-  bool IsDir;
+  int Kind;  // as SATisDir: a file, a directory, a directory with its subfolders
   std::string Source, Filter;
   int Coding;
   bool Same;
@@ -157,7 +158,7 @@ class TDemoStore {
     int position = 1;
     for (const TSource& s : sources)
       Require(Store_.AddSource(TProfileId(id),
-                               {s.IsDir, s.Source, s.Filter, s.Coding, s.Same, s.Target, !s.Prefix.empty(), s.Prefix,
+                               {s.Kind, s.Source, s.Filter, s.Coding, s.Same, s.Target, !s.Prefix.empty(), s.Prefix,
                                 !s.Suffix.empty(), s.Suffix},
                                position++),
               "AddSource");
@@ -212,8 +213,8 @@ void MakeDemoSettings(TMainDataModule& store, const TDemo& demo) {
   TDemoStore make(store);
   const int footer = make.Profile(
       "Update footer year",
-      {{true, demo.Dir("web"), "*.html", 1, false, demo.Dir("web/output"), "", "_2024"},
-       {false, demo.File("notes/CHANGES.txt"), "", 0, true, demo.File("notes/output/CHANGES.txt"), "", ""}});
+      {{RowIsTree, demo.Dir("web"), "*.html", 1, false, demo.Dir("web/output"), "", "_2024"},
+       {RowIsFile, demo.File("notes/CHANGES.txt"), "", 0, true, demo.File("notes/output/CHANGES.txt"), "", ""}});
   // The footer blocks: from a line starting "<footer" (confirmed by the copyright line
   // after it) to the line "</footer>", each block of the file.
   Require(store.ChangeRange(TProfileId(footer), {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1}), "ChangeRange");
@@ -223,15 +224,15 @@ void MakeDemoSettings(TMainDataModule& store, const TDemo& demo) {
   Require(store.ChangeAction(TProfileId(footer), {u"2023", u"2024", 0, 0, 0, 0, 19}), "ChangeAction");
 
   const int charset = make.FullRangeProfile(
-      "Fix charset meta", {{true, demo.Dir("web"), "*.html", 0, false, demo.Dir("web/output"), "", ""}},
+      "Fix charset meta", {{RowIsDirectory, demo.Dir("web"), "*.html", 0, false, demo.Dir("web/output"), "", ""}},
       "charset=iso-8859-1", "iso-8859-1", "utf-8", 19);
   const int debug = make.FullRangeProfile(
       "Strip debug lines",
-      {{true, demo.Dir("logs/archive"), "*.log", 0, false, demo.Dir("logs/archive/output"), "clean-", ""},
-       {false, demo.File("logs/server.log"), "", 0, false, demo.File("logs/output/server.log"), "", ""}},
+      {{RowIsDirectory, demo.Dir("logs/archive"), "*.log", 0, false, demo.Dir("logs/archive/output"), "clean-", ""},
+       {RowIsFile, demo.File("logs/server.log"), "", 0, false, demo.File("logs/output/server.log"), "", ""}},
       " DEBUG ", "", "", 1);
 
-  const int quote = make.Profile("Quote release notes", {{false, demo.File("notes/CHANGES.txt"), "", 0, false,
+  const int quote = make.Profile("Quote release notes", {{RowIsFile, demo.File("notes/CHANGES.txt"), "", 0, false,
                                                           demo.File("notes/output/CHANGES.txt"), "", ""}});
   Require(store.ChangeRange(TProfileId(quote), {0, 1, 1, 3, 40, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "ChangeRange");
   Require(store.ChangeSelection(TProfileId(quote), {1, 0, u"", 0, u"", 0, u"", 0, u"", 0, 0, 2}), "ChangeSelection");
@@ -405,6 +406,7 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
   TOpenDirectoryForm& picker = form.OpenDirectoryForm();
   picker.DriveComboBox->addItem(demo.Root, demo.Root);
   picker.SetDirectory(demo.Root + "/web");
+  picker.SubfoldersCheckBox->setChecked(true);
   shooter.Then([&](QDialog& dialog) {
     Settle(1000);  // the tree reads the directories in the background
     picker.DirectoryOutline->expandAll();

@@ -12,11 +12,12 @@ namespace qln {
 
 namespace {
 
-// "<F><UTF-8> ": the kind and coding of a row at the head of its list lines. A coding the
-// window never stores shows as its number.
-std::string SourcePrefix(bool isDir, int coding) {
+// "<F><UTF-8> ": the kind and coding of a row at the head of its list lines ("<D+>" for a
+// directory with its subfolders). A coding the window never stores shows as its number.
+std::string SourcePrefix(std::int64_t kind, int coding) {
   const bool known = coding >= CodingAnsi && coding <= CodingUtf16BE;
-  return std::string(isDir ? "<D><" : "<F><") + (known ? CodingNames[coding] : std::to_string(coding)) + "> ";
+  const char* tag = kind == RowIsTree ? "<D+><" : kind != RowIsFile ? "<D><" : "<F><";
+  return tag + (known ? CodingNames[coding] : std::to_string(coding)) + "> ";
 }
 
 }  // namespace
@@ -46,8 +47,8 @@ bool TMainDataModule::ReadSourceList(TSqlQuery& query, int profileId, TStringLis
                "SELECT SATID, SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, SATorder "
                "FROM sourcetargets WHERE (SATprofileID = :profile) ORDER BY SATorder",
                {{":profile", profileId}}, [&] {
-                 const bool isDir = query.FieldAsInteger(1) != 0;
-                 const std::string prefix = SourcePrefix(isDir, ToInt32(query.FieldAsInteger(4)));
+                 const bool isDir = query.FieldAsInteger(1) != RowIsFile;
+                 const std::string prefix = SourcePrefix(query.FieldAsInteger(1), ToInt32(query.FieldAsInteger(4)));
                  // A directory path ends in "/", so path and filter read as one pattern.
                  std::string sourceLine = prefix + query.FieldAsString(2) + (isDir ? query.FieldAsString(3) : "");
                  std::string targetLine =

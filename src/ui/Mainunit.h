@@ -216,8 +216,9 @@ class TMainForm : public QWidget {
   TOpenFileDialog& OpenFileDialog();
 
  private:
-  // Adds a row before the selected one (at the end without a selection) and shows it.
-  void AddSourceRow(bool isDir, const std::string& source, const std::string& filter, int coding,
+  // Adds a row of the kind `kind` (as SATisDir says) before the selected one (at the end
+  // without a selection) and shows it.
+  void AddSourceRow(std::int32_t kind, const std::string& source, const std::string& filter, int coding,
                     const std::string& target);
   void MoveSourceRow(bool up);
   // Selects `row` in both lists without running their clicks.

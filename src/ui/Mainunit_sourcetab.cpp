@@ -84,17 +84,14 @@ void TMainForm::SoPgListBoxClick() {
   TaPgListBoxClick();
 }
 
-void TMainForm::AddSourceRow(bool isDir, const std::string& source, const std::string& filter, int coding,
+void TMainForm::AddSourceRow(std::int32_t kind, const std::string& source, const std::string& filter, int coding,
                              const std::string& target) {
   const int selected = SoPgListBox->SelectedRow();
   const int order = selected >= 0 ? selected + 1 : SoPgListBox->count() + 1;
-  if (Store_.AddSource(TProfileId(CurrentProfileID),
-                       {.SATisDir = isDir ? 1 : 0,
-                        .SATsource = source,
-                        .SATfilter = filter,
-                        .SATcoding = coding,
-                        .SATtarget = target},
-                       order))
+  if (Store_.AddSource(
+          TProfileId(CurrentProfileID),
+          {.SATisDir = kind, .SATsource = source, .SATfilter = filter, .SATcoding = coding, .SATtarget = target},
+          order))
     // The row that was selected, now one lower; without one, the first row.
     LoadSourceTargetRows(selected + 1);
 }
@@ -106,7 +103,8 @@ void TMainForm::SoPgAddDirBitBtnClick() {
   picker.setWindowTitle("Select Source directory");
   if (TDialogSeam::Exec(picker) != QDialog::Accepted) return;
   const std::string directory = WithTrailingSlash(picker.Directory());
-  AddSourceRow(true, directory, picker.FilterEdit->text().toStdString(), picker.CodingComboBox->currentIndex(),
+  AddSourceRow(picker.SubfoldersCheckBox->isChecked() ? RowIsTree : RowIsDirectory, directory,
+               picker.FilterEdit->text().toStdString(), picker.CodingComboBox->currentIndex(),
                directory + OutputDirectory);
 }
 
@@ -117,7 +115,8 @@ void TMainForm::SoPgAddFileBitBtnClick() {
   if (!dialog.Choose()) return;
   const std::string file = dialog.FileName().toStdString();
   const std::size_t nameStart = file.rfind('/') + 1;
-  AddSourceRow(false, file, "", dialog.Coding(), file.substr(0, nameStart) + OutputDirectory + file.substr(nameStart));
+  AddSourceRow(RowIsFile, file, "", dialog.Coding(),
+               file.substr(0, nameStart) + OutputDirectory + file.substr(nameStart));
 }
 
 void TMainForm::MoveSourceRow(bool up) {

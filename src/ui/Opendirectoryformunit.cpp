@@ -93,9 +93,12 @@ TOpenDirectoryForm::TOpenDirectoryForm(QWidget* parent) : QDialog(parent) {
   FilterStaticText->setGeometry(8, 427, 76, 28);
   FilterEdit = Named(new QLineEdit("*.html", this), "FilterEdit", "Filter");
   FilterEdit->setFont(FontOfPixels(this, 19));
-  FilterEdit->setGeometry(92, 427, 444, 28);
+  FilterEdit->setGeometry(92, 427, 260, 28);
   new TCharFilter(FilterEdit, RefusedInFilters);
   FilterStaticText->setBuddy(FilterEdit);
+  SubfoldersCheckBox = Named(new QCheckBox("Include subfolders", this), "SubfoldersCheckBox", "Include subfolders");
+  SubfoldersCheckBox->setFont(FontOfPixels(this, 15));
+  SubfoldersCheckBox->setGeometry(360, 427, 176, 28);
 
   CodingStaticText = Named(new QLabel("Coding", this), "CodingStaticText", "Coding");
   CodingStaticText->setFont(FontOfPixels(this, 19));
@@ -162,7 +165,8 @@ void TOpenDirectoryForm::SetDirectory(const QString& path) {
 
 void TOpenDirectoryForm::showEvent(QShowEvent* event) {
   for (QWidget* control : {static_cast<QWidget*>(FilterStaticText), static_cast<QWidget*>(FilterEdit),
-                           static_cast<QWidget*>(CodingStaticText), static_cast<QWidget*>(CodingComboBox)})
+                           static_cast<QWidget*>(SubfoldersCheckBox), static_cast<QWidget*>(CodingStaticText),
+                           static_cast<QWidget*>(CodingComboBox)})
     control->setVisible(ShowFilterAndCoding);
   QDialog::showEvent(event);
   DirectoryOutline->setFocus();

@@ -1,9 +1,11 @@
 #pragma once
-// The directory picker: a volume, a directory of it, and for sources a file-name filter and
-// a coding. It is made once, on the user's home directory, and keeps its volume,
-// directory, filter and coding from one showing to the next; the caller sets the caption
-// and ShowFilterAndCoding before each.
+// The directory picker: a volume, a directory of it, and for sources a file-name filter,
+// whether the folders below it count too, and a coding. It is made once, on the user's
+// home directory, and keeps its volume, directory, filter, subfolders choice and coding
+// from one showing to the next; the caller sets the caption and ShowFilterAndCoding
+// before each.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileSystemModel>
@@ -21,7 +23,7 @@ class TOpenDirectoryForm : public QDialog {
  public:
   explicit TOpenDirectoryForm(QWidget* parent = nullptr);
 
-  // Whether the filter and the coding are shown at the next showing.
+  // Whether the filter, the subfolders choice and the coding are shown at the next showing.
   bool ShowFilterAndCoding = true;
 
   // The directory chosen in the tree (the volume's root when none is).
@@ -34,6 +36,7 @@ class TOpenDirectoryForm : public QDialog {
   QTreeView* DirectoryOutline = nullptr;
   QLabel* FilterStaticText = nullptr;
   QLineEdit* FilterEdit = nullptr;
+  QCheckBox* SubfoldersCheckBox = nullptr;
   QLabel* CodingStaticText = nullptr;
   QComboBox* CodingComboBox = nullptr;
   QPushButton* OkBitBtn = nullptr;

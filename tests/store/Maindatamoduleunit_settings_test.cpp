@@ -66,6 +66,8 @@ TEST_F(MaindatamoduleSettings, SourceListShowsKindCodingAndTarget) {
   const TRow rows[] = {
       {1, "/in/", "*.txt", 2, 0, "/out/", "<D><UTF-16 LE> /in/*.txt", "<D><UTF-16 LE> /out/"},
       {1, "/in/", "*.txt", 2, 1, "/out/", "<D><UTF-16 LE> /in/*.txt", "<D><UTF-16 LE> <source file>"},
+      {2, "/in/", "*.txt", 1, 0, "/out/", "<D+><UTF-8> /in/*.txt", "<D+><UTF-8> /out/"},
+      {2, "/in/", "*", 0, 1, "/out/", "<D+><ANSI> /in/*", "<D+><ANSI> <source file>"},
       {0, "/in/a.txt", "ignored", 0, 0, "/out/a.txt", "<F><ANSI> /in/a.txt", "<F><ANSI> /out/a.txt"},
       {0, "/in/b.txt", "", 1, 1, "", "<F><UTF-8> /in/b.txt", "<F><UTF-8> <source file>"},
       {1, "/x y/", "*", 3, 0, "/o'k/", "<D><UTF-16 BE> /x y/*", "<D><UTF-16 BE> /o'k/"},

@@ -25,8 +25,10 @@ void MakeFile(const std::string& path) {
   test::WriteFile(path, "a\n");
 }
 
-// The directory picker's answer: `directory` with the filter typed and the coding chosen.
-std::function<int(QDialog&)> ChooseDirectory(const std::string& directory, const QString& filter, int coding) {
+// The directory picker's answer: `directory` with the filter typed, the coding chosen and
+// subfolders included or not.
+std::function<int(QDialog&)> ChooseDirectory(const std::string& directory, const QString& filter, int coding,
+                                             bool subfolders = false) {
   return [=](QDialog& dialog) {
     auto* picker = qobject_cast<TOpenDirectoryForm*>(&dialog);
     if (!picker) return int(QDialog::Rejected);
@@ -34,6 +36,7 @@ std::function<int(QDialog&)> ChooseDirectory(const std::string& directory, const
     picker->FilterEdit->selectAll();
     QTest::keyClicks(picker->FilterEdit, filter);
     picker->CodingComboBox->setCurrentIndex(coding);
+    picker->SubfoldersCheckBox->setChecked(subfolders);
     return int(QDialog::Accepted);
   };
 }
@@ -132,6 +135,16 @@ class MainunitSourcetabTest : public QObject {
     window.Dialogs.push_back(ChooseDirectory("/", "*", 1));
     window.Click("SoPgAddDirBitBtn");
     QCOMPARE(window.StoredTargets().front(), std::string("<D><UTF-8> /output/"));
+
+    // With its subfolders, the row is stored as a tree's and tagged so in both lists.
+    window.Sources()->clearSelection();
+    window.Dialogs.push_back(ChooseDirectory(data, "*.htm", 1, true));
+    window.Click("SoPgAddDirBitBtn");
+    QCOMPARE(window.StoredSources().back(), "<D+><UTF-8> " + data + "/*.htm");
+    QCOMPARE(window.StoredTargets().back(), "<D+><UTF-8> " + data + "/output/");
+    QCOMPARE(TSourceWindow::Shown(window.Targets()), window.StoredTargets());
+    QCOMPARE(test::QueryRows(window.DbPath, "SELECT SATisDir FROM sourcetargets ORDER BY SATorder"),
+             (std::vector<std::string>{"1", "1", "2"}));
   }
 
   // The file dialog opens first in the home directory, then in the folder of the file

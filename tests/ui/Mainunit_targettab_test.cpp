@@ -107,6 +107,29 @@ class MainunitTargettabTest : public QObject {
     QCOMPARE(window.Stored(0), QString("0 /data/output/ 1 pre_ 0 _post"));
   }
 
+  // A row that takes subfolders is a directory row to the Target tab: the same choices,
+  // and its location from the directory picker; its tag says it takes subfolders.
+  void ATreeRowOffersWhatADirectoryRowOffers() {
+    TTargetWindow window;
+    test::ExecSql(window.DbPath, "UPDATE sourcetargets SET SATisDir = 2 WHERE SATorder = 1");
+    window.Form.LoadSourceTargetRows(-1);
+    QCOMPARE(window.Targets()->item(0)->text(), QString("<D+><UTF-16 LE> /data/output/"));
+    QCOMPARE(window.Find<TListBox>("SoPgListBox")->item(0)->text(), QString("<D+><UTF-16 LE> /data/*.txt"));
+    test::ClickRow(window.Targets(), 0);
+    QCOMPARE(window.Controls(), QString("eeeee- .x. pre_|_post"));
+    bool picker = false;
+    window.Dialogs.push_back([&](QDialog& dialog) {
+      picker = qobject_cast<TOpenDirectoryForm*>(&dialog) != nullptr;
+      return int(QDialog::Rejected);
+    });
+    window.Click("TaPgLocationBitBtn");
+    QVERIFY(picker);
+    window.Click("TaPgAddEndCheckBox");
+    QCOMPARE(window.Stored(0), QString("0 /data/output/ 1 pre_ 1 _post"));
+    QCOMPARE(test::QueryRows(window.DbPath, "SELECT SATisDir FROM sourcetargets WHERE SATorder = 1"),
+             std::vector<std::string>{"2"});
+  }
+
   void SameFileDisablesLocationAndTheAddBoxes() {
     TTargetWindow window;
     test::ClickRow(window.Targets(), 0);

@@ -35,6 +35,31 @@ class OpendirectoryformunitTest : public QObject {
     QCOMPARE(test::UnnamedControls(&picker), QStringList());
   }
 
+  // "Include subfolders" sits beside the filter, unchecked at first, and is reached from
+  // the filter by Tab and set by Space; the picker keeps it from one showing to the next.
+  void SubfoldersAreChosenFromTheKeyboardBesideTheFilter() {
+    TOpenDirectoryForm picker;
+    QCheckBox* subfolders = picker.SubfoldersCheckBox;
+    QCOMPARE(subfolders->text(), QString("Include subfolders"));
+    QCOMPARE(subfolders->accessibleName(), QString("Include subfolders"));
+    QVERIFY(!subfolders->isChecked());
+    QCOMPARE(subfolders->y(), picker.FilterEdit->y());
+    QVERIFY(subfolders->x() >= picker.FilterEdit->geometry().right());
+    QVERIFY(subfolders->geometry().right() < picker.width());
+    QVERIFY2(subfolders->sizeHint().width() <= subfolders->width(),
+             qPrintable(QString::number(subfolders->sizeHint().width())));
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowActive(&picker));
+    picker.FilterEdit->setFocus();
+    QTest::keyClick(&picker, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), subfolders);
+    QTest::keyClick(subfolders, Qt::Key_Space);
+    QVERIFY(subfolders->isChecked());
+    picker.hide();
+    picker.show();
+    QVERIFY(subfolders->isChecked());
+  }
+
   void FilterRefusesPathCharactersAndALeadingSpace() {
     TOpenDirectoryForm picker;
     struct TCase {
@@ -118,12 +143,14 @@ class OpendirectoryformunitTest : public QObject {
     picker.show();
     for (QWidget* control :
          {static_cast<QWidget*>(picker.FilterStaticText), static_cast<QWidget*>(picker.FilterEdit),
-          static_cast<QWidget*>(picker.CodingStaticText), static_cast<QWidget*>(picker.CodingComboBox)})
+          static_cast<QWidget*>(picker.SubfoldersCheckBox), static_cast<QWidget*>(picker.CodingStaticText),
+          static_cast<QWidget*>(picker.CodingComboBox)})
       QVERIFY(!control->isVisible());
     picker.hide();
     picker.ShowFilterAndCoding = true;
     picker.show();
-    QVERIFY(picker.FilterEdit->isVisible() && picker.CodingComboBox->isVisible());
+    QVERIFY(picker.FilterEdit->isVisible() && picker.SubfoldersCheckBox->isVisible() &&
+            picker.CodingComboBox->isVisible());
     QCOMPARE(picker.Directory().toStdString(), chosen);
   }
 };
