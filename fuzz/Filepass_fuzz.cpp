@@ -245,7 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // fresh buffers each time would spend most of the time getting memory.
   static TProfileProc proc;
   static TFileWriter referenceFile;
-  static TargetWriter writer(referenceFile, CodingUtf8);
+  static TFileSink referenceSink(referenceFile);
+  static TargetWriter writer(referenceSink, CodingUtf8);
   static std::string file, targetBytes, referenceBytes;
 
   TFuzzInput input(data, size);

@@ -48,7 +48,7 @@ std::optional<std::vector<TProfileId>> ProfilesToRun(bool ByID, bool IsBatch, in
 
 bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
                      const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar,
-                     TStopRequest* stop, std::string* logFileError) {
+                     TStopRequest* stop, std::string* logFileError, TDiffSink* preview) {
   TFileWriter logFile;
   // A log file that cannot be made fails the run before anything runs or is logged.
   if (!logFileName.empty() && !logFile.Create(logFileName)) {
@@ -58,6 +58,7 @@ bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, T
     return false;
   }
   TRunLog log(logMemo, logFileName.empty() ? nullptr : &logFile, stop);
+  log.Preview = preview;
   bool result = false;
   try {
     if (query && (ByID ? id > 0 : !name.empty())) {

@@ -1,12 +1,16 @@
 #include "engine/Profileprocunit.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -147,6 +151,7 @@ bool TProfileProc::Load(TSqlQuery& query, TProfileId profileId, TRunLog& log, TR
   Progress_ = progress ? progress : &OwnProgress_;
   ProgressStep = progressShare;
   Log_ = &log;
+  Preview_ = log.Preview;
   TProfileSettings settings;
   const bool loaded = LoadProfileSettings(query, profileId, log, settings);
   ProfileName = std::move(settings.Name);
@@ -260,6 +265,7 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
     WriteLogLine(SourceMissingText);
     return false;
   }
+  if (Preview_) return PreviewFile(sourcePath, sameFile ? sourcePath : target, sameFile, coding);
   FinishCopiesBeside(sourcePath);
   if (!sameFile) FinishCopiesBeside(target);
   // The run log, read as a source or written as a target, would mix with its lines.
@@ -281,7 +287,7 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   }
   bool done = false;
   try {
-    StartFile(Target_, coding);
+    StartFile(coding);
     done = PassLines(source) && FinishFile(sameFile ? source : oldTarget, working.Path().empty() ? nullptr : &working);
   } catch (...) {
     WriteLogLine(TargetErrorText);
@@ -292,6 +298,68 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   Target_.Close();
   Writer_.reset();
   return done;
+}
+
+bool TProfileProc::PreviewFile(const std::string& sourcePath, const std::string& target, bool sameFile, int coding) {
+  TFileReader source;
+  if (!(sameFile ? source.OpenForRewriting(sourcePath) : source.Open(sourcePath))) {
+    WriteLogLine(RegularFileExists(sourcePath) ? SourceErrorText : SourceMissingText);
+    return false;
+  }
+  bool created = false;
+  if (!TargetWritable(target, sameFile, source, created)) {
+    WriteLogLine(TargetErrorText);
+    return false;
+  }
+  Preview_->StartFile(sourcePath, target, coding, created);
+  bool done = false;
+  try {
+    for (;;) {
+      StartFile(coding);
+      if (!PassLines(source)) break;
+      Preview_->FinishFile(ActionProc_.ModifiedCount);
+      done = !Preview_->SecondPass();
+      if (done) break;
+      // Its diff is too large to hold: passed again, it goes out as it is made.
+      source.Close();
+      if (!source.Open(sourcePath)) {
+        WriteLogLine(SourceErrorText);
+        break;
+      }
+      Preview_->StartFile(sourcePath, target, coding, created, true);
+    }
+  } catch (...) {
+    WriteLogLine(TargetErrorText);
+    done = false;
+  }
+  Writer_.reset();
+  if (!done) return false;
+  LogCounts();
+  // Same-file mode puts the content back only into a file the user may write.
+  if (sameFile && (source.Writable() == TWritable::No || (source.Status().st_mode & S_IWUSR) == 0)) {
+    WriteLogLine(CopyBackErrorText);
+    return false;
+  }
+  return true;
+}
+
+bool TProfileProc::TargetWritable(const std::string& target, bool sameFile, TFileReader& source, bool& created) {
+  // The working file is made in the directory of the file the name finally leads to.
+  const auto directoryWritable = [](const std::string& path) {
+    const std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), free);
+    const std::string final = resolved ? std::string(resolved.get()) : path;
+    const std::string directory = final.substr(0, final.rfind('/') + 1);
+    return faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  };
+  if (sameFile) return directoryWritable(target);
+  TFileReader oldTarget;
+  if (oldTarget.OpenForRewriting(target))
+    return oldTarget.Id() != source.Id() && oldTarget.Writable() != TWritable::No &&
+           (oldTarget.Status().st_mode & S_IWUSR) != 0 && directoryWritable(target);
+  created = errno == ENOENT;
+  if (created) return directoryWritable(target);
+  // A device or a pipe would take the lines as they come.
+  return errno == EINVAL;
 }
 
 bool TProfileProc::StartTarget(const std::string& target, std::span<const TFileId> refused, TFileReader& oldTarget,
@@ -320,10 +388,11 @@ bool TProfileProc::CopyUnfinished(const TFileId& id) const {
   return std::find(CopiesUnfinished_.begin(), CopiesUnfinished_.end(), id) != CopiesUnfinished_.end();
 }
 
-void TProfileProc::StartFile(TFileWriter& target, int coding) {
+void TProfileProc::StartFile(int coding) {
   BomText.clear();
   FirstLine = true;
-  Writer_.emplace(target, coding);
+  FileSink_.Start();
+  Writer_.emplace(Preview_ ? static_cast<TLineSink&>(*Preview_) : FileSink_, coding);
   // Where the action seeks the pattern that selected the line, it finds it there again
   // without a second search.
   ActionProc_.StartFile(*Writer_, SelectionProc_.ContainSearch(ActionProc_.ACTpattern));
@@ -371,6 +440,7 @@ bool TProfileProc::PassLines(TFileReader& source) {
   Pending_.Clear();
   LinesHandedOn_ = 0;
   Progress_->StartFile(source.Size());
+  std::string_view oddByte;
   for (;;) {
     // A stop abandons the file between two blocks: what was written of it goes.
     if (StopNoticed()) return false;
@@ -386,7 +456,10 @@ bool TProfileProc::PassLines(TFileReader& source) {
     std::string_view block(Block_.get(), static_cast<std::size_t>(got));
     if (FirstLine) block.remove_prefix(TakeByteOrderMark(block));
     // Only the last block can be odd; its single left-over byte is no code unit.
-    if (IsUtf16(Writer_->Coding)) block = block.substr(0, block.size() & ~std::size_t{1});
+    if (IsUtf16(Writer_->Coding) && block.size() % 2 != 0) {
+      oddByte = block.substr(block.size() - 1);
+      block.remove_suffix(1);
+    }
     CutLines(block);
     if (Target_.Failed()) {
       WriteLogLine(TargetErrorText);
@@ -398,6 +471,13 @@ bool TProfileProc::PassLines(TFileReader& source) {
   // A file that holds only a byte order mark still has one (empty) line.
   if (!Pending_.Empty() || (!BomText.empty() && LinesHandedOn_ == 0)) HandOn(DecodeLine(Pending_.View()));
   Pending_.Clear();
+  if (!oddByte.empty()) {
+    // Read, but never written.
+    ToSink([&](auto& sink) {
+      sink.StartLine(oddByte);
+      sink.EndLine();
+    });
+  }
   return true;
 }
 
@@ -424,7 +504,7 @@ std::size_t TProfileProc::TakeByteOrderMark(std::string_view block) {
     BomText = Utf16BEMark;
     coding = CodingUtf16BE;
   }
-  Writer_->WriteBytes(BomText);
+  ToSink([&](auto& sink) { sink.WriteMark(BomText); });
   return BomText.size();
 }
 
@@ -466,21 +546,28 @@ void TProfileProc::PassBlock(std::string_view block, std::size_t whole) {
   if (whole > 0) CutLine(whole);
   const std::size_t linesEnd = AfterLastLineFeed(block, whole, block.size());
   const std::string_view lines = block.substr(whole, linesEnd - whole);
-  if (BlockWay_ == TBlockWay::EveryLine)
-    PassEveryLine(lines);
-  else
-    PassFound(lines);
+  ToSink([&](auto& sink) {
+    if (BlockWay_ == TBlockWay::EveryLine)
+      PassEveryLine(sink, lines);
+    else
+      PassFound(sink, lines);
+  });
   Pending_.Append(block.substr(linesEnd));
 }
 
 // Inline: it is a changed line's whole write, in the loops over a block.
-inline void TProfileProc::WriteChange(std::string_view lines, std::size_t base, const TActionProc::TByteChange& change,
+template <class TSink>
+inline void TProfileProc::WriteChange(TSink& sink, std::string_view lines, std::size_t base,
+                                      const TActionProc::TByteChange& change, std::size_t lineEnd,
                                       std::size_t& written) {
-  Writer_->WriteBytes(lines.substr(written, base + change.From - written), change.Insert, {});
-  written = base + change.To;
+  const char* const data = lines.data();
+  sink.ChangeInBlock(std::string_view(data + written, base + change.From - written), change.Insert,
+                     std::string_view(data + base + change.To, lineEnd - base - change.To));
+  written = lineEnd;
 }
 
-void TProfileProc::PassFound(std::string_view lines) {
+template <class TSink>
+void TProfileProc::PassFound(TSink& sink, std::string_view lines) {
   std::int64_t found = 0;
   std::size_t written = 0;
   const std::size_t patternBytes = BlockSearch_.Bytes.size();
@@ -492,7 +579,7 @@ void TProfileProc::PassFound(std::string_view lines) {
       // Neither end of the line matters but the next line's start.
       from = AfterLineFeed(lines, at + patternBytes);
       ++found;
-      if (NearChange_->Counted) WriteChange(lines, at, NearChange_->Change, written);
+      if (NearChange_->Counted) WriteChange(sink, lines, at, NearChange_->Change, from, written);
       continue;
     }
     const auto [start, end] = LineAround(lines, from, at);
@@ -500,9 +587,9 @@ void TProfileProc::PassFound(std::string_view lines) {
     const std::size_t textEnd = TextEnd(lines, start, end);
     if (!BlockSearch_.InText(at - start, textEnd - start)) continue;
     ++found;
-    ChangeInBlock(lines, start, textEnd, at - start, written);
+    ChangeInBlock(sink, lines, start, end, textEnd, at - start, written);
   }
-  Writer_->WriteBytes(lines.substr(written));
+  sink.Keep(lines.substr(written));
   const std::int64_t count = CountLineFeeds(lines);
   RangeProc_.PassInRange(count);
   SelectionProc_.PassLines(count, found);
@@ -510,21 +597,23 @@ void TProfileProc::PassFound(std::string_view lines) {
   LinesHandedOn_ += count;
 }
 
-void TProfileProc::PassEveryLine(std::string_view lines) {
+template <class TSink>
+void TProfileProc::PassEveryLine(TSink& sink, std::string_view lines) {
   const TActionProc::TEdgeChange& edge = EdgeChange_;
   std::int64_t count = 0;
   std::size_t written = 0;
   if (edge.Counted) {
     std::size_t start = 0;
     ForEachLineEnd(lines, [&](std::size_t end) {
-      WriteChange(lines, edge.AtTextEnd ? TextEnd(lines, start, end) : start, {.Insert = edge.Insert}, written);
+      WriteChange(sink, lines, edge.AtTextEnd ? TextEnd(lines, start, end) : start, {.Insert = edge.Insert}, end,
+                  written);
       start = end;
       ++count;
     });
   } else {
     count = CountLineFeeds(lines);
   }
-  Writer_->WriteBytes(lines.substr(written));
+  sink.Keep(lines.substr(written));
   RangeProc_.PassInRange(count);
   // Every line is selected; none was sought.
   SelectionProc_.PassLines(count, 0);
@@ -532,11 +621,12 @@ void TProfileProc::PassEveryLine(std::string_view lines) {
   LinesHandedOn_ += count;
 }
 
-void TProfileProc::ChangeInBlock(std::string_view lines, std::size_t start, std::size_t textEnd, std::size_t at,
-                                 std::size_t& written) {
+template <class TSink>
+void TProfileProc::ChangeInBlock(TSink& sink, std::string_view lines, std::size_t start, std::size_t end,
+                                 std::size_t textEnd, std::size_t at, std::size_t& written) {
   TActionProc::TByteChange change;
   if (ActionProc_.PlanBytes(textEnd - start, at, at + BlockSearch_.Bytes.size(), change))
-    WriteChange(lines, start, change, written);
+    WriteChange(sink, lines, start, change, end, written);
 }
 
 void TProfileProc::CutLine(std::size_t end) {
@@ -569,7 +659,7 @@ std::size_t TProfileProc::RunAhead(const TLine& line) {
 
 void TProfileProc::PassRun() {
   if (Cut_.RunLines == 0) return;
-  Writer_->WriteBytes(Cut_.Block.substr(Cut_.RunStart, Cut_.LineStart - Cut_.RunStart));
+  ToSink([&](auto& sink) { sink.Keep(Cut_.Block.substr(Cut_.RunStart, Cut_.LineStart - Cut_.RunStart)); });
   if (Cut_.RunOutside)
     RangeProc_.PassOutside(Cut_.RunLines);
   else
@@ -608,19 +698,26 @@ TLine TProfileProc::DecodeLine(std::string_view lineBytes, const TLineOrigin& or
 
 void TProfileProc::HandOn(const TLine& line) {
   ++LinesHandedOn_;
+  ToSink([&](auto& sink) { sink.StartLine(line.Bytes()); });
   if (RangeProc_.InRange(line) && SelectionProc_.IsSelected(line)) ActionProc_.Apply(line);
+  ToSink([](auto& sink) { sink.EndLine(); });
+}
+
+void TProfileProc::LogCounts() {
+  WriteLogLine("Lines in file: " + std::to_string(RangeProc_.LineCount) +
+               ",  Lines in range: " + std::to_string(RangeProc_.InRangeCount) +
+               ",  Selected: " + std::to_string(SelectionProc_.SelectedCount) +
+               ",  Modified: " + std::to_string(ActionProc_.ModifiedCount));
 }
 
 bool TProfileProc::FinishFile(TFileReader& replaced, TWorkingFile* working) {
+  FileSink_.Finish();
   // A working file stays open until it has the source's attributes.
   if (!(working ? Target_.Flush() : Target_.Close())) {
     WriteLogLine(TargetErrorText);
     return false;
   }
-  WriteLogLine("Lines in file: " + std::to_string(RangeProc_.LineCount) +
-               ",  Lines in range: " + std::to_string(RangeProc_.InRangeCount) +
-               ",  Selected: " + std::to_string(SelectionProc_.SelectedCount) +
-               ",  Modified: " + std::to_string(ActionProc_.ModifiedCount));
+  LogCounts();
   if (working && !working->Replace(replaced)) {
     WriteLogLine(CopyBackErrorText);
     return false;

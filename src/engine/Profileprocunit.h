@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "engine/Actionprocunit.h"
+#include "engine/Diffsink.h"
+#include "engine/Filesink.h"
 #include "engine/Line.h"
 #include "engine/Linebuffer.h"
+#include "engine/Linesink.h"
 #include "engine/Rangeprocunit.h"
 #include "engine/Runlog.h"
 #include "engine/Runprogress.h"
@@ -70,6 +73,10 @@ class TProfileProc {
                    const std::string& preName, bool addPost, const std::string& postName, int coding,
                    bool listed = false);
 
+  // Whether what the last file's pass wrote differs from what it read: false when the
+  // result is the source's own content, byte for byte (told by the sink, line by line).
+  bool WrittenDiffers() const { return Preview_ ? Preview_->Differs() : FileSink_.Differs(); }
+
   std::string ProfileName;
   // The source/target rows, in row order.
   std::vector<TSourceTarget> Rows;
@@ -90,7 +97,7 @@ class TProfileProc {
   bool RunRow(std::size_t row);
   // A stop was requested (the log says so once).
   bool StopNoticed();
-  void StartFile(TFileWriter& target, int coding);
+  void StartFile(int coding);
   // Copies the source to the target through the rule objects; false (logged) on a read
   // or write failure.
   bool PassLines(TFileReader& source);
@@ -114,6 +121,15 @@ class TProfileProc {
   // characters, into Decoded_, so it lives until the next line is cut.
   TLine DecodeLine(std::string_view lineBytes, const TLineOrigin& origin = {});
   void HandOn(const TLine& line);
+  // Calls `put` with the sink the lines go to. Both sinks are final: the calls are direct
+  // and the run's are inline, so the loops over lines pay no indirect call for them.
+  template <class TPut>
+  void ToSink(TPut put) {
+    if (Preview_)
+      put(*Preview_);
+    else
+      put(FileSink_);
+  }
   // Whether every complete line in `lines` is known to be lossless, found for all at once.
   bool AllLossless(std::string_view lines) const;
   // Where the range takes every line and the selection and the action need nothing but
@@ -129,18 +145,24 @@ class TProfileProc {
   // The block from `whole` on: the line that began in the last block is cut as usual.
   void PassBlock(std::string_view block, std::size_t whole);
   // `lines` are complete lines (the last ends in LF).
-  void PassFound(std::string_view lines);
-  void PassEveryLine(std::string_view lines);
-  // Makes the action's change in the line of `lines` that starts at `start` and whose
-  // text ends at `textEnd`, whose pattern begins at `at` (npos: nowhere): what comes
-  // before the change and is not written yet goes out first. `written` is where that
-  // begins, and afterwards where what follows begins.
-  void ChangeInBlock(std::string_view lines, std::size_t start, std::size_t textEnd, std::size_t at,
-                     std::size_t& written);
+  // `sink` is the one the lines go to (ToSink), fixed for the whole loop over lines.
+  template <class TSink>
+  void PassFound(TSink& sink, std::string_view lines);
+  template <class TSink>
+  void PassEveryLine(TSink& sink, std::string_view lines);
+  // Makes the action's change in the line [start, end) of `lines` whose text ends at
+  // `textEnd`, whose pattern begins at `at` (npos: nowhere): what comes before the change
+  // and is not written yet goes out first. `written` is where that begins, and afterwards
+  // where what follows begins.
+  template <class TSink>
+  void ChangeInBlock(TSink& sink, std::string_view lines, std::size_t start, std::size_t end, std::size_t textEnd,
+                     std::size_t at, std::size_t& written);
   // Every change in a block goes out so: what is not written yet up to `base` +
-  // change.From, then the insert; what follows begins at `base` + change.To.
-  void WriteChange(std::string_view lines, std::size_t base, const TActionProc::TByteChange& change,
-                   std::size_t& written);
+  // change.From, then the insert, then the line from `base` + change.To to its end at
+  // `lineEnd`, where what follows begins.
+  template <class TSink>
+  static void WriteChange(TSink& sink, std::string_view lines, std::size_t base, const TActionProc::TByteChange& change,
+                          std::size_t lineEnd, std::size_t& written);
   // Opens `working` for the target `target`: a target that is there already (open as
   // `oldTarget`, by its name or a link) keeps its place until the whole new content can
   // take it, so a failed or stopped run leaves it as it was. A target that is one of the
@@ -148,6 +170,13 @@ class TProfileProc {
   // anything is made. A device or a pipe is written directly, as it cannot be replaced.
   bool StartTarget(const std::string& target, std::span<const TFileId> refused, TFileReader& oldTarget,
                    TWorkingFile& working);
+  // A preview of the file: the checks a run makes of the source and the target before
+  // it writes, and the pass into the preview's sink; nothing is written.
+  bool PreviewFile(const std::string& sourcePath, const std::string& target, bool sameFile, int coding);
+  // Whether a run could write `target` (in same-file mode the source, open as `source`);
+  // `created`: it is not there yet.
+  static bool TargetWritable(const std::string& target, bool sameFile, TFileReader& source, bool& created);
+  void LogCounts();
   // Closes the target, logs the counts and, where a working file was written, puts it in
   // the place of `replaced` (the source, or the target as it was: not open when there was
   // none); false (logged) when that fails.
@@ -167,6 +196,8 @@ class TProfileProc {
 
   // Reused from file to file and line to line, so the pass allocates nothing per line.
   TFileWriter Target_;
+  TFileSink FileSink_{Target_};
+  TDiffSink* Preview_ = nullptr;               // the log's, in a preview: the lines go there, not to FileSink_
   TReplacingDirectory Directory_;              // where same-file mode replaced the last file
   std::set<std::string, std::less<>> CopiesFinishedIn_;  // directories (with their "/")
   std::vector<TFileId> CopiesUnfinished_;      // files a copy into could not be finished

@@ -12,6 +12,8 @@
 
 namespace qln {
 
+class TDiffSink;
+
 inline constexpr const char* RunStoppedText = "Run stopped.";
 
 class TRunLog {
@@ -34,6 +36,9 @@ class TRunLog {
   const TLogMemo* Memo;
   TFileWriter* File;
   TStopRequest* Stop;
+  // A preview: the run's files are passed as a run passes them, but nothing is written;
+  // what would be written shows through this sink.
+  TDiffSink* Preview = nullptr;
 };
 
 }  // namespace qln

@@ -43,7 +43,7 @@ void TargetWriter::WriteBlock(std::u16string_view text) {
   if (text.empty()) return;
   Encoded_.clear();
   Encode(text, Encoded_);
-  File_.Write(Encoded_);
+  WriteBytes(Encoded_);
 }
 
 void TargetWriter::WriteDecoding(const TLine& line) {

@@ -1,18 +1,20 @@
 #pragma once
-// The writer of one target file: encodes text in the file's current coding.
+// The writer of one target file: encodes text in the file's current coding and hands it
+// to the sink of the run or the preview.
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "engine/Filesink.h"
 #include "engine/Line.h"
-#include "platform/Files.h"
+#include "engine/Linesink.h"
 
 namespace qln {
 
 class TargetWriter {
  public:
-  TargetWriter(TFileWriter& file, int coding) : Coding(coding), File_(file) {}
+  TargetWriter(TLineSink& sink, int coding) : Coding(coding), Sink_(sink), File_(dynamic_cast<TFileSink*>(&sink)) {}
 
   // The file's current coding; a byte order mark may switch UTF-16 LE and BE.
   int Coding;
@@ -29,16 +31,25 @@ class TargetWriter {
   // decoded by no rule is decoded here a piece at a time.
   void WriteLine(const TLine& line) {
     if (line.Lossless())
-      File_.Write(line.Bytes());
+      WriteBytes(line.Bytes());
     else if (line.IsDecoded())
       WriteText(line.Whole());
     else
       WriteDecoding(line);
   }
   // Writes bytes as they are (the byte order mark, the unchanged parts of a lossless line).
-  void WriteBytes(std::string_view bytes) { File_.Write(bytes); }
+  // A run's file sink is called directly: most lines are one such call.
+  void WriteBytes(std::string_view bytes) {
+    if (File_)
+      File_->Write(bytes);
+    else
+      Sink_.Write(bytes);
+  }
   void WriteBytes(std::string_view first, std::string_view second, std::string_view third) {
-    File_.Write(first, second, third);
+    if (File_)
+      File_->Write(first, second, third);
+    else
+      Sink_.Write(first, second, third);
   }
 
  private:
@@ -46,7 +57,8 @@ class TargetWriter {
   // Encodes and writes `text`, which ends in no high surrogate that wants its other half.
   void WriteBlock(std::u16string_view text);
 
-  TFileWriter& File_;
+  TLineSink& Sink_;
+  TFileSink* File_;         // Sink_, when it is a run's
   std::u16string Decoded_;  // a piece of a line being decoded
   std::string Encoded_;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Actionprocunit.h"
+#include "engine/Filesink.h"
 #include "engine/Line.h"
 #include "engine/Rangeprocunit.h"
 #include "engine/Ruleload.h"
@@ -29,7 +30,7 @@ namespace qln::test {
 // A target file with its writer, and lines made from bytes in the file's coding.
 class TLineFeed {
  public:
-  explicit TLineFeed(int coding = CodingUtf8) : Writer(File_, coding) { File_.Create(Dir_ / "target"); }
+  explicit TLineFeed(int coding = CodingUtf8) : Writer(Sink_, coding) { File_.Create(Dir_ / "target"); }
 
   // The line `bytes` (terminator included) as the file pass hands it on, decoded only
   // when a rule needs its characters; valid until the next call.
@@ -55,6 +56,7 @@ class TLineFeed {
  private:
   TTempDir Dir_;
   TFileWriter File_;
+  TFileSink Sink_{File_};
   std::u16string Whole_;
   std::string Bytes_;
   std::optional<TLine> Line_;
@@ -112,6 +114,77 @@ class TRandomText {
                                                 u"\u0A0D", u"\u6100", u"\u4E2D",     u"\u0081"};
     return std::u16string(Units[Random() % std::size(Units)]);
   }
+};
+
+// A random value for every rule column of the profile: all actions (and unknown ones),
+// ranges by lines and by triggers, every selection test, over small alphabets so that
+// patterns are found.
+class TRandomRules {
+ public:
+  explicit TRandomRules(unsigned seed) : Random_(seed) {}
+
+  // The statements that set them, for the profile of a database with one profile.
+  std::string Statements() {
+    // One transaction: one write to the disk.
+    std::string sql = "BEGIN; UPDATE ranges SET " + Columns(RangeColumns) + ";";
+    for (int trigger = 0; trigger < 4; ++trigger)
+      sql += "UPDATE triggers SET " + Columns(TriggerColumns) + " WHERE TRGID = (SELECT " +
+             std::string("RNGtaID\0RNGtbID\0RNGtcID\0RNGtdID" + 8 * trigger) + " FROM ranges);";
+    sql += "UPDATE selections SET " + Columns(SelectionColumns) + ";";
+    sql += "UPDATE actions SET " + Columns(ActionColumns) + "; COMMIT;";
+    return sql;
+  }
+
+ private:
+  struct TColumn {
+    const char* Name;
+    char Kind;  // F flag, N number, M mode of three, P pattern mode, I action index, T text
+  };
+  static constexpr TColumn RangeColumns[] = {
+      {"RNGfull", 'F'},      {"RNGlines", 'F'},  {"RNGuseTo", 'F'},    {"RNGfromLine", 'N'},
+      {"RNGtoLine", 'N'},    {"RNGuseTa", 'F'},  {"RNGtaFrom", 'N'},   {"RNGtaInRange", 'F'},
+      {"RNGuseTb", 'F'},     {"RNGtbMode", 'M'}, {"RNGtrgLines", 'N'}, {"RNGuseTc", 'F'},
+      {"RNGtcInRange", 'F'}, {"RNGuseTd", 'F'},  {"RNGtdMode", 'M'},   {"RNGmulti", 'F'}};
+  static constexpr TColumn TriggerColumns[] = {{"TRGusePattern", 'F'}, {"TRGpattern", 'T'}, {"TRGpatternMode", 'P'},
+                                               {"TRGuseLength", 'F'},  {"TRGlength", 'N'},  {"TRGlengthMode", 'M'}};
+  static constexpr TColumn SelectionColumns[] = {
+      {"SELallLines", 'F'},  {"SELuseSame", 'F'},    {"SELsamePtrn", 'T'},    {"SELuseStart", 'F'},
+      {"SELstartPtrn", 'T'}, {"SELuseContain", 'F'}, {"SELcontainPtrn", 'T'}, {"SELuseEnd", 'F'},
+      {"SELendPtrn", 'T'},   {"SELuseLength", 'F'},  {"SELlength", 'N'},      {"SELlengthMode", 'M'}};
+  static constexpr TColumn ActionColumns[] = {{"ACTindex", 'I'},    {"ACTpattern", 'T'}, {"ACTreplace", 'T'},
+                                              {"ACTpos1zero", 'F'}, {"ACTpos1", 'N'},    {"ACTpos2zero", 'F'},
+                                              {"ACTpos2", 'N'}};
+
+  template <std::size_t N>
+  std::string Columns(const TColumn (&columns)[N]) {
+    static const char* const Texts[] = {"", "a", "o", "foo", "f", "\xC3\xA9", "oo", "a\xC3\xA9", "x"};
+    std::string set;
+    for (const TColumn& column : columns) {
+      set += std::string(set.empty() ? "" : ", ") + column.Name + " = ";
+      switch (column.Kind) {
+        case 'F':
+          set += std::to_string(Random_() % 2);
+          break;
+        case 'N':
+          set += std::to_string(static_cast<int>(Random_() % 7) - 1);
+          break;
+        case 'M':
+          set += std::to_string(Random_() % 3);
+          break;
+        case 'P':
+          set += std::to_string(Random_() % 4);
+          break;
+        case 'I':
+          set += std::to_string(Random_() % 21);
+          break;
+        default:
+          set += std::string("'") + Texts[Random_() % std::size(Texts)] + "'";
+      }
+    }
+    return set;
+  }
+
+  std::mt19937 Random_;
 };
 
 // The codings a line can have, an unknown one included.

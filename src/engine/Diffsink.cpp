@@ -1,0 +1,387 @@
+#include "engine/Diffsink.h"
+
+#include <cstring>
+
+#include "engine/Linefeeds.h"
+#include "platform/Codepage.h"
+
+namespace qln {
+
+namespace {
+
+constexpr int ContextLines = 3;
+
+bool IsUtf16(int coding) { return coding == CodingUtf16LE || coding == CodingUtf16BE; }
+
+// The coding text is written in: any value other than 0, 2 and 3 writes UTF-8.
+int WrittenCoding(int coding) { return coding == CodingAnsi || IsUtf16(coding) ? coding : CodingUtf8; }
+
+const char* CodingName(int coding) {
+  switch (coding) {
+    case CodingUtf16LE:
+      return "UTF-16 LE";
+    case CodingUtf16BE:
+      return "UTF-16 BE";
+    default:
+      return "ANSI (Windows-1252)";
+  }
+}
+
+// A hunk's range of lines as the unified format writes it: no count for one line, and
+// for none the line before the place.
+std::string RangeText(std::int64_t start, std::int64_t count) {
+  if (count == 1) return std::to_string(start);
+  return std::to_string(count == 0 ? start - 1 : start) + "," + std::to_string(count);
+}
+
+}  // namespace
+
+void TDiffSink::StartFile(const std::string& sourcePath, const std::string& targetPath, int coding, bool created,
+                          bool secondPass) {
+  if (secondPass) {
+    Mode_ = TMode::Streaming;
+    LargeNext_ = 0;
+  } else {
+    Mode_ = TMode::Holding;
+    Large_.clear();
+  }
+  Source_ = sourcePath;
+  Target_ = targetPath;
+  Coding_ = coding;
+  Created_ = created;
+  Differs_ = false;
+  SourceMark_.clear();
+  WrittenMark_.clear();
+  OldLine_ = NewLine_ = 0;
+  RingStart_ = RingSize_ = Trailing_ = Gap_ = 0;
+  InHunk_ = StreamingHunk_ = HeaderSent_ = false;
+  HunkIndex_ = 0;
+  Hunk_.clear();
+  Removed_.clear();
+  AddedText_.clear();
+  FileText_.clear();
+  Removed = Added = 0;
+}
+
+void TDiffSink::FinishFile(std::int64_t modified) {
+  // Every line was removed: the target holds the byte order mark alone.
+  if (!WrittenMark_.empty()) {
+    ChangedLine({}, WrittenMark_, false);
+    WrittenMark_.clear();
+  }
+  if (InHunk_) CloseHunk();
+  if (Mode_ == TMode::Holding && !FileText_.empty()) Output_(FileText_);
+  if (Mode_ != TMode::Counting) Mode_ = TMode::Holding;
+  FileText_.clear();
+  if (!Differs_) Removed = Added = 0;
+  if (Mode_ == TMode::Holding) {
+    FilesChanged += Differs_ ? 1 : 0;
+    LinesModified += modified;
+  }
+}
+
+// ---- what the pass hands over ----
+
+void TDiffSink::WriteMark(std::string_view mark) {
+  if (mark.empty()) return;
+  if (IsUtf16(Coding_)) {
+    // The mark tells the byte order; the lines show without it.
+    Coding_ = mark == "\xFF\xFE" ? CodingUtf16LE : CodingUtf16BE;
+  } else if (Coding_ == CodingUtf8) {
+    SourceMark_ = WrittenMark_ = mark;
+  }
+}
+
+void TDiffSink::Keep(std::string_view lines) {
+  while (!lines.empty()) {
+    if (!Created_ && !InHunk_ && SourceMark_.empty() && WrittenMark_.empty()) {
+      // Nothing is open: of all these lines only the last three may show, as context.
+      const std::size_t tail = LastLinesStart(lines, ContextLines);
+      if (tail > 0) {
+        const std::int64_t passed = CountLines(lines.substr(0, tail));
+        OldLine_ += passed;
+        NewLine_ += passed;
+        RingSize_ = 0;
+        lines.remove_prefix(tail);
+      }
+      for (std::size_t end; !lines.empty(); lines.remove_prefix(end)) {
+        end = LineEnd(lines, 0);
+        KeptLine(lines.substr(0, end));
+      }
+      return;
+    }
+    const std::size_t end = LineEnd(lines, 0);
+    LinePassed(lines.substr(0, end), lines.substr(0, end));
+    lines.remove_prefix(end);
+  }
+}
+
+void TDiffSink::StartLine(std::string_view line) {
+  Line_ = line;
+  Same_ = 0;
+  Other_ = false;
+}
+
+void TDiffSink::Write(std::string_view bytes) {
+  // Mostly the line's own bytes go out: they are only counted.
+  if (!Other_ && bytes.data() == Line_.data() + Same_ && bytes.size() <= Line_.size() - Same_) {
+    Same_ += bytes.size();
+    return;
+  }
+  if (!Other_) {
+    Written_.assign(Line_.substr(0, Same_));
+    Other_ = true;
+  }
+  Written_.append(bytes);
+}
+
+void TDiffSink::Write(std::string_view first, std::string_view second, std::string_view third) {
+  Write(first);
+  Write(second);
+  Write(third);
+}
+
+void TDiffSink::EndLine() { LinePassed(Line_, Other_ ? std::string_view(Written_) : Line_.substr(0, Same_)); }
+
+void TDiffSink::ChangeInBlock(std::string_view before, std::string_view insert, std::string_view after) {
+  // Blocks are passed so only in codings where every LF byte ends a line.
+  const void* lf = memrchr(before.data(), '\n', before.size());
+  const std::size_t start = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - before.data()) + 1 : 0;
+  Keep(before.substr(0, start));
+  const std::string_view line(before.data() + start,
+                              static_cast<std::size_t>(after.data() + after.size() - (before.data() + start)));
+  Written_.assign(before.substr(start));
+  Written_.append(insert);
+  Written_.append(after);
+  LinePassed(line, Written_);
+}
+
+// ---- lines ----
+
+std::size_t TDiffSink::LineEnd(std::string_view bytes, std::size_t from) const {
+  if (!IsUtf16(Coding_)) {
+    const void* lf = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1 : bytes.size();
+  }
+  // Lines begin at code units; LF is a code unit of its own.
+  const std::size_t low = Coding_ == CodingUtf16BE ? 1 : 0;
+  for (std::size_t at = from; at + 1 < bytes.size(); at += 2)
+    if (bytes[at + low] == '\n' && bytes[at + 1 - low] == 0) return at + 2;
+  return bytes.size();
+}
+
+std::size_t TDiffSink::LastLinesStart(std::string_view lines, int count) const {
+  if (IsUtf16(Coding_)) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < lines.size(); at = LineEnd(lines, at)) starts.push_back(at);
+    return starts.size() > static_cast<std::size_t>(count) ? starts[starts.size() - count] : 0;
+  }
+  std::size_t end = lines.size();
+  if (end > 0 && lines[end - 1] == '\n') --end;
+  for (int k = 1;; ++k) {
+    const void* lf = memrchr(lines.data(), '\n', end);
+    if (!lf) return 0;
+    end = static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data());
+    if (k == count) return end + 1;
+  }
+}
+
+std::int64_t TDiffSink::CountLines(std::string_view lines) const {
+  if (IsUtf16(Coding_)) {
+    std::int64_t count = 0;
+    for (std::size_t at = 0; at < lines.size(); at = LineEnd(lines, at)) ++count;
+    return count;
+  }
+  return CountLineFeeds(lines) + (!lines.empty() && lines.back() != '\n' ? 1 : 0);
+}
+
+std::string_view TDiffSink::Shown(std::string_view bytes, int coding, std::string& scratch) {
+  if (coding == CodingUtf8) return bytes;
+  scratch.clear();
+  Decoded_.clear();
+  DecodeText(coding, bytes, Decoded_);
+  EncodeText(CodingUtf8, Decoded_, scratch);
+  return scratch;
+}
+
+void TDiffSink::LinePassed(std::string_view source, std::string_view written) {
+  if (Created_) {
+    if (!WrittenMark_.empty() && !written.empty()) {
+      Marked_ = WrittenMark_ + std::string(written);
+      WrittenMark_.clear();
+      written = Marked_;
+    }
+    ChangedLine({}, written, false);
+    return;
+  }
+  if (SourceMark_.empty() && WrittenMark_.empty()) {
+    if (source == written)
+      KeptLine(source);
+    else
+      ChangedLine(source, written, true);
+    return;
+  }
+  // The byte order mark stands before the first line read and before the first written:
+  // a line removed leaves it to the next.
+  const std::string marked = SourceMark_ + std::string(source);
+  SourceMark_.clear();
+  std::string out(written);
+  if (!written.empty() || source.empty()) {
+    out.insert(0, WrittenMark_);
+    WrittenMark_.clear();
+  }
+  if (marked == out)
+    KeptLine(marked);
+  else
+    ChangedLine(marked, out, true);
+}
+
+void TDiffSink::KeptLine(std::string_view line) {
+  ++OldLine_;
+  ++NewLine_;
+  if (InHunk_) {
+    FlushGroup();
+    if (Trailing_ < ContextLines) {
+      PutContext(line);
+      ++Trailing_;
+      return;
+    }
+  }
+  const int at = RingSize_ < ContextLines ? (RingStart_ + RingSize_++) % ContextLines
+                                          : std::exchange(RingStart_, (RingStart_ + 1) % ContextLines);
+  Ring_[at].assign(line);
+  // More kept lines than the context after a change and before the next: the hunk ends.
+  if (InHunk_ && ++Gap_ > ContextLines) CloseHunk();
+}
+
+void TDiffSink::ChangedLine(std::string_view source, std::string_view written, bool hasSource) {
+  Differs_ = true;
+  if (!InHunk_) OpenHunk();
+  // The lines kept since the last change are few enough to join the two changes.
+  for (int k = 0; k < RingSize_; ++k) PutContext(Ring_[(RingStart_ + k) % ContextLines]);
+  RingStart_ = RingSize_ = Trailing_ = Gap_ = 0;
+  if (hasSource) {
+    AppendLine(Removed_, '-', Shown(source, Coding_, ShownSource_));
+    ++HunkOldCount_;
+    ++OldLine_;
+    ++Removed;
+  }
+  std::string_view shown = Shown(written, WrittenCoding(Coding_), ShownWritten_);
+  while (!shown.empty()) {
+    const void* lf = std::memchr(shown.data(), '\n', shown.size());
+    const std::size_t end =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - shown.data()) + 1 : shown.size();
+    AppendLine(AddedText_, '+', shown.substr(0, end));
+    shown.remove_prefix(end);
+    ++HunkNewCount_;
+    ++NewLine_;
+    ++Added;
+  }
+  if (Removed_.size() + AddedText_.size() > GroupLimit) FlushGroup();
+}
+
+// ---- hunks ----
+
+void TDiffSink::OpenHunk() {
+  InHunk_ = true;
+  HunkOldStart_ = OldLine_ - RingSize_ + 1;
+  HunkNewStart_ = NewLine_ - RingSize_ + 1;
+  HunkOldCount_ = HunkNewCount_ = 0;
+  HunkBytes_ = 0;
+  Hunk_.clear();
+  StreamingHunk_ = Mode_ == TMode::Streaming && LargeNext_ < Large_.size() && Large_[LargeNext_].Index == HunkIndex_;
+  if (!StreamingHunk_) return;
+  // Its counts are known from the first pass: it goes out as it is made.
+  std::string head;
+  if (!HeaderSent_) PutFileHeader(head);
+  HeaderSent_ = true;
+  head += HunkHeader(Large_[LargeNext_].OldCount, Large_[LargeNext_].NewCount);
+  Output_(head);
+}
+
+void TDiffSink::PutContext(std::string_view line) {
+  ++HunkOldCount_;
+  ++HunkNewCount_;
+  Context_.clear();
+  AppendLine(Context_, ' ', Shown(line, Coding_, ShownSource_));
+  Put(Context_);
+}
+
+void TDiffSink::AppendLine(std::string& to, char sign, std::string_view line) {
+  to += sign;
+  to += line;
+  if (line.empty() || line.back() != '\n') to += "\n\\ No newline at end of file\n";
+}
+
+void TDiffSink::FlushGroup() {
+  // Removed lines before added ones, as diff shows a change.
+  Put(Removed_);
+  Put(AddedText_);
+  Removed_.clear();
+  AddedText_.clear();
+}
+
+void TDiffSink::Put(std::string_view text) {
+  if (text.empty()) return;
+  HunkBytes_ += text.size();
+  switch (Mode_) {
+    case TMode::Holding:
+      Hunk_ += text;
+      if (FileText_.size() + Hunk_.size() > HoldLimit) {
+        // Too large to hold: the file is passed again once its large hunks are counted.
+        Mode_ = TMode::Counting;
+        FileText_ = std::string();
+        Hunk_ = std::string();
+      }
+      break;
+    case TMode::Counting:
+      break;
+    case TMode::Streaming:
+      if (StreamingHunk_)
+        Output_(text);
+      else
+        Hunk_ += text;
+      break;
+  }
+}
+
+void TDiffSink::CloseHunk() {
+  FlushGroup();
+  InHunk_ = false;
+  switch (Mode_) {
+    case TMode::Holding:
+      if (FileText_.empty()) PutFileHeader(FileText_);
+      FileText_ += HunkHeader(HunkOldCount_, HunkNewCount_);
+      FileText_ += Hunk_;
+      break;
+    case TMode::Counting:
+      if (HunkBytes_ > HoldLimit) Large_.push_back({HunkIndex_, HunkOldCount_, HunkNewCount_});
+      break;
+    case TMode::Streaming:
+      if (StreamingHunk_) {
+        ++LargeNext_;
+      } else {
+        std::string text;
+        if (!HeaderSent_) PutFileHeader(text);
+        HeaderSent_ = true;
+        text += HunkHeader(HunkOldCount_, HunkNewCount_);
+        Output_(text);
+        Output_(Hunk_);
+      }
+      break;
+  }
+  StreamingHunk_ = false;
+  Hunk_.clear();
+  ++HunkIndex_;
+}
+
+void TDiffSink::PutFileHeader(std::string& to) const {
+  if (Coding_ != CodingUtf8) to += std::string("# coding: ") + CodingName(Coding_) + "\n";
+  to += "--- " + (Created_ ? std::string("/dev/null") : Source_) + "\n+++ " + Target_ + "\n";
+}
+
+std::string TDiffSink::HunkHeader(std::int64_t oldCount, std::int64_t newCount) const {
+  return "@@ -" + RangeText(HunkOldStart_, oldCount) + " +" + RangeText(HunkNewStart_, newCount) + " @@\n";
+}
+
+}  // namespace qln
