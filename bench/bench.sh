@@ -4,7 +4,8 @@
 #   bench/bench.sh [SIZE_MIB] [RUNS]      (defaults: 1024 and 5)
 #   IPB_MIB=N bench/bench.sh ...          (the sample for instructions per byte, default 16)
 #   JOBS="dense every" bench/bench.sh ... (only these jobs: startup copy replace append every
-#                                          dense cyrillic ansi pages utf16 batch, the default all)
+#                                          dense cyrillic ansi pages utf16 preview batch, the
+#                                          default all)
 #
 # Builds a Release qln in build-bench (scripts/setup.sh installs what is missing; the
 # `time` and `valgrind` packages are installed when missing), makes the corpora in a
@@ -26,7 +27,8 @@
 # job 3 at most 0.8 times sed -i's; every qln run at most 8 MiB of memory; start-up at
 # most 10 ms; the batch of 16,000 one-file profiles at most 20 times the batch of 1,000
 # (16 would be growth in step with the profiles), and the window (offscreen) opening it and
-# showing its list within 1 s. Job 3 runs at least 9 times.
+# showing its list within 1 s; the preview of job 1 at most 1.2 times the run's time and
+# at most 1 MB more memory than the run. Job 3 runs at least 9 times.
 #
 # Each job is a function; a further comparison adds a function and a line in main.
 set -euo pipefail
@@ -122,12 +124,15 @@ profiles() {
   k=cyrillic && profile "$dir" replace Cyrillic "$($source_of $k)" "$work/$k.qln" 1 "$cyrillic_pattern" \
     "$cyrillic_replacement"
   k=ansi && profile "$dir" replace Ansi "$($source_of $k)" "$work/$k.qln" 0 "$ansi_pattern" "$ansi_replacement"
+  # Job 1's rules into a target that is there, so that the preview shows the few lines
+  # changed, not a whole new file.
+  k=preview && profile "$dir" replace Preview "$($source_of $k)" "$work/preview.target" 1 "$pattern" "$replacement"
 }
 
 # Where each job reads: its corpus; the sample qln of the instruction counts reads one file.
 source_of() {
   case $1 in
-    copy | replace | append | every) echo "$work/text.txt" ;;
+    copy | replace | append | every | preview) echo "$work/text.txt" ;;
     *) echo "$work/$1.txt" ;;
   esac
 }
@@ -454,6 +459,29 @@ bench_utf16() {
   instructions_per_byte Utf16 "$work/utf16.txt"
 }
 
+# The preview of job 1 (qln --preview, a diff of the few lines it changes on standard
+# output) against job 1's run: the same pass, nothing written but the diff.
+bench_preview() {
+  local p_run p_preview
+  : >"$work/preview.target"
+  warm=$work/text.txt
+  time_run() { measure preview.run "$work/replace.qln" /dev/null "$qln_exe" /p:Replace "$qln_log"; }
+  time_preview() { measure preview.preview "$work/preview.none" "$work/preview.diff" "$qln_exe" --preview /p:Preview; }
+  in_turns "$runs" time_run time_preview
+  echo "Job 10: the preview of job 1, $size_mb MiB ($runs runs of each)"
+  report preview.run "qln run" "$size_mb"
+  report preview.preview "preview" "$size_mb"
+  ratio "preview / run" preview.preview preview.run 1.2
+  p_run=$(maximum "${peak[preview.run]}")
+  p_preview=$(maximum "${peak[preview.preview]}")
+  within "  preview peak memory $p_preview kB, the run's $p_run kB (at most 1024 kB more)" \
+    "$((p_preview - p_run))" 1024
+  same "the preview's diff names the target" grep -q "^+++ $work/preview.target\$" "$work/preview.diff"
+  [ ! -s "$work/preview.target" ] || { echo "  the preview wrote its target: WRONG"; failed=1; }
+  rm -f "$work"/preview.*
+  drop_outputs
+}
+
 # Batches of one-line files, one profile each, of both sizes in one qln.dat of their own:
 # each profile costs the same, so the larger batch should take its share of time more.
 bench_batch() {
@@ -516,7 +544,9 @@ main() {
     "$(sed --version | sed -n '1s/.* //p'), $(nproc) cores"
   echo "Wall time: the median of the runs (the fastest and the slowest in brackets); MB/s of the median."
   local job
-  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages utf16 batch}; do "bench_$job"; done
+  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages utf16 preview batch}; do
+    "bench_$job"
+  done
   [ "$failed" -eq 0 ] || echo "Some targets were missed or outputs differ." >&2
   return "$failed"
 }

@@ -7,7 +7,7 @@ build_dir=$1
 shift
 
 bash "$here/scripts/install-missing.sh" g++ cmake ninja-build pkg-config libsqlite3-dev qt6-base-dev libgl-dev \
-  googletest libgtest-dev xvfb xauth acl attr \
+  googletest libgtest-dev xvfb xauth acl attr patch \
   libtomlplusplus-dev
 
 cmake -S "$here" -B "$build_dir" -G Ninja "$@" >&2

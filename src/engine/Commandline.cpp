@@ -13,6 +13,7 @@
 
 #include "engine/Bpprocessunit.h"
 #include "engine/Cataloguelist.h"
+#include "engine/Diffsink.h"
 #include "engine/Logfileguard.h"
 #include "engine/Paramparseunit.h"
 #include "platform/Files.h"
@@ -70,7 +71,9 @@ int ListSettings(TSqlQuery& query, std::FILE* out, std::FILE* err) {
 
 // The long options, which --help shows after the switches.
 constexpr std::string_view LongOptionsText =
-    "\n\n--list           print the batches and profiles, one per line"
+    "\n\n--preview /p:profile_name | /b:batch_name"
+    "\n                 print what the run would change as a unified diff; writes nothing"
+    "\n--list           print the batches and profiles, one per line"
     "\n--recover DIR    finish the copies a killed run left in DIR, then go on with the rest"
     "\n--export /b:NAME write the batch and its profiles as TOML on standard output (/p:NAME one profile)"
     "\n--import FILE    create the batch and profiles of a TOML file (- standard input); with --replace,"
@@ -222,6 +225,61 @@ int Import(int argc, const char* const* argv, std::FILE* err) {
   });
 }
 
+// The log lines of a preview that tell of a failure go to `err`, a file's failure after
+// the file's name; the lines that tell what is passed and its counts do not.
+TLogMemo PreviewFailures(std::FILE* err, std::string& source) {
+  return {[err, &source](const std::string& text) {
+    if (text.starts_with("SOURCE: ")) {
+      source = text.substr(8, text.find("\r\n") - 8);
+      return;
+    }
+    for (const std::string_view passing : {"Open profile: ", "Close profile: ", "Lines in file: ", "Open Batch"})
+      if (text.starts_with(passing)) {
+        if (passing != "Lines in file: ") source.clear();
+        return;
+      }
+    Say(err, {"qln: ", source, source.empty() ? "" : ": ", text, "\n"});
+  }};
+}
+
+// `qln --preview` and a batch or profile: the run's files are passed as it would pass
+// them, and what it would write goes to `out` as a unified diff; nothing is written.
+int Preview(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out, std::FILE* err) {
+  std::string batchName, profileName, logFileName;
+  const TParamsResult parsed = ParseParams(CommandTextFromArguments(argc, argv), batchName, profileName, logFileName);
+  if (parsed == TParamsResult::OnlyOneName) {
+    Say(err, {OnlyOneNameText, "\n"});
+    return ExitUsage;
+  }
+  if (parsed != TParamsResult::Run || (batchName.empty() && profileName.empty())) {
+    Say(err, {"qln --preview: ", ParamsSyntaxText, "\n"});
+    return ExitUsage;
+  }
+  if (!logFileName.empty()) {
+    Say(err, {"qln: a preview writes no log: /l: is refused\n"});
+    return ExitUsage;
+  }
+  TStopRequest stop;
+  const TStopSignals signals(stop);
+  if (!SettingsReady(err)) return ExitRunFailed;
+  const bool isBatch = !batchName.empty();
+  TDiffSink diff([out](std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); });
+  std::string source;
+  const TLogMemo failures = PreviewFailures(err, source);
+  bool ok = RunBatchProfile(false, isBatch, 0, isBatch ? batchName : profileName, &query, &failures, "", nullptr, &stop,
+                            nullptr, &diff);
+  query.Close();
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    Say(err, {"qln: cannot write the preview\n"});
+    ok = false;
+  }
+  Say(err,
+      {"Preview: ", std::to_string(diff.FilesChanged), diff.FilesChanged == 1 ? " file" : " files", " would change, ",
+       std::to_string(diff.LinesModified), diff.LinesModified == 1 ? " line" : " lines", " modified.\n"});
+  if (stop.Honoured()) return ExitStoppedBy + signals.Caught();
+  return ok ? ExitOk : ExitRunFailed;
+}
+
 }  // namespace
 
 std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out, std::FILE* err) {
@@ -242,6 +300,7 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
   if (AsksFor(argc, argv, {"--list"})) return ListSettings(query, out, err);
   if (std::string_view(argv[1]) == "--export") return Export(argc - 1, argv + 1, query, out, err);
   if (std::string_view(argv[1]) == "--import") return Import(argc, argv, err);
+  if (std::string_view(argv[1]) == "--preview") return Preview(argc - 1, argv + 1, query, out, err);
   std::string batchName, profileName, logFileName;
   switch (ParseParams(CommandTextFromArguments(argc, argv), batchName, profileName, logFileName)) {
     case TParamsResult::Window:

@@ -50,6 +50,7 @@ TEST(Completion, OffersSwitchesAndTheNamesInTheDatabase) {
       {"qln ", "/b:\n/p:\n/l:\n"},
       {"qln /b", "/b:\n"},
       {"qln --l", "--list\n"},
+      {"qln --p", "--preview\n"},
       {"qln --r", "--recover\n"},
       {"qln --recover " + completion.Dir / "lo", completion.Dir / "logs\n"},
       {"qln /b:", "Daily\nMonthly\nMy\\ batch\n"},
