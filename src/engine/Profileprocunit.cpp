@@ -196,6 +196,7 @@ bool TProfileProc::RunRow(std::size_t row) {
     return ProcessFile(source, target, settings.SATsame != 0, settings.SATaddPre != 0, settings.SATpreName,
                        settings.SATaddPost != 0, settings.SATpostName, settings.SATcoding, listed);
   };
+  FoldersMadeBelow_.clear();
   std::optional<TTreeWalk> walk = RowWalk(row);
   if (!walk) return process(settings.SATsource, settings.SATtarget, false);
   std::string folderMade;  // below the target location, the folder the last target went to
@@ -204,8 +205,12 @@ bool TProfileProc::RunRow(std::size_t row) {
     Progress_->ShareRow(share.From, share.To, TTreeWalk::Whole);
     // A folder that cannot be made fails its first file, when its target cannot be opened.
     const std::string_view folder(relative->data(), relative->rfind('/') + 1);
-    if (!settings.SATsame && folder != folderMade && MakeFoldersBelow(settings.SATtarget, std::string(folder)))
+    if (Preview_) {
+      // A preview makes no folder: its targets may go where the run would make them.
+      FoldersMadeBelow_ = settings.SATsame ? std::string() : settings.SATtarget;
+    } else if (!settings.SATsame && folder != folderMade && MakeFoldersBelow(settings.SATtarget, std::string(folder))) {
       folderMade = folder;
+    }
     if (!process(walk->Directory() + *relative, settings.SATtarget + *relative, true)) return false;
   }
   if (walk->FailedFolder().empty()) return true;
@@ -343,12 +348,17 @@ bool TProfileProc::PreviewFile(const std::string& sourcePath, const std::string&
   return true;
 }
 
-bool TProfileProc::TargetWritable(const std::string& target, bool sameFile, TFileReader& source, bool& created) {
-  // The working file is made in the directory of the file the name finally leads to.
-  const auto directoryWritable = [](const std::string& path) {
+bool TProfileProc::TargetWritable(const std::string& target, bool sameFile, TFileReader& source, bool& created) const {
+  // The working file is made in the directory of the file the name finally leads to; a
+  // run of a row that takes subfolders first makes the folders missing below its target
+  // location, in the nearest one that is there.
+  const auto directoryWritable = [this](const std::string& path) {
     const std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), free);
     const std::string final = resolved ? std::string(resolved.get()) : path;
-    const std::string directory = final.substr(0, final.rfind('/') + 1);
+    std::string directory = final.substr(0, final.rfind('/') + 1);
+    while (!FoldersMadeBelow_.empty() && directory.size() > FoldersMadeBelow_.size() &&
+           directory.starts_with(FoldersMadeBelow_) && access(directory.c_str(), F_OK) != 0)
+      directory.erase(directory.rfind('/', directory.size() - 2) + 1);
     return faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   };
   if (sameFile) return directoryWritable(target);

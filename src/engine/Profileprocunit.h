@@ -175,7 +175,7 @@ class TProfileProc {
   bool PreviewFile(const std::string& sourcePath, const std::string& target, bool sameFile, int coding);
   // Whether a run could write `target` (in same-file mode the source, open as `source`);
   // `created`: it is not there yet.
-  static bool TargetWritable(const std::string& target, bool sameFile, TFileReader& source, bool& created);
+  bool TargetWritable(const std::string& target, bool sameFile, TFileReader& source, bool& created) const;
   void LogCounts();
   // Closes the target, logs the counts and, where a working file was written, puts it in
   // the place of `replaced` (the source, or the target as it was: not open when there was
@@ -198,6 +198,7 @@ class TProfileProc {
   TFileWriter Target_;
   TFileSink FileSink_{Target_};
   TDiffSink* Preview_ = nullptr;               // the log's, in a preview: the lines go there, not to FileSink_
+  std::string FoldersMadeBelow_;               // in a preview, where the row's run would make folders
   TReplacingDirectory Directory_;              // where same-file mode replaced the last file
   std::set<std::string, std::less<>> CopiesFinishedIn_;  // directories (with their "/")
   std::vector<TFileId> CopiesUnfinished_;      // files a copy into could not be finished

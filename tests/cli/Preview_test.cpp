@@ -186,11 +186,18 @@ TEST_F(PreviewTest, APreviewWritesNothing) {
   test::AddSourceTarget(Db, ProfileId,
                         {.IsDir = true, .Source = Dir / "site/", .Filter = "*.txt", .Target = Dir / "site/out/"});
   test::AddSourceTarget(Db, ProfileId, {.Source = Dir / "same.txt", .Same = true});
+  // A row that takes subfolders: the run would make the target's folder, the preview not.
+  fs::create_directories(Dir / "tree/deep");
+  WriteFile(Dir / "tree/deep/c.txt", "a\n");
+  fs::create_directory(Dir / "treeout");
+  test::AddSourceTarget(
+      Db, ProfileId,
+      {.IsDir = true, .Subfolders = true, .Source = Dir / "tree/", .Filter = "*.txt", .Target = Dir / "treeout/"});
   Sql("UPDATE actions SET ACTindex = 19, ACTpattern = 'a', ACTreplace = 'A'");
   const std::vector<std::string> before = Snapshot(Dir.Path());
   const test::TRunResult preview = Preview();
   EXPECT_EQ(preview.ExitStatus, 0);
-  EXPECT_EQ(preview.Stderr, "Preview: 4 files would change, 4 lines modified.\n");
+  EXPECT_EQ(preview.Stderr, "Preview: 5 files would change, 5 lines modified.\n");
   EXPECT_EQ(preview.Stdout, "--- " + Dir / "site/a.txt" + "\n+++ " + Dir / "site/out/a.txt" +
                                 "\n@@ -1,2 +1,2 @@\n-one a\n+one A\n two\n"
                                 "--- " +
@@ -201,7 +208,9 @@ TEST_F(PreviewTest, APreviewWritesNothing) {
                                 "\n@@ -0,0 +1,2 @@\n+one A\n+two\n"
                                 "--- " +
                                 Dir / "same.txt" + "\n+++ " + Dir / "same.txt" +
-                                "\n@@ -1 +1 @@\n-a line\r\n+A line\r\n");
+                                "\n@@ -1 +1 @@\n-a line\r\n+A line\r\n"
+                                "--- /dev/null\n+++ " +
+                                Dir / "treeout/deep/c.txt" + "\n@@ -0,0 +1 @@\n+A\n");
   EXPECT_EQ(Snapshot(Dir.Path()), before);
 }
 
