@@ -27,8 +27,8 @@
 # job 3 at most 0.8 times sed -i's; every qln run at most 8 MiB of memory; start-up at
 # most 10 ms; the batch of 16,000 one-file profiles at most 20 times the batch of 1,000
 # (16 would be growth in step with the profiles), and the window (offscreen) opening it and
-# showing its list within 1 s; the preview of job 1 at most 1.2 times the run's time and
-# at most 1 MB more memory than the run. Job 3 runs at least 9 times.
+# showing its list within 1 s; the preview of a change of few lines at most 1.2 times the
+# run's time and at most 1 MB more memory than the run. Job 3 runs at least 9 times.
 #
 # Each job is a function; a further comparison adds a function and a line in main.
 set -euo pipefail
@@ -54,6 +54,9 @@ replacement=FOO
 begin_marker='<!-- begin block -->'
 end_marker='<!-- end block -->'
 appended=' [checked]'
+# In the begin markers alone: a change of few lines.
+few_pattern='begin block'
+few_replacement='BEGIN BLOCK'
 sed_replace="s/$pattern/$replacement/"
 sed_append="/^$begin_marker\r\$/,/^$end_marker\r\$/s/\r\$/$appended\r/"
 sed_append_all="s/\r\$/$appended\r/"
@@ -124,9 +127,11 @@ profiles() {
   k=cyrillic && profile "$dir" replace Cyrillic "$($source_of $k)" "$work/$k.qln" 1 "$cyrillic_pattern" \
     "$cyrillic_replacement"
   k=ansi && profile "$dir" replace Ansi "$($source_of $k)" "$work/$k.qln" 0 "$ansi_pattern" "$ansi_replacement"
-  # Job 1's rules into a target that is there, so that the preview shows the few lines
-  # changed, not a whole new file.
-  k=preview && profile "$dir" replace Preview "$($source_of $k)" "$work/preview.target" 1 "$pattern" "$replacement"
+  # A change of the few marker lines, run, and previewed into a target that is there, so
+  # that the preview shows those lines, not a whole new file.
+  k=preview && profile "$dir" replace Few "$($source_of $k)" "$work/few.qln" 1 "$few_pattern" "$few_replacement"
+  k=preview && profile "$dir" replace Preview "$($source_of $k)" "$work/preview.target" 1 "$few_pattern" \
+    "$few_replacement"
 }
 
 # Where each job reads: its corpus; the sample qln of the instruction counts reads one file.
@@ -459,16 +464,17 @@ bench_utf16() {
   instructions_per_byte Utf16 "$work/utf16.txt"
 }
 
-# The preview of job 1 (qln --preview, a diff of the few lines it changes on standard
-# output) against job 1's run: the same pass, nothing written but the diff.
+# The preview (qln --preview, a diff on standard output) of a change of the few marker
+# lines, against the run of the same change: the same pass, nothing written but the diff.
 bench_preview() {
   local p_run p_preview
   : >"$work/preview.target"
   warm=$work/text.txt
-  time_run() { measure preview.run "$work/replace.qln" /dev/null "$qln_exe" /p:Replace "$qln_log"; }
+  time_run() { measure preview.run "$work/few.qln" /dev/null "$qln_exe" /p:Few "$qln_log"; }
   time_preview() { measure preview.preview "$work/preview.none" "$work/preview.diff" "$qln_exe" --preview /p:Preview; }
   in_turns "$runs" time_run time_preview
-  echo "Job 10: the preview of job 1, $size_mb MiB ($runs runs of each)"
+  echo "Job 10: \"$few_pattern\" replaced by \"$few_replacement\" in the marker lines, UTF-8, CR LF, run and" \
+    "previewed, $size_mb MiB ($runs runs of each)"
   report preview.run "qln run" "$size_mb"
   report preview.preview "preview" "$size_mb"
   ratio "preview / run" preview.preview preview.run 1.2
