@@ -365,6 +365,10 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
   form.ProfileExeBitBtn->click();
   WaitForRun(form);
   shooter.Save(form, "log-tab");
+  // The same profile previewed, now that its targets are there: what a run would change.
+  form.PreviewBitBtn->click();
+  WaitForRun(form);
+  shooter.Save(form, "preview-tab");
 
   // The recent batches, by the Down-arrow key on the Open Batch button; then the second.
   form.BatchOpenBitBtn->setFocus();

@@ -77,6 +77,7 @@ void TDiffSink::FinishFile(std::int64_t modified) {
   if (Mode_ == TMode::Holding) {
     FilesChanged += Differs_ ? 1 : 0;
     LinesModified += modified;
+    if (Differs_ && FileShown) FileShown(Target_, Removed, Added);
   }
 }
 

@@ -45,6 +45,9 @@ class TDiffSink final : public TLineSink {
   // What the last file finished showed: the lines removed and added (none: not shown).
   std::int64_t Removed = 0;
   std::int64_t Added = 0;
+  // Told of every file shown, after its diff went out: the target and its lines removed
+  // and added.
+  std::function<void(const std::string& target, std::int64_t removed, std::int64_t added)> FileShown;
   // Over all files: those that would change, and the lines counted as modified.
   std::int64_t FilesChanged = 0;
   std::int64_t LinesModified = 0;

@@ -66,6 +66,16 @@ QIcon StartBatchGlyph() {
   }));
 }
 
+QIcon PreviewGlyph() {
+  return QIcon(Draw(QSize(16, 16), [](QPainter& painter) {
+    painter.setPen(QPen(QColor(40, 80, 140), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
+    painter.setPen(QPen(QColor(40, 80, 140), 1.5));
+    painter.setBrush(QColor(225, 238, 252));
+    painter.drawEllipse(QPointF(6.5, 6.5), 4.5, 4.5);
+  }));
+}
+
 QIcon StopRunGlyph() {
   return QIcon(Draw(QSize(16, 16), [](QPainter& painter) {
     const QColor red(200, 40, 40);

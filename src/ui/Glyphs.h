@@ -14,6 +14,8 @@ QIcon OpenBatchGlyph();
 QIcon StartProfileGlyph();
 // Two green triangles: run the whole batch.
 QIcon StartBatchGlyph();
+// A magnifying glass: preview the profile.
+QIcon PreviewGlyph();
 // A red square: stop the run going.
 QIcon StopRunGlyph();
 // The logo, 64 x 64: a page of lines, one of them rewritten, and a quill.

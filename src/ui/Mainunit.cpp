@@ -30,15 +30,16 @@ struct TTabPage {
   const char* Name;
   const char* Caption;
 };
-constexpr TTabPage TabPages[] = {{"BaPg", "Batch"},     {"SoPg", "Source"}, {"RaPg", "Range"},  {"TrPg", "Triggers"},
-                                 {"SePg", "Selection"}, {"AcPg", "Action"}, {"TaPg", "Target"}, {"LoPg", "Log"}};
+constexpr TTabPage TabPages[] = {{"BaPg", "Batch"},    {"SoPg", "Source"},    {"RaPg", "Range"},
+                                 {"TrPg", "Triggers"}, {"SePg", "Selection"}, {"AcPg", "Action"},
+                                 {"TaPg", "Target"},   {"LoPg", "Log"},       {"PrPg", "Preview"}};
 constexpr int RecentBatchLimit = 5;
 constexpr int RecentMenuRowHeight = 23;
 // Pointer positions past this, in the Open Batch button, are over its menu arrow.
 constexpr int OpenArrowStart = 22;
 constexpr int HeaderPixelSize = 16;
 
-enum TTabIndex { BatchTab, SourceTab, RangeTab, TriggersTab, SelectionTab, ActionTab, TargetTab, LogTab };
+enum TTabIndex { BatchTab, SourceTab, RangeTab, TriggersTab, SelectionTab, ActionTab, TargetTab, LogTab, PreviewTab };
 
 // The Down-arrow key alone, the keypad's too, opens the recent-batches menu from the Open
 // Batch button.
@@ -114,16 +115,20 @@ void TMainForm::BuildToolButtons() {
                                  "<Batch> : <Profile>", "Batch : Profile");
   BatchProfileStaticText->setFont(PixelFont(font(), HeaderPixelSize, true));
   BatchProfileStaticText->setTextFormat(Qt::PlainText);
-  BatchProfileStaticText->setGeometry(57, 13, 553, 20);
+  BatchProfileStaticText->setGeometry(57, 13, 524, 20);
 
-  // The picture buttons hug the right edge, in the order open, run profile, run batch, stop.
+  // The picture buttons hug the right edge, in the order open, run profile, preview, run
+  // batch, stop.
   StopBitBtn = Named(new QPushButton(TopPanel), "StopBitBtn", "Stop Run", "Stop the run (Esc)");
   StopBitBtn->setGeometry(width() - 8 - 25, ButtonTop, 25, 25);
   StopBitBtn->setEnabled(false);
   BatchExeBitBtn = Named(new QPushButton(TopPanel), "BatchExeBitBtn", "Start Batch", "Start Batch");
   BatchExeBitBtn->setGeometry(StopBitBtn->x() - Gap - 45, ButtonTop, 45, 25);
+  PreviewBitBtn = Named(new QPushButton(TopPanel), "PreviewBitBtn", "Preview profile",
+                        "Preview profile: what a run would change, writing nothing");
+  PreviewBitBtn->setGeometry(BatchExeBitBtn->x() - Gap - 25, ButtonTop, 25, 25);
   ProfileExeBitBtn = Named(new QPushButton(TopPanel), "ProfileExeBitBtn", "Start Profile", "Start Profile");
-  ProfileExeBitBtn->setGeometry(BatchExeBitBtn->x() - Gap - 25, ButtonTop, 25, 25);
+  ProfileExeBitBtn->setGeometry(PreviewBitBtn->x() - Gap - 25, ButtonTop, 25, 25);
   BatchOpenBitBtn = Named(new QPushButton(TopPanel), "BatchOpenBitBtn", "Open Batch", "Open Batch");
   BatchOpenBitBtn->setGeometry(ProfileExeBitBtn->x() - Gap - 37, ButtonTop, 37, 25);
   struct TGlyph {
@@ -131,14 +136,16 @@ void TMainForm::BuildToolButtons() {
     QIcon Icon;
   };
   for (const TGlyph& glyph : {TGlyph{BatchOpenBitBtn, OpenBatchGlyph()}, TGlyph{ProfileExeBitBtn, StartProfileGlyph()},
-                              TGlyph{BatchExeBitBtn, StartBatchGlyph()}, TGlyph{StopBitBtn, StopRunGlyph()}}) {
+                              TGlyph{PreviewBitBtn, PreviewGlyph()}, TGlyph{BatchExeBitBtn, StartBatchGlyph()},
+                              TGlyph{StopBitBtn, StopRunGlyph()}}) {
     glyph.Button->setIcon(glyph.Icon);
     glyph.Button->setIconSize(glyph.Icon.availableSizes().value(0));
   }
   // Tab order follows the panel from left to right.
   setTabOrder(AboutBitBtn, BatchOpenBitBtn);
   setTabOrder(BatchOpenBitBtn, ProfileExeBitBtn);
-  setTabOrder(ProfileExeBitBtn, BatchExeBitBtn);
+  setTabOrder(ProfileExeBitBtn, PreviewBitBtn);
+  setTabOrder(PreviewBitBtn, BatchExeBitBtn);
   setTabOrder(BatchExeBitBtn, StopBitBtn);
   BatchOpenBitBtn->setMouseTracking(true);
   BatchOpenBitBtn->installEventFilter(this);
@@ -155,6 +162,7 @@ void TMainForm::BuildToolButtons() {
   connect(BatchOpenBitBtn, &QPushButton::clicked, this, &TMainForm::BatchOpenBitBtnClick);
   connect(ProfileExeBitBtn, &QPushButton::clicked, this, &TMainForm::ProfileExeBitBtnClick);
   connect(BatchExeBitBtn, &QPushButton::clicked, this, &TMainForm::BatchExeBitBtnClick);
+  connect(PreviewBitBtn, &QPushButton::clicked, this, &TMainForm::PreviewBitBtnClick);
   connect(StopBitBtn, &QPushButton::clicked, this, &TMainForm::StopBitBtnClick);
   // Escape stops at once, wherever the focus is (during a run it is nowhere: the tabs are
   // disabled); a button's own shortcut would click it only after its animation. Like the
@@ -197,6 +205,7 @@ void TMainForm::BuildPages() {
   // The margins of the lists on the Source and Target tabs; the log takes the rest.
   logLayout->setContentsMargins(4, 4, 4, 4);
   logLayout->addWidget(LoPgMemo);
+  BuildPreviewTab(MainPageControl->widget(PreviewTab));
 
   MainPageControl->setCurrentIndex(BatchTab);
   connect(MainPageControl, &QTabWidget::currentChanged, this, &TMainForm::MainPageControlChange);
@@ -231,6 +240,7 @@ void TMainForm::ConnectRunJob() {
   connect(RunJob_, &TRunJob::LogLine, this, &TMainForm::AppendLogLine);
   connect(RunJob_, &TRunJob::Position, ExeProgressBar, &QProgressBar::setValue);
   connect(RunJob_, &TRunJob::Finished, this, &TMainForm::RunFinished);
+  connect(RunJob_, &TRunJob::PreviewReady, this, &TMainForm::ShowPreview);
 }
 
 bool TMainForm::OpenDatabase() {
@@ -422,24 +432,35 @@ void TMainForm::ProfileExeBitBtnClick() { StartRun(false); }
 
 void TMainForm::BatchExeBitBtnClick() { StartRun(true); }
 
-void TMainForm::StartRun(bool isBatch) {
+void TMainForm::StartRun(bool isBatch, bool preview) {
   const int id = isBatch ? CurrentBatchID : CurrentProfileID;
   if (id == 0 || Running_) return;
   Running_ = true;
   RunIsBatch_ = isBatch;
-  (isBatch ? BatchExeBitBtn : ProfileExeBitBtn)->setEnabled(false);
-  BatchOpenBitBtn->setEnabled(false);
-  (isBatch ? ProfileExeBitBtn : BatchExeBitBtn)->setEnabled(false);
+  RunIsPreview_ = preview;
+  SetStartButtonsEnabled(false);
   SetStopEnabled(true);
   // The line may still say that the last run was stopped.
   Store_.Callbacks.Status(" Ready");
   LoPgMemo->clear();
-  MainPageControl->setCurrentIndex(LogTab);
-  LoPgMemo->setFocus();
+  if (preview) {
+    PrPgMemo->clear();
+    PrPgCutStaticText->hide();
+  }
+  MainPageControl->setCurrentIndex(preview ? PreviewTab : LogTab);
+  (preview ? PrPgMemo : LoPgMemo)->setFocus();
   MainPageControl->setEnabled(false);
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   // The window's connection was opened when it was first shown: the path is the one in use.
-  RunJob_->Start(isBatch, id, Store_.SQLiteConnect.DatabasePath);
+  if (preview)
+    RunJob_->StartPreview(id, Store_.SQLiteConnect.DatabasePath);
+  else
+    RunJob_->Start(isBatch, id, Store_.SQLiteConnect.DatabasePath);
+}
+
+void TMainForm::SetStartButtonsEnabled(bool enabled) {
+  for (QPushButton* button : {BatchOpenBitBtn, ProfileExeBitBtn, PreviewBitBtn, BatchExeBitBtn})
+    button->setEnabled(enabled);
 }
 
 void TMainForm::StopBitBtnClick() {
@@ -459,11 +480,9 @@ void TMainForm::RunFinished(bool ok, bool stopped) {
     TDialogSeam::Message(this, QMessageBox::Critical, "Errors have occurred.\nSee Log tab.");
   }
   QGuiApplication::restoreOverrideCursor();
-  BatchOpenBitBtn->setEnabled(true);
-  (RunIsBatch_ ? ProfileExeBitBtn : BatchExeBitBtn)->setEnabled(true);
+  SetStartButtonsEnabled(true);
   MainPageControl->setEnabled(true);
-  LoPgMemo->setFocus();
-  (RunIsBatch_ ? BatchExeBitBtn : ProfileExeBitBtn)->setEnabled(true);
+  (RunIsPreview_ ? PrPgMemo : LoPgMemo)->setFocus();
   Running_ = false;
   // A close asked for during the run happens now, unless the run failed: then the user
   // stays with the log that says why. A stopped run failed nothing.

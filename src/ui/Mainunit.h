@@ -99,6 +99,12 @@ class TMainForm : public QWidget {
   void BatchOpenBitBtnClick();
   void ProfileExeBitBtnClick();
   void BatchExeBitBtnClick();
+  // Previews the current profile off the window's thread, stoppable like a run; the diff
+  // shows in the Preview tab and nothing is written.
+  void PreviewBitBtnClick();
+  // Ctrl+F on the Preview tab: the search field, and the next place its text stands.
+  void PrPgFindShow();
+  void PrPgFindNext();
   // Asks the run going to stop (the button, or Escape); it ends at its next file or block.
   void StopBitBtnClick();
   void AboutBitBtnClick();
@@ -113,11 +119,15 @@ class TMainForm : public QWidget {
   QPushButton* BatchOpenBitBtn = nullptr;
   QPushButton* ProfileExeBitBtn = nullptr;
   QPushButton* BatchExeBitBtn = nullptr;
+  QPushButton* PreviewBitBtn = nullptr;
   QPushButton* StopBitBtn = nullptr;  // enabled only while a run goes
   QLabel* StateStaticText = nullptr;
   QProgressBar* ExeProgressBar = nullptr;
   QTabWidget* MainPageControl = nullptr;
   QPlainTextEdit* LoPgMemo = nullptr;
+  QPlainTextEdit* PrPgMemo = nullptr;   // the preview's files, counts and diff
+  QLabel* PrPgCutStaticText = nullptr;  // shown when the diff was cut
+  QLineEdit* PrPgFindEdit = nullptr;    // Ctrl+F
   QMenu* OpenBatchPopupMenu = nullptr;
   std::array<QAction*, 5> OpenInfoMenuItems{};  // OpenInfo1MenuItem to OpenInfo5MenuItem
   // The dialogs, created once with the window.
@@ -377,8 +387,13 @@ class TMainForm : public QWidget {
   void BuildPages();
   void InstallStoreCallbacks();
   void ConnectRunJob();
-  // The run buttons' steps; `isBatch` picks the identifier and which button is the own one.
-  void StartRun(bool isBatch);
+  void BuildPreviewTab(QWidget* page);
+  // The run buttons' steps; `isBatch` picks the identifier and which button is the own one,
+  // `preview` makes it a preview of the profile.
+  void StartRun(bool isBatch, bool preview = false);
+  // All the buttons that start or open something, on or off.
+  void SetStartButtonsEnabled(bool enabled);
+  void ShowPreview(const QString& files, const QString& diff, bool cut);
   void RunFinished(bool ok, bool stopped);
   // The Stop button and the Escape key together.
   void SetStopEnabled(bool enabled);
@@ -390,6 +405,7 @@ class TMainForm : public QWidget {
   bool Shown_ = false;
   bool Running_ = false;
   bool RunIsBatch_ = false;
+  bool RunIsPreview_ = false;
   bool CloseAfterRun_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/Runjob.h"
 
 #include "engine/Bpprocessunit.h"
+#include "engine/Diffsink.h"
 #include "store/Maindatamoduleunit.h"
 
 namespace qln {
@@ -8,14 +9,43 @@ namespace qln {
 TRunJob::~TRunJob() { Wait(); }
 
 void TRunJob::Start(bool isBatch, int id, const std::string& databasePath) {
-  Wait();
-  StopRequest_ = std::make_unique<TStopRequest>();
-  Thread_ = std::thread([this, isBatch, id, databasePath, stop = StopRequest_.get()] {
+  StartThread([isBatch, id, databasePath](const TLogMemo& memo, const TProgressBar& bar, TStopRequest* stop) {
     // The store of the window stays on its own thread; the run reads through its own.
     TMainDataModule runStore(databasePath);
+    return RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &memo, "", &bar, stop);
+  });
+}
+
+void TRunJob::StartPreview(int id, const std::string& databasePath) {
+  StartThread([this, id, databasePath](const TLogMemo& memo, const TProgressBar& bar, TStopRequest* stop) {
+    TMainDataModule runStore(databasePath);
+    std::string diff, files;
+    bool cut = false;
+    TDiffSink sink([&](std::string_view text) {
+      const std::size_t room = PreviewLimit - diff.size();
+      cut = cut || text.size() > room;
+      diff.append(text.substr(0, room));
+    });
+    sink.FileShown = [&](const std::string& target, std::int64_t removed, std::int64_t added) {
+      files += target + ": " + std::to_string(removed) + " removed, " + std::to_string(added) + " added\n";
+    };
+    const bool ok = RunBatchProfile(true, false, id, "", &runStore.SQLQuery, &memo, "", &bar, stop, nullptr, &sink);
+    files += "Preview: " + std::to_string(sink.FilesChanged) + (sink.FilesChanged == 1 ? " file" : " files") +
+             " would change, " + std::to_string(sink.LinesModified) + (sink.LinesModified == 1 ? " line" : " lines") +
+             " modified.";
+    emit PreviewReady(QString::fromStdString(files),
+                      QString::fromUtf8(diff.data(), static_cast<qsizetype>(diff.size())), cut);
+    return ok;
+  });
+}
+
+void TRunJob::StartThread(std::function<bool(const TLogMemo&, const TProgressBar&, TStopRequest*)> run) {
+  Wait();
+  StopRequest_ = std::make_unique<TStopRequest>();
+  Thread_ = std::thread([this, run = std::move(run), stop = StopRequest_.get()] {
     const TLogMemo memo{.AppendLine = [this](const std::string& text) { emit LogLine(QString::fromStdString(text)); }};
     const TProgressBar bar{.SetPosition = [this](int position) { emit Position(position); }};
-    const bool ok = RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &memo, "", &bar, stop);
+    const bool ok = run(memo, bar, stop);
     emit Finished(ok, stop->Honoured());
   });
 }

@@ -7,11 +7,14 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/Stoprequest.h"
+#include "platform/Uicallbacks.h"
 
 namespace qln {
 
@@ -26,6 +29,10 @@ class TRunJob : public QObject {
   // Runs batch (`isBatch`) or profile `id` of the database at `databasePath` on a thread
   // of its own; the one run still finishing is waited for first.
   void Start(bool isBatch, int id, const std::string& databasePath);
+  // Previews profile `id` the same way: nothing is written; PreviewReady brings the
+  // diff (at most PreviewLimit bytes of it) before Finished.
+  void StartPreview(int id, const std::string& databasePath);
+  static constexpr std::size_t PreviewLimit = 10 * 1024 * 1024;
   // Waits until the run has ended; its signals may still be queued.
   void Wait();
   // Asks the run going to stop at its next file or block; nothing when none goes.
@@ -36,11 +43,16 @@ class TRunJob : public QObject {
   void Position(int position);
   // `stopped`: the run noticed a Stop and ended there (its log says so), not `ok`.
   void Finished(bool ok, bool stopped);
+  // A preview's files with their counts, then the diff; `cut`: it was longer than
+  // PreviewLimit, and the rest is left out.
+  void PreviewReady(const QString& files, const QString& diff, bool cut);
 
  private:
   // A thread of its own rather than one of a pool: starting and joining it are the
   // hand-overs of the run's arguments and of its end that ThreadSanitizer can see.
   std::thread Thread_;
+  // Starts `run` on the thread, with the log, the bar and a fresh stop request.
+  void StartThread(std::function<bool(const TLogMemo&, const TProgressBar&, TStopRequest*)> run);
   // The request of the run going, or of the last one; a new one for every run.
   std::unique_ptr<TStopRequest> StopRequest_;
 };

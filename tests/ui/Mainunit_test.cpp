@@ -72,14 +72,15 @@ class MainunitTest : public QObject {
     QVERIFY(form.findChild<QLabel*>("StateStaticText"));
   }
 
-  void EightTabsInIndexOrderWithBatchActive() {
+  void NineTabsInIndexOrderWithBatchActive() {
     test::TFormFixture fixture;
     QVERIFY(fixture.Ready);
     auto* tabs = fixture.Find<QTabWidget>("MainPageControl");
     QVERIFY(tabs);
     QStringList captions;
     for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
-    QCOMPARE(captions, QStringList({"Batch", "Source", "Range", "Triggers", "Selection", "Action", "Target", "Log"}));
+    QCOMPARE(captions,
+             QStringList({"Batch", "Source", "Range", "Triggers", "Selection", "Action", "Target", "Log", "Preview"}));
     QCOMPARE(tabs->currentIndex(), 0);
     QCOMPARE(fixture.Find<QLabel>("BatchProfileStaticText")->text(), QString("<Batch> : <Profile>"));
   }
@@ -359,14 +360,15 @@ class MainunitTest : public QObject {
         "TopPanel",        "MainPanel",        "BottomPanel",    "AboutBitBtn",        "BatchProfileStaticText",
         "BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "StopBitBtn",         "StateStaticText",
         "ExeProgressBar",  "MainPageControl",  "LoPgMemo",       "OpenBatchPopupMenu", "SelectListBox",
-        "SelectOkBitBtn",  "LogoImage",        "FrontPaintBox",  "HiddenPanel",        "AuthorLabel",
-        "Bevel1",          "OkBitBtn"};
+        "PreviewBitBtn",   "PrPgMemo",         "PrPgFindEdit",   "PrPgCutStaticText",  "SelectOkBitBtn",
+        "LogoImage",       "FrontPaintBox",    "HiddenPanel",    "AuthorLabel",        "Bevel1",
+        "OkBitBtn"};
     for (const char* name : frame) {
       auto* control = fixture.Find<QWidget>(name);
       QVERIFY2(control, name);
       QVERIFY2(!control->accessibleName().isEmpty(), name);
     }
-    for (const char* name : {"BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "StopBitBtn"}) {
+    for (const char* name : {"BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn", "StopBitBtn"}) {
       QVERIFY2(!fixture.Find<QPushButton>(name)->icon().isNull(), name);
       QVERIFY2(!fixture.Find<QPushButton>(name)->toolTip().isEmpty(), name);
     }
@@ -381,7 +383,8 @@ class MainunitTest : public QObject {
   void TheTabKeyGoesThroughTheFrameAndTheTabsInReadingOrder() {
     test::TFormFixture fixture;
     QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("TopPanel")),
-             QStringList({"AboutBitBtn", "BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "StopBitBtn"}));
+             QStringList({"AboutBitBtn", "BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn",
+                          "StopBitBtn"}));
     QCOMPARE(
         test::TabStops(&fixture.Form, fixture.Find<QWidget>("BaPg")),
         QStringList({"BaPgBatchNameEdit", "BaPgBatchRenameBitBtn", "BaPgBatchNewBitBtn", "BaPgBatchCopyBitBtn",
@@ -395,6 +398,7 @@ class MainunitTest : public QObject {
              QStringList({"TaPgListBox", "TaPgSameFileCheckBox", "TaPgLocationBitBtn", "TaPgAddStartCheckBox",
                           "TaPgAddStartEdit", "TaPgAddEndCheckBox", "TaPgAddEndEdit"}));
     QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("LoPg")), QStringList({"LoPgMemo"}));
+    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("PrPg")), QStringList({"PrPgMemo", "PrPgFindEdit"}));
 
     // Pressed for real: from the About button over the enabled tool buttons to the tabs,
     // and on into the Batch tab.
@@ -402,13 +406,13 @@ class MainunitTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&fixture.Form));
     fixture.Find<QPushButton>("AboutBitBtn")->setFocus(Qt::TabFocusReason);
     QStringList visited;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QWidget* focus = QApplication::focusWidget();
       visited << (focus->objectName().startsWith("qt_") ? QString("tabs") : focus->objectName());
     }
-    QCOMPARE(visited, QStringList({"BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "tabs", "BaPgBatchNameEdit",
-                                   "BaPgBatchDeleteBitBtn"}));
+    QCOMPARE(visited, QStringList({"BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn", "tabs",
+                                   "BaPgBatchNameEdit", "BaPgBatchDeleteBitBtn"}));
   }
 
   // With a batch open, its profile chosen and a row of it chosen on each tab, the Tab key
