@@ -293,7 +293,8 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   bool done = false;
   try {
     StartFile(coding);
-    done = PassLines(source) && FinishFile(sameFile ? source : oldTarget, working.Path().empty() ? nullptr : &working);
+    done = PassLines(source) &&
+           FinishFile(sameFile ? source : oldTarget, working.Path().empty() ? nullptr : &working, sameFile);
   } catch (...) {
     WriteLogLine(TargetErrorText);
   }
@@ -340,8 +341,10 @@ bool TProfileProc::PreviewFile(const std::string& sourcePath, const std::string&
   Writer_.reset();
   if (!done) return false;
   LogCounts();
-  // Same-file mode puts the content back only into a file the user may write.
-  if (sameFile && (source.Writable() == TWritable::No || (source.Status().st_mode & S_IWUSR) == 0)) {
+  // Same-file mode puts the content back only into a file the user may write, and only
+  // where it changed.
+  if (sameFile && WrittenDiffers() &&
+      (source.Writable() == TWritable::No || (source.Status().st_mode & S_IWUSR) == 0)) {
     WriteLogLine(CopyBackErrorText);
     return false;
   }
@@ -720,8 +723,14 @@ void TProfileProc::LogCounts() {
                ",  Modified: " + std::to_string(ActionProc_.ModifiedCount));
 }
 
-bool TProfileProc::FinishFile(TFileReader& replaced, TWorkingFile* working) {
+bool TProfileProc::FinishFile(TFileReader& replaced, TWorkingFile* working, bool sameFile) {
   FileSink_.Finish();
+  // A source whose result is its own content stays as it is, its inode and times too:
+  // what was written goes with the working file, mostly before it reached the disk.
+  if (sameFile && !WrittenDiffers()) {
+    LogCounts();
+    return true;
+  }
   // A working file stays open until it has the source's attributes.
   if (!(working ? Target_.Flush() : Target_.Close())) {
     WriteLogLine(TargetErrorText);

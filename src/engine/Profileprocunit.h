@@ -179,8 +179,9 @@ class TProfileProc {
   void LogCounts();
   // Closes the target, logs the counts and, where a working file was written, puts it in
   // the place of `replaced` (the source, or the target as it was: not open when there was
-  // none); false (logged) when that fails.
-  bool FinishFile(TFileReader& replaced, TWorkingFile* working);
+  // none); false (logged) when that fails. In `sameFile` mode a result that is the
+  // source's content byte for byte replaces nothing.
+  bool FinishFile(TFileReader& replaced, TWorkingFile* working, bool sameFile);
   // Finishes, once a profile, the copies into files with several names that a killed run
   // left in the directory of `path` (FinishCopies), and logs each; a file such a copy
   // into cannot be finished is not taken as a source.

@@ -221,18 +221,26 @@ TEST_F(PreviewTest, FailuresAndExitStatusesAreTheRunsOwn) {
   fs::create_directory(Dir / "out");
   WriteFile(Dir / "here.txt", "a\n");
   WriteFile(Dir / "out/here.txt", "a\n");  // the run would not change it: not shown
-  WriteFile(Dir / "locked.txt", "a\n");
+  // A byte that is no UTF-8 is written as U+FFFD: the file would change.
+  WriteFile(Dir / "locked.txt", "a\xFF\n");
   chmod((Dir / "locked.txt").c_str(), 0444);
+  WriteFile(Dir / "kept.txt", "a\n");
+  chmod((Dir / "kept.txt").c_str(), 0444);
   const struct {
     const char* Name;
     test::TSourceTargetRow Row;
     const char* Logged;
+    const char* Summary = "0 files would change";  // the diff was shown before the failure
   } cases[] = {
       {"missing source", {.Source = Dir / "gone.txt", .Target = Dir / "out/gone.txt"}, "Error: Source file no exists."},
       {"no target directory",
        {.Source = Dir / "here.txt", .Target = Dir / "none/here.txt"},
        "Error: Opening target file error."},
-      {"same file not writable", {.Source = Dir / "locked.txt", .Same = true}, "Error: Copying to target file error."},
+      {"same file not writable",
+       {.Source = Dir / "locked.txt", .Same = true},
+       "Error: Copying to target file error.",
+       "1 file would change"},
+      {"same file not writable, nothing to write", {.Source = Dir / "kept.txt", .Same = true}, nullptr},
       {"all well", {.Source = Dir / "here.txt", .Target = Dir / "out/here.txt"}, nullptr},
   };
   for (const auto& c : cases) {
@@ -244,7 +252,7 @@ TEST_F(PreviewTest, FailuresAndExitStatusesAreTheRunsOwn) {
     EXPECT_EQ(preview.ExitStatus, run);
     EXPECT_EQ(run, c.Logged ? 1 : 0);
     const std::string failure = c.Logged ? "qln: " + c.Row.Source + ": " + c.Logged + "\n" : "";
-    EXPECT_EQ(preview.Stderr, failure + "Preview: 0 files would change, 0 lines modified.\n");
+    EXPECT_EQ(preview.Stderr, failure + "Preview: " + c.Summary + ", 0 lines modified.\n");
     if (c.Logged) {
       EXPECT_NE(ReadFile(Dir / "run.log").find(std::string(c.Logged) + "\r\n"), std::string::npos);
     } else {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -111,6 +112,62 @@ TEST_F(SamefileTest, PlantedNamesAreNeverWrittenThrough) {
   EXPECT_EQ(test::Listing(Dir / "shared"), names);
   const std::string log = ReadFile(Dir / "run.log");
   EXPECT_EQ(log.find("planted.txt"), std::string::npos) << log;
+}
+
+// A file whose result is its own content, byte for byte, is left alone: not replaced, so
+// its inode and times stay and tools that watch them see only the files that changed.
+// The log tells of every file as before, and a file that may not be written is no failure
+// where nothing is to be written. Here a tenth of the files of a tree hold the text that
+// changes; the others are of every shape the pass keeps as read.
+TEST_F(SamefileTest, UnchangedFilesOfATreeAreLeftAlone) {
+  const std::string site = Dir / "site";
+  const std::vector<std::string> shapes{
+      "plain\r\n", "no end of line", "", "\xEF\xBB\xBFmarked\n", "caf\xC3\xA9 \xE2\x82\xAC\n", "two\nlines\n"};
+  std::vector<std::string> files, changing;
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = std::string(i % 3 == 0 ? "" : i % 3 == 1 ? "a/" : "a/b/") + "page" + std::to_string(i);
+    fs::create_directories(fs::path(site + "/" + name).parent_path());
+    const bool changes = i % 10 == 4;
+    WriteFile(site + "/" + name, changes ? "a foo here\r\n" : shapes[static_cast<std::size_t>(i) % shapes.size()]);
+    files.push_back(name);
+    if (changes) changing.push_back(name);
+  }
+  const int id = test::AddCopyProfile(Db, "Tree");
+  test::ExecSql(Db, "UPDATE actions SET ACTindex = 19, ACTpattern = 'foo', ACTreplace = 'FOO' WHERE ACTprofileID = " +
+                        std::to_string(id));
+  test::AddSourceTarget(Db, id, {.IsDir = true, .Subfolders = true, .Source = site + "/", .Filter = "*", .Same = true});
+  // A file that may not be written needs no writing either.
+  ASSERT_EQ(chmod((site + "/page3").c_str(), 0444), 0);
+  // Old times, so that a file written now could not keep them.
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  std::map<std::string, std::pair<ino_t, timespec>> before;
+  for (const std::string& name : files) {
+    ASSERT_EQ(utimensat(AT_FDCWD, (site + "/" + name).c_str(), old, 0), 0);
+    struct stat st {};
+    ASSERT_EQ(stat((site + "/" + name).c_str(), &st), 0);
+    before[name] = {st.st_ino, st.st_ctim};
+  }
+
+  const test::TRunResult result = test::RunProgram(Qln, Args("Tree", Dir / "run.log"));
+  ASSERT_EQ(result.ExitStatus, 0) << ReadFile(Dir / "run.log");
+  std::vector<std::string> touched;
+  for (const std::string& name : files) {
+    struct stat st {};
+    ASSERT_EQ(stat((site + "/" + name).c_str(), &st), 0);
+    const bool same = st.st_ino == before[name].first && st.st_mtim.tv_sec == old[1].tv_sec &&
+                      st.st_ctim.tv_sec == before[name].second.tv_sec &&
+                      st.st_ctim.tv_nsec == before[name].second.tv_nsec;
+    if (!same) touched.push_back(name);
+  }
+  std::sort(changing.begin(), changing.end());
+  std::sort(touched.begin(), touched.end());
+  EXPECT_EQ(touched, changing);
+  for (const std::string& name : changing) EXPECT_EQ(ReadFile(site + "/" + name), "a FOO here\r\n");
+  const std::string log = ReadFile(Dir / "run.log");
+  for (const std::string& name : files) EXPECT_NE(log.find("SOURCE: " + site + "/" + name + "\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Lines in file: 1,  Lines in range: 1,  Selected: 1,  Modified: 0\r\n"), std::string::npos);
+  for (const char* folder : {"", "/a", "/a/b"})
+    EXPECT_EQ(VisibleNames(site + folder).size(), test::Listing(site + folder).size());
 }
 
 // Runs side by side on one file take turns: each result is one run's whole output, never

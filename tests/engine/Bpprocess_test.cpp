@@ -80,8 +80,9 @@ TEST_F(BpprocessTest, FailingProfileStopsTheBatch) {
 // the log says so once, and what finished before keeps its result.
 TEST_F(BpprocessTest, StopEndsTheRunWhereItIsNoticed) {
   // Profile Two rewrites a source of 16 blocks in same-file mode; a replacement would
-  // give it a new inode.
-  WriteFile(Dir / "Two", std::string(16 * 256 * 1024 - 1, 'x') + "\n");
+  // give it a new inode. Its last byte is no UTF-8 and is written as U+FFFD, so the file
+  // changes and is replaced.
+  WriteFile(Dir / "Two", std::string(16 * 256 * 1024 - 2, 'x') + "\xFF\n");
   test::ExecSql(Db, "UPDATE sourcetargets SET SATsame = 1 WHERE SATprofileID = " + std::to_string(Ids[1]));
   struct stat before {};
   ASSERT_EQ(stat((Dir / "Two").c_str(), &before), 0);

@@ -491,7 +491,8 @@ TEST_F(ProfileprocTest, SameFileModeFollowsADirectoryReplacedBetweenFiles) {
 TEST_F(ProfileprocTest, FailedFilesLeaveTheSourceAsItWas) {
   LoadForFiles();
   const std::string source = Dir / "source.txt", readOnly = Dir / "readonly.txt", alias = Dir / "alias.txt";
-  const std::string content = "one\ntwo\n";
+  // A byte that is no UTF-8 is written as U+FFFD: the files would change.
+  const std::string content = "one\n\xFFtwo\n";
   WriteFile(source, content);
   WriteFile(readOnly, content);
   chmod(readOnly.c_str(), 0444);
@@ -574,7 +575,8 @@ TEST_F(ProfileprocTest, WorkingFileIsPrivateWhileWritten) {
 // source that may not be written.
 TEST_F(ProfileprocTest, FailedSameFileModeLeavesNoWorkingFile) {
   LoadForFiles();
-  const std::string content(4096, 'x');
+  // The last byte is no UTF-8 and is written as U+FFFD: the file would change.
+  const std::string content = std::string(4095, 'x') + "\xFF";
   const struct {
     const char* Name;
     mode_t Mode;
