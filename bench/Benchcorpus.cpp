@@ -10,11 +10,17 @@
 //                                                                    given in UTF-8
 //        qln_benchcorpus utf16    FILE MIB        PATTERN BEGIN END   UTF-16 LE with its mark
 //        qln_benchcorpus dir      DIR COUNT KIB   PATTERN BEGIN END   COUNT UTF-8 files of about KIB
+//        qln_benchcorpus tree     DIR COUNT KIB FOLDERS PATTERN BEGIN END
+//                                                    COUNT pages of about KIB ("*.html") spread over
+//                                                    FOLDERS folders in ten sections; PATTERN is in
+//                                                    every tenth page only
 // The same arguments always give the same bytes.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <span>
 #include <stdexcept>
@@ -251,8 +257,30 @@ class TCorpusFile {
 
 int Usage() {
   std::cerr << "usage: qln_benchcorpus text|dense|cyrillic|ansi|utf16 FILE MIB PATTERN BEGIN END\n"
-               "       qln_benchcorpus dir DIRECTORY COUNT KIB PATTERN BEGIN END\n";
+               "       qln_benchcorpus dir DIRECTORY COUNT KIB PATTERN BEGIN END\n"
+               "       qln_benchcorpus tree DIRECTORY COUNT KIB FOLDERS PATTERN BEGIN END\n";
   return 2;
+}
+
+// The tree of pages: folder k of FOLDERS is "sNN/dNNNNN" (section k mod 10), and the pages
+// are shared out among the folders in turn. The pages without the pattern hold another
+// word in its place, so that both kinds have the same shape.
+void MakeTree(const std::string& top, unsigned long count, std::uint64_t size, unsigned long folders,
+              std::string_view pattern, std::string_view begin, std::string_view end) {
+  TLineMaker matching(pattern, begin, end), other("qux", begin, end);
+  for (unsigned long folder = 0; folder < folders; ++folder) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/s%02lu", folder % 10);
+    std::filesystem::create_directory(top + path);
+    std::snprintf(path, sizeof path, "/s%02lu/d%05lu", folder % 10, folder);
+    std::filesystem::create_directory(top + path);
+  }
+  for (unsigned long i = 0; i < count; ++i) {
+    char name[64];
+    const unsigned long folder = i % folders;
+    std::snprintf(name, sizeof name, "/s%02lu/d%05lu/page%06lu.html", folder % 10, folder, i);
+    TCorpusFile(top + name, qln::CodingUtf8).Fill(i % 10 == 0 ? matching : other, size);
+  }
 }
 
 }  // namespace
@@ -261,6 +289,17 @@ int main(int argc, char** argv) {
   const std::string kind = argc > 1 ? argv[1] : "";
   const bool directory = kind == "dir";
   const bool known = kind == "text" || kind == "dense" || kind == "cyrillic" || kind == "ansi" || kind == "utf16";
+  if (kind == "tree") {
+    if (argc != 9) return Usage();
+    try {
+      MakeTree(argv[2], std::stoul(argv[3]), std::stoull(argv[4]) * 1024, std::max(1UL, std::stoul(argv[5])), argv[6],
+               argv[7], argv[8]);
+    } catch (const std::exception& error) {
+      std::cerr << error.what() << '\n';
+      return 1;
+    }
+    return 0;
+  }
   if (argc != (directory ? 8 : 7) || (!directory && !known)) return Usage();
   try {
     // The pattern is wanted in the file's coding, as it stands in its text.

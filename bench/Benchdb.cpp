@@ -11,6 +11,8 @@
 //   appendall TEXT                         TEXT at the end of every line
 //   samefile  PATTERN REPLACEMENT          as replace, for every "*.txt" file in the
 //                                          directory SOURCE, each back into itself (TARGET unused)
+//   tree      PATTERN REPLACEMENT          as samefile, for every "*.html" file in the
+//                                          directory SOURCE and the folders below it
 //   batch     COUNT                        a batch named PROFILE of COUNT copy profiles, the
 //                                          k-th ("PROFILE k") copying SOURCE/k.txt to TARGET/k.txt
 
@@ -89,6 +91,7 @@ int Usage() {
                "       qln_benchdb DATABASE append PROFILE SOURCE TARGET BEGIN END TEXT\n"
                "       qln_benchdb DATABASE appendall PROFILE SOURCE TARGET TEXT\n"
                "       qln_benchdb DATABASE samefile PROFILE DIRECTORY - PATTERN REPLACEMENT\n"
+               "       qln_benchdb DATABASE tree PROFILE DIRECTORY - PATTERN REPLACEMENT\n"
                "       qln_benchdb DATABASE batch BATCH SOURCE_DIRECTORY TARGET_DIRECTORY COUNT\n";
   return 2;
 }
@@ -114,9 +117,10 @@ void MakeBatch(const std::string& path, const std::string& name, const std::stri
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string job = args.size() > 1 ? args[1] : "";
-  const std::size_t extra = job == "copy" ? 0 : job == "appendall" || job == "batch" ? 1 : job == "samefile" ? 2 : 3;
-  if (args.size() != 5 + extra || (job != "copy" && job != "replace" && job != "append" && job != "appendall" &&
-                                   job != "samefile" && job != "batch"))
+  const bool inPlace = job == "samefile" || job == "tree";
+  const std::size_t extra = job == "copy" ? 0 : job == "appendall" || job == "batch" ? 1 : inPlace ? 2 : 3;
+  if (args.size() != 5 + extra ||
+      (job != "copy" && job != "replace" && job != "append" && job != "appendall" && !inPlace && job != "batch"))
     return Usage();
   try {
     if (job == "batch") {
@@ -125,8 +129,10 @@ int main(int argc, char** argv) {
     }
     TBenchDatabase db(args[0]);
     db.AddProfile(args[2]);
-    if (job == "samefile") {
-      db.AddRow({.IsDir = true, .Source = args[3], .Filter = "*.txt", .Same = true});
+    if (inPlace) {
+      const bool tree = job == "tree";
+      db.AddRow(
+          {.IsDir = true, .Subfolders = tree, .Source = args[3], .Filter = tree ? "*.html" : "*.txt", .Same = true});
       db.ReplaceFirst(args[5], args[6]);
       return 0;
     }

@@ -4,15 +4,16 @@
 #   bench/bench.sh [SIZE_MIB] [RUNS]      (defaults: 1024 and 5)
 #   IPB_MIB=N bench/bench.sh ...          (the sample for instructions per byte, default 16)
 #   JOBS="dense every" bench/bench.sh ... (only these jobs: startup copy replace append every
-#                                          dense cyrillic ansi pages utf16 preview batch, the
-#                                          default all)
+#                                          dense cyrillic ansi pages tree utf16 preview batch,
+#                                          the default all)
 #
 # Builds a Release qln in build-bench (scripts/setup.sh installs what is missing; the
 # `time` and `valgrind` packages are installed when missing), makes the corpora in a
 # temporary directory (SIZE_MIB MiB each of UTF-8 text with CR LF ends, of the same with
 # "foo" in about 45 % of the lines, of Russian text a third of whose words are Chinese or
 # Japanese, and of German and French text in Windows-1252; a directory of 5,000 files of
-# about 10 KiB; a UTF-16 LE file with a byte order mark of SIZE_MIB * 200 / 1024 MiB; the
+# about 10 KiB; a tree of SIZE_MIB * 100,000 / 1024 pages of about 10 KiB in a hundredth as
+# many folders, "foo" in every tenth page (made and removed by its job); a UTF-16 LE file with a byte order mark of SIZE_MIB * 200 / 1024 MiB; the
 # batch job makes its own one-line files),
 # prepares a qln.dat beside a copy of qln with one profile per job, and times every job
 # RUNS times for each tool, the tools taking turns. It prints the median wall time, the
@@ -24,11 +25,12 @@
 # of the job's source (n/a when neither is there).
 #
 # Targets: every job on SIZE_MIB at most 0.25 times sed's time and at most 3 times dd's;
-# job 3 at most 0.8 times sed -i's; every qln run at most 8 MiB of memory; start-up at
-# most 10 ms; the batch of 16,000 one-file profiles at most 20 times the batch of 1,000
-# (16 would be growth in step with the profiles), and the window (offscreen) opening it and
-# showing its list within 1 s; the preview of a change of few lines at most 1.2 times the
-# run's time and at most 1 MB more memory than the run. Job 3 runs at least 9 times.
+# job 3 at most 0.8 times sed -i's; job 11 (the tree) at most 0.5 times find | xargs sed
+# -i's; every qln run at most 8 MiB of memory; start-up at most 10 ms; the batch of 16,000
+# one-file profiles at most 20 times the batch of 1,000 (16 would be growth in step with
+# the profiles), and the window (offscreen) opening it and showing its list within 1 s; the
+# preview of a change of few lines at most 1.2 times the run's time and at most 1 MB more
+# memory than the run. Job 3 runs at least 9 times.
 #
 # Each job is a function; a further comparison adds a function and a line in main.
 set -euo pipefail
@@ -40,6 +42,8 @@ runs=${2:-5}
 utf16_mb=$((size_mb * 200 / 1024 > 0 ? size_mb * 200 / 1024 : 1))
 dir_files=5000
 dir_file_kb=10
+tree_files=$((size_mb * 100000 / 1024 > 100 ? size_mb * 100000 / 1024 : 100))
+tree_folders=$((tree_files / 100))
 ipb_mb=${IPB_MIB:-16}
 peak_limit_kb=$((8 * 1024))
 startup_limit_ms=10
@@ -426,7 +430,6 @@ bench_ansi() {
 }
 
 bench_pages() {
-  local total_mb
   # Both tools spend most of this job waiting on the file system's work for each
   # replaced file, which varies from run to run; its runs are short, so it takes more.
   local page_runs=$((runs < 9 ? 9 : runs))
@@ -437,15 +440,46 @@ bench_pages() {
   time_qln() { measure pages.qln "$work/pages.qln/" /dev/null "$qln_exe" /p:Pages "$qln_log"; }
   time_sed() { measure pages.sed "$work/pages.sed/" /dev/null "${sed_c[@]}" -i "$sed_replace" "${files[@]}"; }
   in_turns "$page_runs" time_qln time_sed
-  total_mb=$(du -sm --apparent-size "$work/pages" | cut -f1)
-  echo "Job 3: the same replacement in $dir_files files of about $dir_file_kb KiB, each back into" \
-    "itself ($page_runs runs of each tool)"
-  report pages.qln qln "$total_mb"
-  report pages.sed "sed -i" "$total_mb"
-  ratio "qln / sed" pages.qln pages.sed 0.8
-  check_peak pages.qln
-  same "qln files and sed files" diff -r "$work/pages.qln" "$work/pages.sed"
+  in_place_report pages "sed -i" 0.8 "Job 3: the same replacement in $dir_files files of about $dir_file_kb KiB," \
+    "each back into itself ($page_runs runs of each tool)"
   drop_outputs
+}
+
+# in_place_report KEY SED_LABEL LIMIT TITLE...: the times of a job whose tools rewrite the
+# files of the directory KEY in place (copies KEY.qln and KEY.sed), the ratio qln / sed held
+# to LIMIT, and the check that qln's files are sed's.
+in_place_report() {
+  local key=$1 label=$2 limit=$3 total_mb
+  shift 3
+  total_mb=$(du -sm --apparent-size "$work/$key" | cut -f1)
+  echo "$*"
+  report "$key.qln" qln "$total_mb"
+  report "$key.sed" "$label" "$total_mb"
+  ratio "qln / $label" "$key.qln" "$key.sed" "$limit"
+  check_peak "$key.qln"
+  same "qln files and sed files" diff -r "$work/$key.qln" "$work/$key.sed"
+}
+
+# A tree of pages where a tenth hold the pattern, each back into itself: qln's row with
+# subfolders against find handing the pages to sed -i, which rewrites every page.
+bench_tree() {
+  local tree_runs=$((runs < 3 ? 3 : runs)) fresh_from=$work/tree
+  echo "Making the tree of pages ..." >&2
+  mkdir "$work/tree"
+  "$build_dir/bench/qln_benchcorpus" tree "$work/tree" "$tree_files" "$dir_file_kb" "$tree_folders" "$pattern" \
+    "$begin_marker" "$end_marker"
+  profile "$work/qln" tree Tree "$work/tree.qln/" - "$pattern" "$replacement"
+  warm=""
+  time_qln() { measure tree.qln "$work/tree.qln/" /dev/null "$qln_exe" /p:Tree "$qln_log"; }
+  time_sed() {
+    measure tree.sed "$work/tree.sed/" /dev/null bash -c \
+      'find "$1" -name "*.html" -print0 | LC_ALL=C xargs -0 sed -i "$2"' find-sed "$work/tree.sed" "$sed_replace"
+  }
+  in_turns "$tree_runs" time_qln time_sed
+  in_place_report tree "find | sed -i" 0.5 "Job 11: the same replacement in a tree of $tree_files pages of about" \
+    "$dir_file_kb KiB in $tree_folders folders, \"$pattern\" in a tenth of them, each back into itself" \
+    "($tree_runs runs of each tool)"
+  rm -rf "$work"/tree*
 }
 
 # sed reads no UTF-16, so the check goes through UTF-8 (untimed).
@@ -550,7 +584,7 @@ main() {
     "$(sed --version | sed -n '1s/.* //p'), $(nproc) cores"
   echo "Wall time: the median of the runs (the fastest and the slowest in brackets); MB/s of the median."
   local job
-  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages utf16 preview batch}; do
+  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages tree utf16 preview batch}; do
     "bench_$job"
   done
   [ "$failed" -eq 0 ] || echo "Some targets were missed or outputs differ." >&2
