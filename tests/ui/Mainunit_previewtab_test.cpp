@@ -3,6 +3,7 @@
 // keyboard.
 
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -95,6 +96,28 @@ class MainunitPreviewtabTest : public QObject {
     QCOMPARE(memo->textCursor().blockNumber(), first + 1);
     QTest::keyClick(find, Qt::Key_Return);
     QCOMPARE(memo->textCursor().blockNumber(), first);
+  }
+
+  // The Stop button ends a preview inside a large file as it ends a run: the log and the
+  // status line say so, no error box comes, and nothing was written.
+  void StopEndsAPreviewInsideALargeFile() {
+    TPreviewFixture fixture;
+    std::string content;
+    while (content.size() < (40u << 20)) content += "a line to change\n";
+    test::WriteFile(fixture.Dir / "page.txt", content);
+    int stoppedAt = -1;
+    QObject::connect(fixture.Form.ExeProgressBar, &QProgressBar::valueChanged, [&](int value) {
+      if (stoppedAt >= 0 || value <= 0 || value >= 100000) return;
+      stoppedAt = value;
+      QTest::mouseClick(fixture.Form.StopBitBtn, Qt::LeftButton);
+    });
+    fixture.Preview();
+    QVERIFY2(stoppedAt > 0, "the bar never moved inside the file");
+    QCOMPARE(fixture.Form.LoPgMemo->toPlainText().split('\n').last(), QString("Run stopped."));
+    QCOMPARE(fixture.Form.StateStaticText->text(), QString(" Run stopped."));
+    QVERIFY(fixture.Messages.empty());
+    QCOMPARE(test::ReadFile(fixture.Dir / "page.out"), std::string("earlier\n"));
+    QVERIFY(fixture.Form.PreviewBitBtn->isEnabled());
   }
 };
 
