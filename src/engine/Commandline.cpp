@@ -211,9 +211,7 @@ int Import(int argc, const char* const* argv, std::FILE* err) {
   TProfileDocument document;
   TDocumentError fault;
   if (!ReadProfileDocument(text, document, fault)) {
-    const std::string where =
-        fault.Line > 0 ? ":" + std::to_string(fault.Line) + ":" + std::to_string(fault.Column) : "";
-    Say(err, {"qln: ", shownName, where, ": ", fault.Message, "\n"});
+    Say(err, {"qln: ", DocumentErrorText(shownName, fault), "\n"});
     return ExitRunFailed;
   }
   return WithSettings(err, [&] {

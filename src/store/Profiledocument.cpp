@@ -195,7 +195,9 @@ toml::table WritePart(const TPart& part, const TField<TPart> (&fields)[N]) {
         break;
       case TKind::Choice: {
         const char* name = NameOf(field.Names, part.*field.Number);
-        if (!name) throw TUnnamedValue(std::string(field.Key) + " " + std::to_string(part.*field.Number));
+        if (!name)
+          throw TUnnamedValue(std::string(field.Key) + " " + std::to_string(part.*field.Number) +
+                              " has no name in the format");
         table.insert(field.Key, std::string(name));
         break;
       }
@@ -546,7 +548,13 @@ bool WriteProfileDocument(const TProfileDocument& document, std::string& text, s
     }
     if (!document.Profiles.empty()) {
       toml::array profiles;
-      for (const TProfileEntry& entry : document.Profiles) profiles.push_back(WriteProfile(entry));
+      for (const TProfileEntry& entry : document.Profiles) {
+        try {
+          profiles.push_back(WriteProfile(entry));
+        } catch (const TUnnamedValue& unnamed) {
+          throw TUnnamedValue("profile '" + entry.Settings.Name + "': " + unnamed.what());
+        }
+      }
       root.insert("profile", std::move(profiles));
     }
     std::ostringstream out;
@@ -554,7 +562,7 @@ bool WriteProfileDocument(const TProfileDocument& document, std::string& text, s
     text = out.str();
     return true;
   } catch (const TUnnamedValue& unnamed) {
-    error = std::string("has no name for ") + unnamed.what();
+    error = unnamed.what();
     return false;
   }
 }

@@ -82,6 +82,7 @@ bool WriteDocument(TMainDataModule& store, const TProfileDocument& document, boo
   for (const TProfileEntry& entry : document.Profiles) {
     existing.push_back(FindProfile(query, entry.Settings.Name));
     if (existing.back() && !replace) {
+      imported.NameTaken = true;
       error = "profile " + Quoted(entry.Settings.Name) + " exists already";
       return false;
     }
@@ -89,6 +90,7 @@ bool WriteDocument(TMainDataModule& store, const TProfileDocument& document, boo
   std::optional<TBatchId> batch;
   if (document.HasBatch) batch = FindBatch(query, document.BatchName);
   if (batch && !replace) {
+    imported.NameTaken = true;
     error = "batch " + Quoted(document.BatchName) + " exists already";
     return false;
   }
@@ -175,8 +177,49 @@ bool ImportDocument(TMainDataModule& store, const TProfileDocument& document, bo
       // SQLite has rolled the transaction back itself.
     }
   }
-  if (!done) imported = {};
+  if (!done) imported = {.NameTaken = imported.NameTaken};
   return done;
+}
+
+std::string DocumentErrorText(const std::string& file, const TDocumentError& error) {
+  const std::string place =
+      error.Line > 0 ? ":" + std::to_string(error.Line) + ":" + std::to_string(error.Column) : std::string();
+  return file + place + ": " + error.Message;
+}
+
+bool ExportToFile(TSqlQuery& query, bool isBatch, const std::string& name, const std::string& path,
+                  std::string& error) {
+  TProfileDocument document;
+  std::string text;
+  try {
+    const bool read = ReadForExport(query, isBatch, name, document, error);
+    query.Close();
+    if (!read || !WriteProfileDocument(document, text, error)) return false;
+  } catch (...) {
+    query.Close();
+    error = CaughtErrorText();
+    return false;
+  }
+  if (WriteDocumentFile(path, text, error)) return true;
+  error = path + ": " + error;
+  return false;
+}
+
+bool ImportFromFile(TMainDataModule& store, const std::string& path, bool replace, TImported& imported,
+                    std::string& error) {
+  imported = {};
+  std::string text;
+  if (!ReadDocumentFile(path, text, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  TProfileDocument document;
+  TDocumentError fault;
+  if (!ReadProfileDocument(text, document, fault)) {
+    error = DocumentErrorText(path, fault);
+    return false;
+  }
+  return ImportDocument(store, document, replace, imported, error);
 }
 
 bool ReadDocumentFile(const std::string& path, std::string& text, std::string& error) {

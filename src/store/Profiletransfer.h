@@ -20,6 +20,7 @@ bool ReadForExport(TSqlQuery& query, bool isBatch, const std::string& name, TPro
 struct TImported {
   int BatchId = 0;
   int FirstProfileId = 0;
+  bool NameTaken = false;  // refused for a name that exists (and not `replace`)
 };
 
 // Creates the document's profiles and its batch with their members, through the store's
@@ -28,6 +29,16 @@ struct TImported {
 // (rows, range, triggers, selection, action) and that batch's members become the
 // document's. A failing operation reports through the store's callbacks as well.
 bool ImportDocument(TMainDataModule& store, const TProfileDocument& document, bool replace, TImported& imported,
+                    std::string& error);
+
+// "<file>:<line>:<column>: <message>", or without the place for the document as a whole.
+std::string DocumentErrorText(const std::string& file, const TDocumentError& error);
+
+// Export and import with files, as the window does them: the same as the steps above,
+// one after the other; false with what went wrong, the file or its place named. A
+// database failure is caught and said as CaughtErrorText says it.
+bool ExportToFile(TSqlQuery& query, bool isBatch, const std::string& name, const std::string& path, std::string& error);
+bool ImportFromFile(TMainDataModule& store, const std::string& path, bool replace, TImported& imported,
                     std::string& error);
 
 // The text of the file at `path` (absolute; "/dev/stdin" for standard input), at most

@@ -147,6 +147,8 @@ class TMainForm : public QWidget {
   void BaPgBatchNewBitBtnClick();
   void BaPgBatchCopyBitBtnClick();
   void BaPgBatchDeleteBitBtnClick();
+  void BaPgBatchExportBitBtnClick();
+  void BaPgBatchImportBitBtnClick();
   void BaPgProfileRenameBitBtnClick();
   void BaPgProfileNewBitBtnClick();
   void BaPgProfileCopyBitBtnClick();
@@ -163,6 +165,8 @@ class TMainForm : public QWidget {
   QPushButton* BaPgBatchNewBitBtn = nullptr;
   QPushButton* BaPgBatchCopyBitBtn = nullptr;
   QPushButton* BaPgBatchDeleteBitBtn = nullptr;
+  QPushButton* BaPgBatchExportBitBtn = nullptr;
+  QPushButton* BaPgBatchImportBitBtn = nullptr;
   QLabel* BaPgProfileStaticText = nullptr;
   QFrame* BaPgProfileHeadPanel = nullptr;
   QLineEdit* BaPgProfileNameEdit = nullptr;

@@ -4,9 +4,11 @@
 
 #include <QSignalBlocker>
 
+#include "store/Profiletransfer.h"
 #include "ui/Charfilter.h"
 #include "ui/Controlnames.h"
 #include "ui/Dialogseam.h"
+#include "ui/Documentdialog.h"
 #include "ui/Mainunit.h"
 #include "ui/Selectformunit.h"
 
@@ -42,6 +44,10 @@ void TMainForm::BuildBatchTab(QWidget* page) {
   BaPgBatchNewBitBtn = Named(new QPushButton("New", page), "BaPgBatchNewBitBtn", "New batch");
   BaPgBatchCopyBitBtn = Named(new QPushButton("Copy", page), "BaPgBatchCopyBitBtn", "Copy batch");
   BaPgBatchDeleteBitBtn = Named(new QPushButton("Delete", page), "BaPgBatchDeleteBitBtn", "Delete batch");
+  BaPgBatchExportBitBtn = Named(new QPushButton("Export", page), "BaPgBatchExportBitBtn", "Export batch",
+                                "Write the batch and its profiles to a file");
+  BaPgBatchImportBitBtn = Named(new QPushButton("Import", page), "BaPgBatchImportBitBtn", "Import batch",
+                                "Make the batch and profiles of a file, and open the batch");
   BaPgProfileStaticText = Named(new QLabel("Profiles", page), "BaPgProfileStaticText", "Profiles");
   BaPgProfileHeadPanel = Named(new QFrame(page), "BaPgProfileHeadPanel", "Profiles");
   BaPgProfileNameEdit = Named(new QLineEdit(page), "BaPgProfileNameEdit", "Profile name");
@@ -59,6 +65,9 @@ void TMainForm::BuildBatchTab(QWidget* page) {
   PlaceHead(BaPgBatchStaticText, BaPgBatchHeadPanel, 8, 218);
   PlaceNameColumn(BaPgBatchNameEdit,
                   {BaPgBatchRenameBitBtn, BaPgBatchNewBitBtn, BaPgBatchCopyBitBtn, BaPgBatchDeleteBitBtn}, 8);
+  // A third row below the four: the batch as a file.
+  BaPgBatchExportBitBtn->setGeometry(8, 118, 103, ButtonHeight);
+  BaPgBatchImportBitBtn->setGeometry(115, 118, 103, ButtonHeight);
   PlaceHead(BaPgProfileStaticText, BaPgProfileHeadPanel, 232, 766);
   PlaceNameColumn(BaPgProfileNameEdit,
                   {BaPgProfileRenameBitBtn, BaPgProfileNewBitBtn, BaPgProfileCopyBitBtn, BaPgProfileDeleteBitBtn}, 232);
@@ -81,6 +90,8 @@ void TMainForm::BuildBatchTab(QWidget* page) {
   connect(BaPgBatchNewBitBtn, &QPushButton::clicked, this, &TMainForm::BaPgBatchNewBitBtnClick);
   connect(BaPgBatchCopyBitBtn, &QPushButton::clicked, this, &TMainForm::BaPgBatchCopyBitBtnClick);
   connect(BaPgBatchDeleteBitBtn, &QPushButton::clicked, this, &TMainForm::BaPgBatchDeleteBitBtnClick);
+  connect(BaPgBatchExportBitBtn, &QPushButton::clicked, this, &TMainForm::BaPgBatchExportBitBtnClick);
+  connect(BaPgBatchImportBitBtn, &QPushButton::clicked, this, &TMainForm::BaPgBatchImportBitBtnClick);
   connect(BaPgProfileRenameBitBtn, &QPushButton::clicked, this, &TMainForm::BaPgProfileRenameBitBtnClick);
   connect(BaPgProfileNewBitBtn, &QPushButton::clicked, this, &TMainForm::BaPgProfileNewBitBtnClick);
   connect(BaPgProfileCopyBitBtn, &QPushButton::clicked, this, &TMainForm::BaPgProfileCopyBitBtnClick);
@@ -154,6 +165,43 @@ void TMainForm::BaPgBatchDeleteBitBtnClick() {
     SetBatchButtonsEnabled(false);
   }
   RefreshHeader();
+}
+
+void TMainForm::BaPgBatchExportBitBtnClick() {
+  std::string name, error;
+  TStringList ids, names;
+  if (CurrentBatchID == 0 || !Store_.ReadBatchProfiles(Store_.SQLQuery, CurrentBatchID, name, ids, names)) {
+    TDialogSeam::Message(this, QMessageBox::Question, "Select Batch first.");
+    return;
+  }
+  const QString file = ChooseDocumentFile(this, true, QString::fromStdString(name) + ".toml");
+  if (!file.isEmpty() && !ExportToFile(Store_.SQLQuery, true, name, file.toStdString(), error))
+    TDialogSeam::Message(this, QMessageBox::Critical, QString::fromStdString("Nothing exported: " + error));
+}
+
+void TMainForm::BaPgBatchImportBitBtnClick() {
+  const std::string file = ChooseDocumentFile(this, false).toStdString();
+  if (file.empty()) return;
+  TImported imported;
+  std::string error;
+  bool done = ImportFromFile(Store_, file, false, imported, error);
+  if (!done && imported.NameTaken) {
+    const QString question = QString::fromStdString("The " + error +
+                                                    ".\nReplace the settings of the profiles and the "
+                                                    "batch that exist with those of the file?");
+    if (TDialogSeam::Message(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::No) != QMessageBox::Yes)
+      return;
+    done = ImportFromFile(Store_, file, true, imported, error);
+  }
+  if (!done) {
+    TDialogSeam::Message(this, QMessageBox::Critical, QString::fromStdString("Nothing imported: " + error));
+    return;
+  }
+  if (imported.BatchId != 0)
+    OpenBatch(imported.BatchId, true);
+  else
+    MakeNewProfileCurrent(imported.FirstProfileId);
 }
 
 // ---- Profile buttons ----

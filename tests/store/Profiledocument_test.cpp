@@ -54,7 +54,7 @@ TEST(Profiledocument, AValueWithoutANameIsNotWritten) {
   document.Profiles[0].Settings.Action.ACTindex = 25;
   std::string text, error;
   EXPECT_FALSE(WriteProfileDocument(document, text, error));
-  EXPECT_EQ(error, "has no name for action 25");
+  EXPECT_EQ(error, "profile 'Odd': action 25 has no name in the format");
 }
 
 TEST(Profiledocument, TextsReadInEveryFormTomlHas) {

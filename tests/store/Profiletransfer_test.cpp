@@ -177,7 +177,7 @@ TEST_F(ProfiletransferTest, ExportSaysWhatItCannotExport) {
   std::string error, text;
   ASSERT_TRUE(ReadForExport(Store->SQLQuery, false, "Odd", document, error));
   EXPECT_FALSE(WriteProfileDocument(document, text, error));
-  EXPECT_EQ(error, "has no name for action 25");
+  EXPECT_EQ(error, "profile 'Odd': action 25 has no name in the format");
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLabel>
 #include <QTest>
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "store/Profiletransfer.h"
 #include "support/Testsupport.h"
 #include "ui/Controlcheck.h"
 #include "ui/Formfixture.h"
@@ -26,6 +28,16 @@ std::function<int(QDialog&)> Pick(const QString& name) {
     const QList<QListWidgetItem*> items = list ? list->findItems(name, Qt::MatchExactly) : QList<QListWidgetItem*>();
     if (items.isEmpty()) return int(QDialog::Rejected);
     list->setCurrentItem(items.front());
+    return int(QDialog::Accepted);
+  };
+}
+
+// A file dialog script that chooses `file` and confirms it.
+std::function<int(QDialog&)> ChooseFile(const std::string& file) {
+  return [file](QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    if (!files || files->objectName() != "DocumentFileDialog") return int(QDialog::Rejected);
+    files->selectFile(QString::fromStdString(file));
     return int(QDialog::Accepted);
   };
 }
@@ -422,6 +434,75 @@ class MainunitBatchtabTest : public QObject {
     QCOMPARE(window.Form.CurrentProfileID, window.Second);
     QCOMPARE(window.Header(), QString("Nightly : Second"));
     QCOMPARE(window.Find<QLineEdit>("BaPgProfileNameEdit")->text(), QString("Second"));
+  }
+
+  // Export writes the open batch as qln --export does; an import of a file opens the batch
+  // it made, after asking whether profiles that exist are to be replaced.
+  void ExportWritesTheOpenBatchAndImportOpensTheBatchItMade() {
+    TBatchWindow window;
+    QVERIFY(window.Ready);
+    QCOMPARE(window.Find<QPushButton>("BaPgBatchExportBitBtn")->text(), QString("Export"));
+    QCOMPARE(window.Find<QPushButton>("BaPgBatchImportBitBtn")->accessibleName(), QString("Import batch"));
+    window.Click("BaPgBatchExportBitBtn");
+    QCOMPARE(window.Messages.back().Text, QString("Select Batch first."));
+    // The fixture's profiles hold action 0, which only a hand-made database has.
+    window.Form.OpenBatch(window.Batch, true);
+    const std::string file = window.Dir / "Nightly.toml";
+    window.Dialogs.push_back(ChooseFile(file));
+    window.Click("BaPgBatchExportBitBtn");
+    QCOMPARE(window.Messages.back().Text,
+             QString("Nothing exported: profile 'First': action 0 has no name in the format"));
+    QVERIFY(!test::Exists(file));
+    test::ExecSql(window.DbPath, "UPDATE actions SET ACTindex = 3");
+    window.Dialogs.push_back(ChooseFile(file));
+    window.Click("BaPgBatchExportBitBtn");
+    TProfileDocument document;
+    std::string expected, error;
+    QVERIFY(ReadForExport(window.Store.SQLQuery, true, "Nightly", document, error));
+    window.Store.SQLQuery.Close();
+    QVERIFY(WriteProfileDocument(document, expected, error));
+    QCOMPARE(test::ReadFile(file), expected);
+
+    document.BatchName = "Imported";
+    document.Members = {"Third", "First"};
+    document.Profiles[0].Settings.Rows = {{.SATsource = "/srv/new.txt", .SATtarget = "/srv/out/new.txt"}};
+    std::string text;
+    QVERIFY(WriteProfileDocument(document, text, error));
+    test::WriteFile(window.Dir / "imported.toml", text);
+    window.Dialogs.push_back(ChooseFile(window.Dir / "imported.toml"));
+    window.Answers.push_back(QMessageBox::Yes);
+    window.Click("BaPgBatchImportBitBtn");
+    QCOMPARE(window.Messages.back().Text,
+             QString("The profile 'First' exists already.\nReplace the settings of the profiles and the batch that "
+                     "exist with those of the file?"));
+    QCOMPARE(window.Find<QLineEdit>("BaPgBatchNameEdit")->text(), QString("Imported"));
+    QCOMPARE(window.Shown(), (TNames{"Third", "First"}));
+    QCOMPARE(window.Header(), QString("Imported : Third"));
+    QCOMPARE(window.Members(window.Batch), (TNames{"First", "Second", "Third"}));
+    QCOMPARE(test::QueryRows(window.DbPath, "SELECT SATsource FROM sourcetargets JOIN profiletypes ON "
+                                            "SATprofileID = PTID WHERE PTname = 'First'"),
+             std::vector<std::string>{"/srv/new.txt"});
+  }
+
+  // A file that cannot be imported whole changes nothing and says why, naming its place.
+  void AnImportThatCannotBeDoneChangesNothing() {
+    TBatchWindow window;
+    QVERIFY(window.Ready);
+    window.Form.OpenBatch(window.Batch, true);
+    const std::vector<std::string> before = test::DatabaseContent(window.DbPath);
+    test::WriteFile(window.Dir / "bad.toml", "format = 1\n[[profile]]\nname = 'New'\n[profile.range]\nfull = 1\n");
+    test::WriteFile(window.Dir / "taken.toml", "format = 1\n[[profile]]\nname = 'Second'\n");
+    window.Dialogs.push_back(ChooseFile(window.Dir / "bad.toml"));
+    window.Click("BaPgBatchImportBitBtn");
+    QCOMPARE(window.Messages.back().Text, QString::fromStdString("Nothing imported: " + window.Dir / "bad.toml" +
+                                                                 ":5:8: full = 1: not true or false"));
+    window.Dialogs.push_back(ChooseFile(window.Dir / "taken.toml"));
+    window.Answers.push_back(QMessageBox::No);
+    window.Click("BaPgBatchImportBitBtn");
+    QCOMPARE(window.Messages.back().Icon, QMessageBox::Question);
+    window.Click("BaPgBatchImportBitBtn");  // the dialog cancelled
+    QCOMPARE(test::DatabaseContent(window.DbPath), before);
+    QCOMPARE(window.Header(), QString("Nightly : First"));
   }
 };
 
