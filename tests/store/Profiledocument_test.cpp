@@ -133,6 +133,7 @@ TEST(Profiledocument, HostileDocumentsAreRefusedNamingPlaceAndValue) {
       {"format = 1\nprofile = " + std::string(300, '[') + "\n", 2, 267,
        "Error while parsing value: exceeded maximum nested value depth of 256 (TOML_MAX_NESTED_VALUES)"},
       {"format = 1\n" + deep, 2, 1, "more than 16 dots in one line"},
+      {"format = 1\nk = 2026-01-04t:\n", 2, 16, "Error while parsing time: expected 2-digit hour, saw ':'"},
       {"format = 1\n-\xEF\xB3\xBF = 1\n", 2, 2, "Error while parsing key-value pair: expected '=', saw '\xEF\xB3\xBF'"},
       {"format = 1\n" + std::string(ProfileDocumentLimit, '#'), 0, 0, "the document is larger than 16 MiB"},
   };
