@@ -388,9 +388,10 @@ class MainunitTest : public QObject {
     QCOMPARE(
         test::TabStops(&fixture.Form, fixture.Find<QWidget>("BaPg")),
         QStringList({"BaPgBatchNameEdit", "BaPgBatchRenameBitBtn", "BaPgBatchNewBitBtn", "BaPgBatchCopyBitBtn",
-                     "BaPgBatchDeleteBitBtn", "BaPgProfileNameEdit", "BaPgProfileRenameBitBtn", "BaPgProfileNewBitBtn",
-                     "BaPgProfileCopyBitBtn", "BaPgProfileDeleteBitBtn", "BaPgProfileListBox", "BaPgProfileAddBitBtn",
-                     "BaPgProfileUpBitBtn", "BaPgProfileDownBitBtn", "BaPgProfileRemoveBitBtn"}));
+                     "BaPgBatchDeleteBitBtn", "BaPgBatchExportBitBtn", "BaPgBatchImportBitBtn", "BaPgProfileNameEdit",
+                     "BaPgProfileRenameBitBtn", "BaPgProfileNewBitBtn", "BaPgProfileCopyBitBtn",
+                     "BaPgProfileDeleteBitBtn", "BaPgProfileListBox", "BaPgProfileAddBitBtn", "BaPgProfileUpBitBtn",
+                     "BaPgProfileDownBitBtn", "BaPgProfileRemoveBitBtn"}));
     QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("SoPg")),
              QStringList({"SoPgListBox", "SoPgAddDirBitBtn", "SoPgAddFileBitBtn", "SoPgMoveUpBitBtn",
                           "SoPgMoveDownBitBtn", "SoPgRemoveBitBtn"}));
@@ -436,9 +437,10 @@ class MainunitTest : public QObject {
         {0,
          "BaPgProfileListBox",
          {"BaPgBatchNameEdit", "BaPgBatchRenameBitBtn", "BaPgBatchNewBitBtn", "BaPgBatchCopyBitBtn",
-          "BaPgBatchDeleteBitBtn", "BaPgProfileNameEdit", "BaPgProfileRenameBitBtn", "BaPgProfileNewBitBtn",
-          "BaPgProfileCopyBitBtn", "BaPgProfileDeleteBitBtn", "BaPgProfileListBox", "BaPgProfileAddBitBtn",
-          "BaPgProfileUpBitBtn", "BaPgProfileDownBitBtn", "BaPgProfileRemoveBitBtn"}},
+          "BaPgBatchDeleteBitBtn", "BaPgBatchExportBitBtn", "BaPgBatchImportBitBtn", "BaPgProfileNameEdit",
+          "BaPgProfileRenameBitBtn", "BaPgProfileNewBitBtn", "BaPgProfileCopyBitBtn", "BaPgProfileDeleteBitBtn",
+          "BaPgProfileListBox", "BaPgProfileAddBitBtn", "BaPgProfileUpBitBtn", "BaPgProfileDownBitBtn",
+          "BaPgProfileRemoveBitBtn"}},
         {1,
          "SoPgListBox",
          {"SoPgListBox", "SoPgAddDirBitBtn", "SoPgAddFileBitBtn", "SoPgMoveUpBitBtn", "SoPgMoveDownBitBtn",
