@@ -198,11 +198,11 @@ class TProfileProc {
   // Reused from file to file and line to line, so the pass allocates nothing per line.
   TFileWriter Target_;
   TFileSink FileSink_{Target_};
-  TDiffSink* Preview_ = nullptr;               // the log's, in a preview: the lines go there, not to FileSink_
-  std::string FoldersMadeBelow_;               // in a preview, where the row's run would make folders
-  TReplacingDirectory Directory_;              // where same-file mode replaced the last file
+  TDiffSink* Preview_ = nullptr;   // the log's, in a preview: the lines go there, not to FileSink_
+  std::string FoldersMadeBelow_;   // in a preview, where the row's run would make folders
+  TReplacingDirectory Directory_;  // where same-file mode replaced the last file
   std::set<std::string, std::less<>> CopiesFinishedIn_;  // directories (with their "/")
-  std::vector<TFileId> CopiesUnfinished_;      // files a copy into could not be finished
+  std::vector<TFileId> CopiesUnfinished_;                // files a copy into could not be finished
   std::optional<TargetWriter> Writer_;
   std::unique_ptr<char[]> Block_;
   std::size_t BlockRoom_ = 0;  // the size Block_ was made with
