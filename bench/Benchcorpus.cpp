@@ -36,7 +36,7 @@ constexpr std::string_view Words[] = {
     "with",    "as",       "was",      "on",      "be",      "at",     "by",      "this",    "from",
     "page",    "file",     "line",     "text",    "order",   "value",  "number",  "server",  "client",
     "request", "response", "customer", "invoice", "product", "update", "section", "content", "header",
-    "footer",  "table",    "column",   "release", "version", "error",  "warning", "config",  "default",
+    "sidebar", "table",    "column",   "release", "version", "error",  "warning", "config",  "default",
     "include", "return",   "string",   "buffer",  "index",   "result", "account", "address", "summary"};
 constexpr std::string_view ForeignWords[] = {"café",   "naïve",    "Grüße", "€12,50", "—",
                                              "日本語", "Ελληνικά", "Łódź",  "😀",      "½"};
