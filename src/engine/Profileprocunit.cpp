@@ -293,8 +293,8 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   bool done = false;
   try {
     StartFile(coding);
-    done = PassLines(source) &&
-           FinishFile(sameFile ? source : oldTarget, working.Path().empty() ? nullptr : &working, sameFile);
+    done =
+        PassLines(source) && FinishFile(sameFile ? source : oldTarget, working.Active() ? &working : nullptr, sameFile);
   } catch (...) {
     WriteLogLine(TargetErrorText);
   }
@@ -312,8 +312,9 @@ bool TProfileProc::PreviewFile(const std::string& sourcePath, const std::string&
     WriteLogLine(RegularFileExists(sourcePath) ? SourceErrorText : SourceMissingText);
     return false;
   }
+  // Same-file mode makes a working file only for a file that changes (checked at the end).
   bool created = false;
-  if (!TargetWritable(target, sameFile, source, created)) {
+  if (!sameFile && !TargetWritable(target, sameFile, source, created)) {
     WriteLogLine(TargetErrorText);
     return false;
   }
@@ -340,6 +341,10 @@ bool TProfileProc::PreviewFile(const std::string& sourcePath, const std::string&
   }
   Writer_.reset();
   if (!done) return false;
+  if (sameFile && WrittenDiffers() && !TargetWritable(target, sameFile, source, created)) {
+    WriteLogLine(TargetErrorText);
+    return false;
+  }
   LogCounts();
   // Same-file mode puts the content back only into a file the user may write, and only
   // where it changed.

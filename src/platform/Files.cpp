@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace qln {
 
@@ -51,6 +52,15 @@ void ReportFileSizeLimitAsError() {
     return true;
   }();
   (void)once;
+}
+
+// Creates a new file that nothing had the name of, mode 0600, where `pathTemplate` (absolute,
+// ending in "XXXXXX") says, and puts the name made there: its descriptor, or -1 (errno set).
+// mkostemp creates with O_EXCL: an existing name, a link included, fails.
+int MakeExclusive(std::string& pathTemplate) {
+  if (!IsAbsolutePath(pathTemplate)) return -1;
+  ReportFileSizeLimitAsError();
+  return mkostemp(pathTemplate.data(), O_CLOEXEC);
 }
 
 // Opens without blocking on a FIFO that has no other end (it is refused afterwards as
@@ -447,14 +457,25 @@ bool TFileWriter::Create(const std::string& path, std::span<const TFileId> refus
 bool TFileWriter::CreateExclusive(std::string& pathTemplate) {
   Close();
   Failed_ = false;
-  if (!IsAbsolutePath(pathTemplate)) return false;
-  ReportFileSizeLimitAsError();
-  // mkostemp creates with O_EXCL and mode 0600: an existing name, a link included, fails.
   // The file is new, so it is none of the files a writer refuses.
-  const int fd = mkostemp(pathTemplate.data(), O_CLOEXEC);
+  const int fd = MakeExclusive(pathTemplate);
   if (fd < 0) return false;
   Id_ = TFileId{};
   return Open(fd);
+}
+
+void TFileWriter::CreateLater(std::function<int()> make) {
+  Close();
+  Failed_ = false;
+  Id_ = TFileId{};
+  Open(-1);
+  Make_ = std::move(make);
+}
+
+bool TFileWriter::MakeNow() {
+  Fd_ = std::exchange(Make_, nullptr)();
+  if (Fd_ < 0) Failed_ = true;
+  return !Failed_;
 }
 
 bool TFileWriter::Open(int fd) {
@@ -466,13 +487,14 @@ bool TFileWriter::Open(int fd) {
 }
 
 bool TFileWriter::Flush() {
+  if (Make_) MakeNow();
   if (Used_ > 0 && !Failed_ && !WriteAll(Fd_, Buffer_, Used_)) Failed_ = true;
   Used_ = 0;
   return !Failed_;
 }
 
 bool TFileWriter::WriteSlow(std::string_view bytes) {
-  if (Fd_ < 0) {
+  if (!IsOpen()) {
     Failed_ = true;
     return false;
   }
@@ -487,9 +509,9 @@ bool TFileWriter::WriteSlow(std::string_view bytes) {
 }
 
 bool TFileWriter::Close() {
-  if (Fd_ < 0) return !Failed_;
+  if (!IsOpen()) return !Failed_;
   Flush();
-  if (::close(Fd_) != 0) Failed_ = true;
+  if (Fd_ >= 0 && ::close(Fd_) != 0) Failed_ = true;
   Fd_ = -1;
   Room_ = 0;
   return !Failed_;
@@ -498,6 +520,7 @@ bool TFileWriter::Close() {
 void TFileWriter::Discard() {
   if (Fd_ >= 0) ::close(Fd_);
   Fd_ = -1;
+  Make_ = nullptr;
   Used_ = 0;
   Room_ = 0;
 }
@@ -525,22 +548,30 @@ bool TWorkingFile::Create(const std::string& sourcePath, TFileReader& source, TF
     }
     if (source.Status().st_nlink > 1 && !TakeTurn(source)) return false;
   }
-  std::string path = WorkingTemplate(Final_, NAME_MAX);
-  if (!writer.CreateExclusive(path)) {
-    // A file system with shorter names than usual.
-    const long limit =
-        errno == ENAMETOOLONG ? pathconf(Final_.substr(0, Final_.rfind('/') + 1).c_str(), _PC_NAME_MAX) : -1;
-    if (limit <= 0 || static_cast<std::size_t>(limit) >= NAME_MAX) return false;
-    path = WorkingTemplate(Final_, static_cast<std::size_t>(limit));
-    if (!writer.CreateExclusive(path)) return false;
-  }
   Writer_ = &writer;
-  Path_ = std::move(path);
+  writer.CreateLater([this] { return Make(); });
   return true;
 }
 
+int TWorkingFile::Make() {
+  std::string path = WorkingTemplate(Final_, NAME_MAX);
+  int fd = MakeExclusive(path);
+  if (fd < 0) {
+    // A file system with shorter names than usual.
+    const long limit =
+        errno == ENAMETOOLONG ? pathconf(Final_.substr(0, Final_.rfind('/') + 1).c_str(), _PC_NAME_MAX) : -1;
+    if (limit <= 0 || static_cast<std::size_t>(limit) >= NAME_MAX) return -1;
+    path = WorkingTemplate(Final_, static_cast<std::size_t>(limit));
+    fd = MakeExclusive(path);
+    if (fd < 0) return -1;
+  }
+  Path_ = std::move(path);
+  return fd;
+}
+
 bool TWorkingFile::Replace(TFileReader& source) {
-  if (Path_.empty() || !Writer_->Flush()) return false;
+  // The flush makes the working file where everything written still sits in the buffer.
+  if (!Writer_ || !Writer_->Flush()) return false;
   if (New_)
     return fchmod(Writer_->Descriptor(), 0666 & ~CurrentUmask()) == 0 && Writer_->Close() && PutInPlace(nullptr);
   const struct stat& st = source.Status();
@@ -591,7 +622,10 @@ bool TWorkingFile::ReplaceIn(TReplacingDirectory& directories, TFileReader* sour
   const std::string working = directory >= 0 ? Path_.substr(Path_.rfind('/') + 1) : Path_;
   // A new file's rename checks its name itself.
   const bool replaced = source ? ReplaceRead(at, working, name, *source, read) : RenameToFreeName(at, working, name);
-  if (replaced) Path_.clear();
+  if (replaced) {
+    Path_.clear();
+    Writer_ = nullptr;
+  }
   return replaced;
 }
 
@@ -625,6 +659,7 @@ bool TWorkingFile::CopyBack(const TFileReader& source) {
   if (outcome == TCopyOutcome::Failed) return false;
   // Done, the working file is gone; failed half way, it stays for the copy to be finished.
   Writer_->Discard();
+  Writer_ = nullptr;
   Path_.clear();
   return outcome == TCopyOutcome::Done;
 }
@@ -842,9 +877,10 @@ std::string DescribeCopy(const TFinishedCopy& copy) {
 }
 
 void TWorkingFile::Remove() {
-  if (Path_.empty()) return;
+  if (!Writer_) return;
   Writer_->Discard();
-  ::unlink(Path_.c_str());
+  Writer_ = nullptr;
+  if (!Path_.empty()) ::unlink(Path_.c_str());
   Path_.clear();
 }
 

@@ -96,6 +96,11 @@ class TFileWriter {
   // holds the name made afterwards. Never opens what already has the name, not even a
   // link. False (errno set) when it cannot be made.
   bool CreateExclusive(std::string& pathTemplate);
+  // Makes the file only when its first bytes go out (at the first flush, or at Close):
+  // `make` creates it and returns its descriptor, or -1 (errno set), which fails the
+  // writer as a failed write does. Until then nothing of it exists, and Discard leaves
+  // nothing behind.
+  void CreateLater(std::function<int()> make);
   // Buffered; false once any write has failed, and for a writer that is not open.
   bool Write(std::string_view bytes) {
     if (bytes.size() < Room_ - Used_) {
@@ -120,15 +125,17 @@ class TFileWriter {
   bool Close();
   // Closes without writing out what is buffered, for a file that is given up.
   void Discard();
-  bool IsOpen() const { return Fd_ >= 0; }
+  bool IsOpen() const { return Fd_ >= 0 || Make_ != nullptr; }
   bool Failed() const { return Failed_; }
-  // The file as Create found it (not known after CreateExclusive, whose file is new); a
-  // descriptor for attributes while it is open.
+  // The file as Create found it (not known after CreateExclusive or CreateLater, whose
+  // file is new); a descriptor for attributes while it is open (once it is made).
   TFileId Id() const { return Id_; }
   int Descriptor() const { return Fd_; }
 
  private:
   bool Open(int fd);
+  // Makes the file CreateLater put off; false (failed) when it cannot be made.
+  bool MakeNow();
   bool WriteSlow(std::string_view bytes);
   // Copies into the buffer, which has room. Most pieces of a line are short: they are
   // copied here in a few moves of 8 or 16 bytes, without a call.
@@ -165,6 +172,7 @@ class TFileWriter {
   int Fd_ = -1;
   TFileId Id_;
   bool Failed_ = false;
+  std::function<int()> Make_;  // set while the file is still to be made
   char* Buffer_ = nullptr;
   std::size_t Used_ = 0;
   // The buffer's size while the file is open, 0 otherwise (so every write takes the slow path).
@@ -259,8 +267,11 @@ class TWorkingFile {
   // Opens `writer` on a new working file for the source `sourcePath`, open as `source`
   // by OpenForRewriting. A file with several names is taken once other runs have finished
   // with it, and once a copy into it that a killed run left is finished (the source then
-  // knows its new status). False (nothing made) when it cannot be created there, or such
-  // a copy cannot be finished.
+  // knows its new status). False (nothing made) when the source may not be rewritten, or
+  // such a copy cannot be finished. The working file itself is made only when the writer
+  // first writes out (CreateLater): a result that the caller drops before then, such as
+  // one that is the source's own content, leaves its directory untouched. Where it cannot
+  // be made the writer fails.
   // A `source` that is not open stands for a file that does not exist yet (a new target):
   // the working file goes beside the name, or, where OpenForRewriting found the name a
   // link that leads to nothing yet, where the link finally leads.
@@ -281,8 +292,10 @@ class TWorkingFile {
   // Removes the working file unless it took the source's place; what the writer still
   // holds is not written.
   void Remove();
-  // The working file's path while there is one.
+  // The working file's path while there is one (once the writer made it).
   const std::string& Path() const { return Path_; }
+  // Create succeeded, and the result has neither taken the file's place nor been removed.
+  bool Active() const { return Writer_ != nullptr; }
 
   // Runs before the replacement's second try, in the directory opened afresh: a test's
   // way to change the directory in between.
@@ -294,6 +307,8 @@ class TWorkingFile {
   // the file system has no locks they do not), and a copy into it that a killed run left
   // in its directory is finished first. False when such a copy cannot be finished.
   bool TakeTurn(TFileReader& source);
+  // Makes the working file beside Final_ (for the writer's CreateLater): its descriptor, or -1.
+  int Make();
   // The copy into a file with several names (CopyIntoFile): failed half way, the working
   // file stays for the copy to be finished later.
   bool CopyBack(const TFileReader& source);

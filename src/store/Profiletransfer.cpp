@@ -243,8 +243,9 @@ bool ReadDocumentFile(const std::string& path, std::string& text, std::string& e
 bool WriteDocumentFile(const std::string& path, const std::string& text, std::string& error) {
   TFileReader earlier;
   earlier.OpenForRewriting(path);
-  TWorkingFile working;
+  // The working file goes first, taking with it what the writer holds.
   TFileWriter writer;
+  TWorkingFile working;
   if (!working.Create(path, earlier, writer) || !writer.Write(text) || !working.Replace(earlier)) {
     error = std::strerror(errno);
     return false;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,37 @@ std::string Marked(const std::string& text, int times) {
   }
   return marked;
 }
+
+// Watches folders for names made, removed or renamed to in them, as tools that watch
+// folders see them.
+class TFolderWatch {
+ public:
+  explicit TFolderWatch(const std::vector<std::string>& folders) : Fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const std::string& folder : folders)
+      Folders_[inotify_add_watch(Fd_, folder.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_TO)] = folder;
+  }
+  ~TFolderWatch() { close(Fd_); }
+  TFolderWatch(const TFolderWatch&) = delete;
+  TFolderWatch& operator=(const TFolderWatch&) = delete;
+
+  bool Watching() const { return Fd_ >= 0 && !Folders_.contains(-1); }
+  // Each name seen since the last call, as its folder, "/" and the name.
+  std::vector<std::string> Seen() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char events[65536];
+    for (ssize_t size; (size = read(Fd_, events, sizeof events)) > 0;)
+      for (ssize_t at = 0; at < size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0) names.push_back(Folders_[event->wd] + "/" + event->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    return names;
+  }
+
+ private:
+  int Fd_;
+  std::map<int, std::string> Folders_;
+};
 
 // qln installed beside a qln.dat, with same-file profiles that put "X" at the start of
 // every line of their files.
@@ -115,10 +147,11 @@ TEST_F(SamefileTest, PlantedNamesAreNeverWrittenThrough) {
 }
 
 // A file whose result is its own content, byte for byte, is left alone: not replaced, so
-// its inode and times stay and tools that watch them see only the files that changed.
-// The log tells of every file as before, and a file that may not be written is no failure
-// where nothing is to be written. Here a tenth of the files of a tree hold the text that
-// changes; the others are of every shape the pass keeps as read.
+// its inode and times stay and tools that watch them see only the files that changed;
+// not even a working file comes and goes beside it. The log tells of every file as
+// before, and a file that may not be written is no failure where nothing is to be
+// written. Here a tenth of the files of a tree hold the text that changes; the others are
+// of every shape the pass keeps as read.
 TEST_F(SamefileTest, UnchangedFilesOfATreeAreLeftAlone) {
   const std::string site = Dir / "site";
   const std::vector<std::string> shapes{
@@ -139,7 +172,7 @@ TEST_F(SamefileTest, UnchangedFilesOfATreeAreLeftAlone) {
   // A file that may not be written needs no writing either.
   ASSERT_EQ(chmod((site + "/page3").c_str(), 0444), 0);
   // Old times, so that a file written now could not keep them.
-  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  const timespec old[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
   std::map<std::string, std::pair<ino_t, timespec>> before;
   for (const std::string& name : files) {
     ASSERT_EQ(utimensat(AT_FDCWD, (site + "/" + name).c_str(), old, 0), 0);
@@ -147,21 +180,36 @@ TEST_F(SamefileTest, UnchangedFilesOfATreeAreLeftAlone) {
     ASSERT_EQ(stat((site + "/" + name).c_str(), &st), 0);
     before[name] = {st.st_ino, st.st_ctim};
   }
+  TFolderWatch watch({site, site + "/a", site + "/a/b"});
+  ASSERT_TRUE(watch.Watching());
 
   const test::TRunResult result = test::RunProgram(Qln, Args("Tree", Dir / "run.log"));
   ASSERT_EQ(result.ExitStatus, 0) << ReadFile(Dir / "run.log");
+  // Each name seen belongs to a file that changed: its working file, or its own name
+  // that the working file was renamed to.
+  std::vector<std::string> seen;
+  for (std::string name : watch.Seen()) {
+    name.erase(0, site.size() + 1);
+    const std::size_t nameStart = name.rfind('/') + 1;
+    if (name[nameStart] == '.')
+      name = name.substr(0, nameStart) + name.substr(nameStart + 1, name.rfind('~') - nameStart - 1);
+    seen.push_back(name);
+  }
   std::vector<std::string> touched;
   for (const std::string& name : files) {
     struct stat st {};
     ASSERT_EQ(stat((site + "/" + name).c_str(), &st), 0);
     const bool same = st.st_ino == before[name].first && st.st_mtim.tv_sec == old[1].tv_sec &&
-                      st.st_ctim.tv_sec == before[name].second.tv_sec &&
+                      st.st_mtim.tv_nsec == old[1].tv_nsec && st.st_ctim.tv_sec == before[name].second.tv_sec &&
                       st.st_ctim.tv_nsec == before[name].second.tv_nsec;
     if (!same) touched.push_back(name);
   }
   std::sort(changing.begin(), changing.end());
   std::sort(touched.begin(), touched.end());
   EXPECT_EQ(touched, changing);
+  std::sort(seen.begin(), seen.end());
+  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  EXPECT_EQ(seen, changing);
   for (const std::string& name : changing) EXPECT_EQ(ReadFile(site + "/" + name), "a FOO here\r\n");
   const std::string log = ReadFile(Dir / "run.log");
   for (const std::string& name : files) EXPECT_NE(log.find("SOURCE: " + site + "/" + name + "\r\n"), std::string::npos);

@@ -549,7 +549,9 @@ struct TCountsWatch : TLogMemo {
 TEST_F(ProfileprocTest, WorkingFileIsPrivateWhileWritten) {
   LoadForFiles();
   const std::string source = Dir / "report.txt";
-  WriteFile(source, "a\nb\n");
+  // The last byte is no UTF-8 and is written as U+FFFD: only a file that changes gets a
+  // working file.
+  WriteFile(source, "a\nb\xFF\n");
   ASSERT_EQ(chmod(source.c_str(), 0664), 0);
   const mode_t umaskWas = umask(0);
   TCountsWatch watch;

@@ -301,6 +301,40 @@ TEST(Files, WorkingFileIsANewHiddenFileOnlyItsOwnerMayRead) {
   EXPECT_EQ(Listing(dir.Path()), before);
 }
 
+// The working file comes to be when the writer first writes out: a result dropped before
+// then leaves the directory as it was. Where it cannot be made then (its folder went),
+// the writer fails and the source stays.
+TEST(Files, WorkingFileIsMadeAtTheFirstWriteOut) {
+  TTempDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  const std::string source = dir / "sub/notes.txt";
+  WriteFile(source, OldContent);
+  {
+    TFileReader reader;
+    TFileWriter writer;
+    TWorkingFile working;
+    ASSERT_TRUE(reader.OpenForRewriting(source) && working.Create(source, reader, writer));
+    EXPECT_TRUE(writer.Write("new"));
+    EXPECT_EQ(Listing(dir / "sub"), std::vector<std::string>{"notes.txt"});
+    working.Remove();
+    EXPECT_TRUE(writer.Close());
+  }
+  EXPECT_EQ(Listing(dir / "sub"), std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(ReadFile(source), OldContent);
+
+  TFileReader reader;
+  TFileWriter writer;
+  TWorkingFile working;
+  ASSERT_TRUE(reader.OpenForRewriting(source) && working.Create(source, reader, writer));
+  std::filesystem::rename(dir / "sub", dir / "moved");
+  EXPECT_TRUE(writer.Write("new"));
+  EXPECT_FALSE(writer.Flush());
+  EXPECT_TRUE(writer.Failed());
+  EXPECT_FALSE(working.Replace(reader));
+  EXPECT_EQ(Listing(dir / "moved"), std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(ReadFile(dir / "moved/notes.txt"), OldContent);
+}
+
 TEST(Files, WorkingFileNameStaysWithinTheNameLimit) {
   TTempDir dir;
   // 126 two-byte characters and one more byte: the name is cut where a character begins.
