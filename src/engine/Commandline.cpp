@@ -7,6 +7,7 @@
 #include <exception>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,23 +166,47 @@ int WithSettings(std::FILE* err, TWork&& work) {
   return ExitRunFailed;
 }
 
-// --export /b:NAME or /p:NAME: the document on `out`.
-int Export(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out, std::FILE* err) {
-  std::string batchName, profileName, logFileName;
-  const TParamsResult parsed = ParseParams(CommandTextFromArguments(argc, argv), batchName, profileName, logFileName);
+// The batch or profile that an option's arguments name.
+struct TNamed {
+  bool IsBatch = false;
+  std::string Name;
+  std::string LogFileName;  // a /l: given with it
+};
+
+// Reads the one batch or profile that the arguments (`argv[0]` the option) name, and a
+// /l: given with it. A usage error is said on `err`, as `usage` where the arguments are
+// not one name, and gives the exit status.
+std::optional<int> ReadSingleName(int argc, const char* const* argv, std::string_view usage, TNamed& named,
+                                  std::FILE* err) {
+  std::string batchName, profileName;
+  const TParamsResult parsed =
+      ParseParams(CommandTextFromArguments(argc, argv), batchName, profileName, named.LogFileName);
   if (parsed == TParamsResult::OnlyOneName) {
     Say(err, {OnlyOneNameText, "\n"});
     return ExitUsage;
   }
-  if (parsed != TParamsResult::Run || !logFileName.empty() || (batchName.empty() && profileName.empty())) {
-    Say(err, {"qln: --export needs one /b:NAME or /p:NAME and nothing else\n"});
+  if (parsed != TParamsResult::Run || (batchName.empty() && profileName.empty())) {
+    Say(err, {usage, "\n"});
+    return ExitUsage;
+  }
+  named.IsBatch = !batchName.empty();
+  named.Name = named.IsBatch ? batchName : profileName;
+  return std::nullopt;
+}
+
+// --export /b:NAME or /p:NAME: the document on `out`.
+int Export(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out, std::FILE* err) {
+  constexpr std::string_view usage = "qln: --export needs one /b:NAME or /p:NAME and nothing else";
+  TNamed named;
+  if (const std::optional<int> refused = ReadSingleName(argc, argv, usage, named, err)) return *refused;
+  if (!named.LogFileName.empty()) {
+    Say(err, {usage, "\n"});
     return ExitUsage;
   }
   return WithSettings(err, [&] {
     TProfileDocument document;
     std::string text, error;
-    const bool isBatch = !batchName.empty();
-    const bool read = ReadForExport(query, isBatch, isBatch ? batchName : profileName, document, error);
+    const bool read = ReadForExport(query, named.IsBatch, named.Name, document, error);
     query.Close();
     if (!read || !WriteProfileDocument(document, text, error)) {
       Say(err, {"qln: cannot export: ", error, "\n"});
@@ -243,29 +268,21 @@ TLogMemo PreviewFailures(std::FILE* err, std::string& source) {
 // `qln --preview` and a batch or profile: the run's files are passed as it would pass
 // them, and what it would write goes to `out` as a unified diff; nothing is written.
 int Preview(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out, std::FILE* err) {
-  std::string batchName, profileName, logFileName;
-  const TParamsResult parsed = ParseParams(CommandTextFromArguments(argc, argv), batchName, profileName, logFileName);
-  if (parsed == TParamsResult::OnlyOneName) {
-    Say(err, {OnlyOneNameText, "\n"});
-    return ExitUsage;
-  }
-  if (parsed != TParamsResult::Run || (batchName.empty() && profileName.empty())) {
-    Say(err, {"qln --preview: ", ParamsSyntaxText, "\n"});
-    return ExitUsage;
-  }
-  if (!logFileName.empty()) {
+  TNamed named;
+  if (const std::optional<int> refused =
+          ReadSingleName(argc, argv, std::string("qln --preview: ") + ParamsSyntaxText, named, err))
+    return *refused;
+  if (!named.LogFileName.empty()) {
     Say(err, {"qln: a preview writes no log: /l: is refused\n"});
     return ExitUsage;
   }
   TStopRequest stop;
   const TStopSignals signals(stop);
   if (!SettingsReady(err)) return ExitRunFailed;
-  const bool isBatch = !batchName.empty();
   TDiffSink diff([out](std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); });
   std::string source;
   const TLogMemo failures = PreviewFailures(err, source);
-  bool ok = RunBatchProfile(false, isBatch, 0, isBatch ? batchName : profileName, &query, &failures, "", nullptr, &stop,
-                            nullptr, &diff);
+  bool ok = RunBatchProfile(false, named.IsBatch, 0, named.Name, &query, &failures, "", nullptr, &stop, nullptr, &diff);
   query.Close();
   if (std::fflush(out) != 0 || std::ferror(out)) {
     Say(err, {"qln: cannot write the preview\n"});

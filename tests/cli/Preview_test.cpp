@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Paramparseunit.h"
 #include "gtest/gtest.h"
 #include "platform/Codepage.h"
 #include "support/Linerules.h"
@@ -262,12 +263,20 @@ TEST_F(PreviewTest, FailuresAndExitStatusesAreTheRunsOwn) {
   const test::TRunResult unknown = Preview("/p:Nobody");
   EXPECT_EQ(unknown.ExitStatus, Run("/p:Nobody"));
   EXPECT_EQ(unknown.Stderr, "qln: Profile name no exist.\nPreview: 0 files would change, 0 lines modified.\n");
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--preview"},
-                                               {"--preview", "/x:Rules"},
-                                               {"--preview", "/p:Rules", "/b:Rules"},
-                                               {"--preview", "/p:Rules", "/l:" + Dir / "preview.log"}}) {
-    const test::TRunResult refused = test::RunProgram(Qln, args);
-    EXPECT_EQ(refused.ExitStatus, 2) << args.back();
+  const std::string usage = std::string("qln --preview: ") + ParamsSyntaxText + "\n";
+  const struct {
+    std::vector<std::string> Args;
+    std::string Stderr;
+  } refusals[] = {
+      {{"--preview"}, usage},
+      {{"--preview", "/x:Rules"}, usage},
+      {{"--preview", "/p:Rules", "/b:Rules"}, std::string(OnlyOneNameText) + "\n"},
+      {{"--preview", "/p:Rules", "/l:" + Dir / "preview.log"}, "qln: a preview writes no log: /l: is refused\n"},
+  };
+  for (const auto& c : refusals) {
+    const test::TRunResult refused = test::RunProgram(Qln, c.Args);
+    EXPECT_EQ(refused.ExitStatus, 2) << c.Args.back();
+    EXPECT_EQ(refused.Stderr, c.Stderr) << c.Args.back();
     EXPECT_EQ(refused.Stdout, "");
   }
   EXPECT_FALSE(test::Exists(Dir / "preview.log"));
