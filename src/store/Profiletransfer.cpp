@@ -182,9 +182,13 @@ bool ImportDocument(TMainDataModule& store, const TProfileDocument& document, bo
 }
 
 std::string DocumentErrorText(const std::string& file, const TDocumentError& error) {
-  const std::string place =
-      error.Line > 0 ? ":" + std::to_string(error.Line) + ":" + std::to_string(error.Column) : std::string();
-  return file + place + ": " + error.Message;
+  std::string text = file;
+  if (error.Line > 0) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) at -O2 about a
+    // character string put in front of a temporary one.
+    text.append(":").append(std::to_string(error.Line)).append(":").append(std::to_string(error.Column));
+  }
+  return text.append(": ").append(error.Message);
 }
 
 bool ExportToFile(TSqlQuery& query, bool isBatch, const std::string& name, const std::string& path,
