@@ -415,6 +415,7 @@ std::ptrdiff_t TFileReader::Read(char* buffer, std::size_t size) {
   for (;;) {
     ssize_t n = ::read(Fd_, buffer, size);
     if (n >= 0) {
+      if (Tee && n > 0) Tee->Write({buffer, static_cast<std::size_t>(n)});
       Position_ += n;
       Ended_ = static_cast<std::size_t>(n) < size && Position_ == Status_.st_size;
       return n;
@@ -488,7 +489,10 @@ bool TFileWriter::Open(int fd) {
 
 bool TFileWriter::Flush() {
   if (Make_) MakeNow();
-  if (Used_ > 0 && !Failed_ && !WriteAll(Fd_, Buffer_, Used_)) Failed_ = true;
+  if (Used_ > 0 && !Failed_) {
+    if (Hash) Hash->Update({Buffer_, Used_});
+    if (!WriteAll(Fd_, Buffer_, Used_)) Failed_ = true;
+  }
   Used_ = 0;
   return !Failed_;
 }
@@ -500,6 +504,7 @@ bool TFileWriter::WriteSlow(std::string_view bytes) {
   }
   if (!Flush()) return false;
   if (bytes.size() >= Capacity_) {
+    if (Hash) Hash->Update(bytes);
     if (!WriteAll(Fd_, bytes.data(), bytes.size())) Failed_ = true;
     return !Failed_;
   }
@@ -668,6 +673,10 @@ bool CopyFileInto(const std::string& from, int to) {
   TDescriptor source{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
   return source.Fd >= 0 && CopyBytes(source.Fd, to) >= 0;
 }
+
+bool CopyContentInto(int from, int to) { return CopyBytes(from, to) >= 0; }
+
+bool CopyFileAttributes(int from, int to) { return CopyAttributes(from, to); }
 
 // ---- copies into a file's own inode ----
 

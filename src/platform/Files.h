@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Contenthash.h"
+
 namespace qln {
 
 // The identity of a file, independent of the name it was reached by.
@@ -33,6 +35,8 @@ bool SameFile(const std::string& one, const std::string& other);
 // A write to a pipe whose reader has gone fails (EPIPE) instead of ending the process by
 // SIGPIPE, so an unattended run reports it like any failed write. Once, at the start.
 void ReportBrokenPipeAsError();
+
+class TFileWriter;
 
 // Whether the running user may write a file, as far as opening it told.
 enum class TWritable { Yes, No, Unknown };
@@ -67,6 +71,10 @@ class TFileReader {
   bool NameIsLink() const { return NameIsLink_; }
   TWritable Writable() const { return Writable_; }
   void Close();
+
+  // When set, every block read is written here too: a copy of the file made on the way,
+  // without a second read.
+  TFileWriter* Tee = nullptr;
 
  private:
   bool OpenWith(const std::string& path, int flags);
@@ -132,6 +140,10 @@ class TFileWriter {
   TFileId Id() const { return Id_; }
   int Descriptor() const { return Fd_; }
 
+  // When set, takes every byte as it goes out to the file: the content's hash, without a
+  // second read.
+  TContentHash* Hash = nullptr;
+
  private:
   bool Open(int fd);
   // Makes the file CreateLater put off; false (failed) when it cannot be made.
@@ -184,6 +196,12 @@ bool DeleteFile(const std::string& path);
 // Writes the whole content of the file at `from` into the open descriptor `to`, from the
 // start of both; false when `from` cannot be opened or a read or write failed.
 bool CopyFileInto(const std::string& from, int to);
+// The same from the open descriptor `from`, whose position is left alone.
+bool CopyContentInto(int from, int to);
+
+// Gives the open file `to` the extended attributes of the open file `from` (ACLs among
+// them) and only those; a right or support that is missing skips an attribute.
+bool CopyFileAttributes(int from, int to);
 
 // ---- copies into a file's own inode ----
 //
@@ -296,6 +314,8 @@ class TWorkingFile {
   const std::string& Path() const { return Path_; }
   // Create succeeded, and the result has neither taken the file's place nor been removed.
   bool Active() const { return Writer_ != nullptr; }
+  // After Create: the file it replaces, where the name given finally leads.
+  const std::string& FinalPath() const { return Final_; }
 
   // Runs before the replacement's second try, in the directory opened afresh: a test's
   // way to change the directory in between.

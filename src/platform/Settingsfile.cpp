@@ -41,6 +41,14 @@ std::string HomeDirectory() {
   return {};
 }
 
+// The base directory an XDG variable names when it is absolute, else `home` + `fallback`
+// (with its "/"); empty when neither is absolute.
+std::string XdgBase(const char* variable, const std::string& home, const char* fallback) {
+  if (variable && variable[0] == '/') return WithSlash(variable);
+  if (!home.empty() && home[0] == '/') return WithSlash(home) + fallback;
+  return {};
+}
+
 // `what` and the reason of the failure that set errno.
 std::string Failure(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -154,14 +162,28 @@ std::string SettingsDatabasePath() {
 }
 
 std::string PerUserDatabasePath(const char* xdgDataHome, const std::string& home) {
-  std::string dataHome;
-  if (xdgDataHome && xdgDataHome[0] == '/')
-    dataHome = WithSlash(xdgDataHome);
-  else if (!home.empty() && home[0] == '/')
-    dataHome = WithSlash(home) + ".local/share/";
-  else
-    return {};
-  return dataHome + "quillon/qln.dat";
+  const std::string dataHome = XdgBase(xdgDataHome, home, ".local/share/");
+  return dataHome.empty() ? dataHome : dataHome + "quillon/qln.dat";
+}
+
+std::string HistoryDirectoryPath() {
+  if (RegularFileExists(BesideExecutable())) return ExecutableDirectory() + "history/";
+  return PerUserHistoryPath(std::getenv("XDG_STATE_HOME"), HomeDirectory());
+}
+
+std::string PerUserHistoryPath(const char* xdgStateHome, const std::string& home) {
+  const std::string stateHome = XdgBase(xdgStateHome, home, ".local/state/");
+  return stateHome.empty() ? stateHome : stateHome + "quillon/history/";
+}
+
+bool PrepareHistoryDirectory(const std::string& directory, std::string& message) {
+  std::string failure;
+  if (!IsAbsolutePath(directory))
+    failure = "no home directory is known to keep it in";
+  else if (MakeSafeDirectories(directory.substr(0, directory.find_last_not_of('/') + 1), failure))
+    return true;
+  message = "cannot use the history directory " + directory + ": " + failure;
+  return false;
 }
 
 std::string DeliveredDatabasePath(const std::string& executableDirectory) {

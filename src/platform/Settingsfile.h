@@ -35,6 +35,20 @@ using TDatabaseCheck = std::function<std::string(const std::string& path)>;
 // names the path (and the reason).
 bool PrepareSettingsDatabase(std::string& message, const TDatabaseCheck& deliveredCheck = {});
 
+// The directory of the run history (with its "/"): history/ beside the executable in the
+// portable layout (a qln.dat there), else the user's own below `XDG_STATE_HOME`.
+std::string HistoryDirectoryPath();
+
+// The per-user history directory below `xdgStateHome` (may be null), as PerUserDatabasePath
+// finds the database: $XDG_STATE_HOME/quillon/history/, by default
+// `home`/.local/state/quillon/history/; empty when `home` is not absolute.
+std::string PerUserHistoryPath(const char* xdgStateHome, const std::string& home);
+
+// Makes the history directory `directory` and the missing ones on the way to it (mode 0700),
+// and refuses it under the rules that keep the settings database the user's own. False
+// with a one-line message that names the path and the reason.
+bool PrepareHistoryDirectory(const std::string& directory, std::string& message);
+
 // Whether the settings database at `path` is opened through a link: only one of the
 // user's own is followed.
 bool FollowSettingsLink(const std::string& path);

@@ -3,7 +3,10 @@
 
 #include "platform/Settingsfile.h"
 
+#include <sys/stat.h>
+
 #include "gtest/gtest.h"
+#include "support/Testsupport.h"
 
 namespace qln {
 namespace {
@@ -27,6 +30,39 @@ TEST(Settingsfile, PerUserDatabaseFollowsXdgDataHome) {
       {"relative home", "", "ann", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(PerUserDatabasePath(c.XdgDataHome, c.Home), c.Expected) << c.Name;
+}
+
+TEST(Settingsfile, PerUserHistoryFollowsXdgStateHome) {
+  const struct {
+    const char* XdgStateHome;
+    std::string Home;
+    std::string Expected;
+  } cases[] = {
+      {nullptr, "/home/ann", "/home/ann/.local/state/quillon/history/"},
+      {"/state/ann", "/home/ann", "/state/ann/quillon/history/"},
+      {"/state/ann/", "", "/state/ann/quillon/history/"},
+      {"", "/home/ann", "/home/ann/.local/state/quillon/history/"},
+      {"state", "/home/ann", "/home/ann/.local/state/quillon/history/"},
+      {nullptr, "", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PerUserHistoryPath(c.XdgStateHome, c.Home), c.Expected) << (c.XdgStateHome ? c.XdgStateHome : "unset");
+}
+
+// The history directory is made private, and refused where others may change what it holds.
+TEST(Settingsfile, HistoryDirectoryIsMadePrivateAndRefusedWhereOthersMayWrite) {
+  test::TTempDir dir;
+  std::string message;
+  const std::string history = dir / "state/quillon/history/";
+  ASSERT_TRUE(PrepareHistoryDirectory(history, message)) << message;
+  struct stat st;
+  ASSERT_EQ(stat(history.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(chmod((dir / "state/quillon").c_str(), 0777), 0);
+  EXPECT_FALSE(PrepareHistoryDirectory(history, message));
+  EXPECT_NE(message.find("refused the directory " + dir / "state/quillon: others may write to it"), std::string::npos)
+      << message;
+  EXPECT_FALSE(PrepareHistoryDirectory("relative/history/", message));
 }
 
 TEST(Settingsfile, DeliveredDatabaseLiesInTheInstallationsDataDirectory) {
