@@ -4,8 +4,8 @@
 #   bench/bench.sh [SIZE_MIB] [RUNS]      (defaults: 1024 and 5)
 #   IPB_MIB=N bench/bench.sh ...          (the sample for instructions per byte, default 16)
 #   JOBS="dense every" bench/bench.sh ... (only these jobs: startup copy replace append every
-#                                          dense cyrillic ansi pages tree utf16 preview batch,
-#                                          the default all)
+#                                          dense cyrillic ansi pages tree utf16 preview batch
+#                                          history, the default all)
 #
 # Builds a Release qln in build-bench (scripts/setup.sh installs what is missing; the
 # `time` and `valgrind` packages are installed when missing), makes the corpora in a
@@ -31,6 +31,13 @@
 # the profiles), and the window (offscreen) opening it and showing its list within 1 s; the
 # preview of a change of few lines at most 1.2 times the run's time and at most 1 MB more
 # memory than the run. Job 3 runs at least 9 times.
+#
+# Every job but the history job runs with the run history off (QLN_HISTORY=off), as qln ran
+# before it had one. The history job times job 3 with the history on against job 3 without
+# (at most 1.15 times), the replacement of job 1 in same-file mode on one file of SIZE_MIB
+# on the history's file system with and without (at most 1.03 times), and job 3 on a tmpfs
+# (/dev/shm), whose old contents the history must copy to its own file system, with and
+# without (shown, no target). The history lies in the work directory, beside the copy of qln.
 #
 # Each job is a function; a further comparison adds a function and a line in main.
 set -euo pipefail
@@ -445,6 +452,58 @@ bench_pages() {
   drop_outputs
 }
 
+# with_history KEY TARGET PROFILE: one run of PROFILE with the run history on, into TARGET/.
+# without_history KEY TARGET PROFILE: the same with the history off.
+with_history() { measure "$1" "$2" /dev/null env -u QLN_HISTORY "$qln_exe" "/p:$3" "$qln_log"; }
+without_history() { measure "$1" "$2" /dev/null "$qln_exe" "/p:$3" "$qln_log"; }
+
+# history_pair KEY TARGET PROFILE RUNS LIMIT TITLE...: PROFILE into TARGET/ (made afresh from
+# $fresh_from) with the history and without, RUNS times each in turns; the ratio, held to
+# LIMIT where one is given.
+history_pair() {
+  local key=$1 target=$2 name=$3 count=$4 limit=$5 total_mb
+  shift 5
+  rm -rf "$work/qln/history"
+  time_on() { with_history "$key.on" "$target" "$name"; }
+  time_off() { without_history "$key.off" "$target" "$name"; }
+  in_turns "$count" time_on time_off
+  total_mb=$(du -sm --apparent-size "$fresh_from" | cut -f1)
+  echo "$*"
+  report "$key.on" "history" "$total_mb"
+  report "$key.off" "no history" "$total_mb"
+  ratio "with / without history" "$key.on" "$key.off" "$limit"
+  check_peak "$key.on"
+  echo "  history kept: $(du -sm "$work/qln/history" | cut -f1) MiB in $(find "$work/qln/history" -type f | wc -l) files"
+  rm -rf "$target" "$work/qln/history"
+}
+
+bench_history() {
+  local page_runs=$((runs < 9 ? 9 : runs)) shm
+  warm=""
+  fresh_from=$work/pages
+  history_pair pages "$work/pages.qln/" Pages "$page_runs" 1.15 \
+    "History A: job 3 ($dir_files files of about $dir_file_kb KiB, each back into itself) with the run history and without"
+  mkdir "$work/big"
+  cp "$work/text.txt" "$work/big/text.txt"
+  fresh_from=$work/big
+  warm=$work/big/text.txt
+  profile "$work/qln" samefile Big "$work/big.qln/" - "$pattern" "$replacement"
+  history_pair big "$work/big.qln/" Big "$runs" 1.03 \
+    "History B: job 1's replacement on $size_mb MiB back into the file itself, on the history's file system"
+  rm -rf "$work/big"
+  warm=""
+  if shm=$(mktemp -d /dev/shm/qln-bench-XXXXXX 2>/dev/null); then
+    fresh_from=$work/pages
+    profile "$work/qln" samefile ShmPages "$shm/pages/" - "$pattern" "$replacement"
+    history_pair shm "$shm/pages/" ShmPages "$page_runs" "" \
+      "History C: job 3 on a tmpfs, its old contents copied to the history's file system"
+    rm -rf "$shm"
+  else
+    echo "History C: no tmpfs at /dev/shm, the copy across file systems is not measured"
+  fi
+  fresh_from=$work/pages
+}
+
 # in_place_report KEY SED_LABEL LIMIT TITLE...: the times of a job whose tools rewrite the
 # files of the directory KEY in place (copies KEY.qln and KEY.sed), the ratio qln / sed held
 # to LIMIT, and the check that qln's files are sed's.
@@ -578,13 +637,16 @@ main() {
   install_qln
   qln_exe="$work/qln/qln"
   qln_log="/l:$work/qln.log"
+  # The history only where a job asks for it, and then beside the copy of qln (its portable
+  # layout); never in the home directory of whoever runs the benchmarks.
+  export QLN_HISTORY=off XDG_STATE_HOME=$work/state
   dd_to_out=(dd "of=$work/dd.out" bs=64k status=none)
   fresh_from=$work/pages
   echo "qln $(git -C "$here" describe --always --dirty 2>/dev/null || echo '?'), GNU sed" \
     "$(sed --version | sed -n '1s/.* //p'), $(nproc) cores"
   echo "Wall time: the median of the runs (the fastest and the slowest in brackets); MB/s of the median."
   local job
-  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages tree utf16 preview batch}; do
+  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages tree utf16 preview batch history}; do
     "bench_$job"
   done
   [ "$failed" -eq 0 ] || echo "Some targets were missed or outputs differ." >&2

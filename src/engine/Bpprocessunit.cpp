@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 
+#include "engine/Historyrecorder.h"
 #include "engine/Profileprocunit.h"
 #include "engine/Runprogress.h"
 #include "store/Settingsread.h"
@@ -35,6 +37,9 @@ std::optional<int> FindBatchProfile(bool ByID, bool IsBatch, int id, const std::
   return found;
 }
 
+// How the history names a run of the batch or profile `name`.
+std::string HistoryRunName(bool isBatch, const std::string& name) { return (isBatch ? "batch " : "profile ") + name; }
+
 }  // namespace
 
 std::optional<std::vector<TProfileId>> ProfilesToRun(bool ByID, bool IsBatch, int id, const std::string& name,
@@ -59,6 +64,15 @@ bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, T
   }
   TRunLog log(logMemo, logFileName.empty() ? nullptr : &logFile, stop);
   log.Preview = preview;
+  // A preview writes nothing, so it has nothing to record.
+  std::unique_ptr<THistoryRecorder> history;
+  std::string historyProblem;
+  if (!preview && !THistoryRecorder::FromEnvironment(HistoryRunName(IsBatch, name), history, historyProblem)) {
+    log.WriteLogLine(historyProblem);
+    logFile.Close();
+    return false;
+  }
+  log.History = history.get();
   bool result = false;
   try {
     if (query && (ByID ? id > 0 : !name.empty())) {
@@ -72,6 +86,10 @@ bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, T
   // A stop that came after the last place the run looked for one still ends the log, so
   // that the log says what the caller is told.
   if (log.StopNoticed()) result = false;
+  if (history) {
+    const std::string ended = history->End(result ? RunWhole : (stop && stop->Honoured() ? RunStopped : RunFailed));
+    if (!ended.empty()) log.WriteLogLine(ended);
+  }
   // A run log that did not reach its file is a failed run, whatever it says.
   if (!logFile.Close()) result = false;
   return result;
@@ -84,6 +102,9 @@ bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& nam
     query.Close();
     if (const auto found = ProfilesToRun(ByID, IsBatch, id, name, query, log)) {
       const std::vector<TProfileId>& profileIDs = *found;
+      if (log.History && ByID)
+        log.History->SetName(HistoryRunName(
+            IsBatch, IsBatch ? ReadBatchName(query, TBatchId(id)) : ReadProfileName(query, TProfileId(id))));
       if (profileIDs.empty()) {
         log.WriteLogLine("Batch is empty.");
       } else {

@@ -15,6 +15,7 @@
 #include "engine/Bpprocessunit.h"
 #include "engine/Cataloguelist.h"
 #include "engine/Diffsink.h"
+#include "engine/Historycommands.h"
 #include "engine/Logfileguard.h"
 #include "engine/Paramparseunit.h"
 #include "platform/Files.h"
@@ -75,6 +76,8 @@ constexpr std::string_view LongOptionsText =
     "\n\n--preview /p:profile_name | /b:batch_name"
     "\n                 print what the run would change as a unified diff; writes nothing"
     "\n--list           print the batches and profiles, one per line"
+    "\n--history        list the runs the history keeps, newest first"
+    "\n--undo [N]       take back run N (without N: the newest run not undone yet)"
     "\n--recover DIR    finish the copies a killed run left in DIR, then go on with the rest"
     "\n--export /b:NAME write the batch and its profiles as TOML on standard output (/p:NAME one profile)"
     "\n--import FILE    create the batch and profiles of a TOML file (- standard input); with --replace,"
@@ -313,6 +316,8 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
     return argc == 3 ? ExitOk : RunCommandLine(argc - 2, argv + 2, query, out, err);
   }
   if (AsksFor(argc, argv, {"--list"})) return ListSettings(query, out, err);
+  if (AsksFor(argc, argv, {"--history"})) return ListHistory(out, err);
+  if (std::string_view(argv[1]) == "--undo") return UndoFromCommandLine(argc - 1, argv + 1, out, err);
   if (std::string_view(argv[1]) == "--export") return Export(argc - 1, argv + 1, query, out, err);
   if (std::string_view(argv[1]) == "--import") return Import(argc, argv, err);
   if (std::string_view(argv[1]) == "--preview") return Preview(argc - 1, argv + 1, query, out, err);

@@ -20,6 +20,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/Historyrecorder.h"
 #include "engine/Linefeeds.h"
 #include "engine/Ruleload.h"
 #include "platform/Codepage.h"
@@ -36,6 +37,8 @@ constexpr const char* SourceErrorText = "Error: Opening source file error.";
 constexpr const char* TargetErrorText = "Error: Opening target file error.";
 constexpr const char* CopyBackErrorText = "Error: Copying to target file error.";
 constexpr const char* FolderErrorText = "Error: Reading source folder error: ";
+constexpr const char* HistoryErrorText = "Error: The history cannot keep the file as it was, so it stays so: ";
+constexpr const char* NotUndoableText = "Not undoable (over the history's size limit): ";
 
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view Utf16LEMark = "\xFF\xFE";
@@ -290,6 +293,11 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
     WriteLogLine(TargetErrorText);
     return false;
   }
+  // What the file held goes to the history as the pass reads it, where it is copied; what
+  // the run writes is hashed as it goes out.
+  THistoryRecorder* const history = working.Active() ? Log_->History : nullptr;
+  Target_.Hash = history ? &history->StartWritten() : nullptr;
+  if (history && sameFile) source.Tee = history->TeeFor(source);
   bool done = false;
   try {
     StartFile(coding);
@@ -301,7 +309,10 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   // A working file that did not take its file's place goes before anything more is
   // written to it.
   working.Remove();
+  source.Tee = nullptr;
+  if (history) history->Abandon();
   Target_.Close();
+  Target_.Hash = nullptr;
   Writer_.reset();
   return done;
 }
@@ -389,6 +400,19 @@ bool TProfileProc::StartTarget(const std::string& target, std::span<const TFileI
   if (errno == ENOENT) return working.Create(target, oldTarget, Target_);
   // Not a regular file (EINVAL): a device or a pipe cannot be replaced, it takes the lines.
   return errno == EINVAL && Target_.Create(target, refused);
+}
+
+bool TProfileProc::RecordInHistory(const std::string& path, const TFileReader& replaced) {
+  const TContentHash& written = Log_->History->Written();
+  std::string problem;
+  bool notKept = false;
+  if (!Log_->History->Keep(path, replaced, true, static_cast<std::int64_t>(written.Size()), written.Hex(), problem,
+                           notKept)) {
+    WriteLogLine(std::string(HistoryErrorText) + problem);
+    return false;
+  }
+  if (notKept) WriteLogLine(std::string(NotUndoableText) + path);
+  return true;
 }
 
 void TProfileProc::FinishCopiesBeside(const std::string& path) {
@@ -742,6 +766,7 @@ bool TProfileProc::FinishFile(TFileReader& replaced, TWorkingFile* working, bool
     return false;
   }
   LogCounts();
+  if (working && Log_->History && !RecordInHistory(working->FinalPath(), replaced)) return false;
   if (working && !working->Replace(replaced)) {
     WriteLogLine(CopyBackErrorText);
     return false;

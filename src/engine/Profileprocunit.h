@@ -182,6 +182,9 @@ class TProfileProc {
   // none); false (logged) when that fails. In `sameFile` mode a result that is the
   // source's content byte for byte replaces nothing.
   bool FinishFile(TFileReader& replaced, TWorkingFile* working, bool sameFile);
+  // Keeps what `replaced` holds (not open: nothing was at `path`) in the run's history and
+  // records what the file becomes; false (logged) when it cannot, and the file stays.
+  bool RecordInHistory(const std::string& path, const TFileReader& replaced);
   // Finishes, once a profile, the copies into files with several names that a killed run
   // left in the directory of `path` (FinishCopies), and logs each; a file such a copy
   // into cannot be finished is not taken as a source.

@@ -13,6 +13,7 @@
 namespace qln {
 
 class TDiffSink;
+class THistoryRecorder;
 
 inline constexpr const char* RunStoppedText = "Run stopped.";
 
@@ -39,6 +40,9 @@ class TRunLog {
   // A preview: the run's files are passed as a run passes them, but nothing is written;
   // what would be written shows through this sink.
   TDiffSink* Preview = nullptr;
+  // The run's history, where it keeps one: every file replaced or created is recorded
+  // there before it is.
+  THistoryRecorder* History = nullptr;
 };
 
 }  // namespace qln

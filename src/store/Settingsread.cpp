@@ -178,12 +178,24 @@ bool ReadAllNames(TSqlQuery& query, TCatalogueKind kind, std::vector<std::string
   return true;
 }
 
-std::string ReadProfileName(TSqlQuery& query, TProfileId profile) {
+namespace {
+
+// The name the statement `sql` reads for the key `id` ("" when there is no row).
+std::string ReadName(TSqlQuery& query, const char* sql, std::int32_t id) {
   std::string name;
-  if (OpenFirst(query, "SELECT PTname FROM profiletypes WHERE (PTID = :profile)", {{":profile", profile.Value}}))
-    name = query.FieldAsString(0);
+  if (OpenFirst(query, sql, {{":id", id}})) name = query.FieldAsString(0);
   query.Close();
   return name;
+}
+
+}  // namespace
+
+std::string ReadProfileName(TSqlQuery& query, TProfileId profile) {
+  return ReadName(query, "SELECT PTname FROM profiletypes WHERE (PTID = :id)", profile.Value);
+}
+
+std::string ReadBatchName(TSqlQuery& query, TBatchId batch) {
+  return ReadName(query, "SELECT BTname FROM batchtypes WHERE (BTID = :id)", batch.Value);
 }
 
 bool ReadProfileRows(TSqlQuery& query, TProfileId profile, TProfileSettings& settings) {

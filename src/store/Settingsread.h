@@ -34,6 +34,8 @@ bool ReadAllNames(TSqlQuery& query, TCatalogueKind kind, std::vector<std::string
 
 // The profile's name, "" when there is no such profile.
 std::string ReadProfileName(TSqlQuery& query, TProfileId profile);
+// The batch's name ("" when there is none).
+std::string ReadBatchName(TSqlQuery& query, TBatchId batch);
 
 // The profile's name and its source/target rows in order (RowNumbersRead says whether
 // their numbers were read): false when it has no row.

@@ -53,6 +53,8 @@ TEST(Completion, OffersSwitchesAndTheNamesInTheDatabase) {
       {"qln --p", "--preview\n"},
       {"qln --r", "--recover\n--replace\n"},
       {"qln --e", "--export\n"},
+      {"qln --h", "--help\n--history\n"},
+      {"qln --u", "--undo\n"},
       {"qln --export /p:W", "Web\\ pages\nWiki\n"},
       {"qln --import " + completion.Dir / "logs/n", completion.Dir / "logs/night.log\n"},
       {"qln --recover " + completion.Dir / "lo", completion.Dir / "logs\n"},

@@ -1,0 +1,50 @@
+#pragma once
+// Takes a recorded run back, file by file: a file that still holds, by size and hash, what
+// the run wrote gets its earlier content back (mode, owner and attributes as the run found
+// them) in one step, or goes when the run created it; any other file is left as it is. The
+// undo is a run of the history itself, so it can be taken back in its turn. No Qt: the
+// command line and the window both call it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/Runhistory.h"
+
+namespace qln {
+
+enum class TUndoOutcome {
+  Restored,  // its earlier content is back
+  Removed,   // the run had created it, and it is gone
+  Changed,   // it no longer holds what the run wrote: left
+  NotKept,   // its earlier content was over the history's limit: left
+  Failed,    // it could not be put back (Reason): left
+};
+
+struct TUndoFile {
+  std::string Path;
+  TUndoOutcome Outcome = TUndoOutcome::Failed;
+  std::string Reason;  // for Failed
+};
+
+struct TUndoReport {
+  std::int64_t Run = 0;      // the run taken back
+  std::int64_t UndoRun = 0;  // the undo's own number in the history (0: it changed nothing)
+  std::vector<TUndoFile> Files;
+  // Why nothing was done at all (no history, no such run, ...); empty otherwise.
+  std::string Problem;
+  // Every file came back.
+  bool AllBack() const;
+};
+
+// The run an undo of `run` takes back (0: the newest run not undone yet) and its files not
+// undone yet, in the order the undo takes them; false with the reason in `problem`.
+bool RunToUndo(std::int64_t run, THistoryRun& found, std::vector<THistoryFile>& files, std::string& problem);
+
+// Takes back the run `run` (0: the newest not undone yet).
+TUndoReport UndoRun(std::int64_t run);
+
+// A line that says what became of the file in the undo of `run` ("... changed since run N").
+std::string DescribeUndoFile(const TUndoFile& file, std::int64_t run);
+
+}  // namespace qln

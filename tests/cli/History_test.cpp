@@ -1,0 +1,340 @@
+// The run history and its undo, tried on the real qln executable: runs in same-file and
+// target mode, on the history's file system and on a tmpfs, through links and hard links;
+// files changed after a run; an older run undone over a newer one; the size limit; and
+// kills at any moment of a run or an undo.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/Testsupport.h"
+
+namespace qln {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+// A file as a test compares it: its bytes and its mode.
+struct TFileState {
+  std::string Bytes;
+  mode_t Mode = 0;
+  bool operator==(const TFileState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TFileState& state) {
+  return out << std::oct << state.Mode << std::dec << " [" << state.Bytes.substr(0, 40) << "]";
+}
+
+std::map<std::string, TFileState> States(const std::vector<std::string>& paths) {
+  std::map<std::string, TFileState> states;
+  for (const std::string& path : paths) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) states[path] = {ReadFile(path), st.st_mode & 07777};
+  }
+  return states;
+}
+
+// A directory on a tmpfs (/dev/shm), another file system than the history's, removed
+// with everything in it.
+class TOtherFileSystemDir {
+ public:
+  TOtherFileSystemDir() {
+    std::string path = "/dev/shm/qln-history-XXXXXX";
+    if (mkdtemp(path.data())) Path_ = path;
+  }
+  ~TOtherFileSystemDir() {
+    if (!Path_.empty()) fs::remove_all(Path_);
+  }
+  TOtherFileSystemDir(const TOtherFileSystemDir&) = delete;
+  TOtherFileSystemDir& operator=(const TOtherFileSystemDir&) = delete;
+  const std::string& Path() const { return Path_; }
+
+ private:
+  std::string Path_;
+};
+
+// qln installed beside a qln.dat: its history is the history/ directory beside it.
+class HistoryTest : public ::testing::Test {
+ protected:
+  HistoryTest() {
+    test::MakeDatabaseWithTables(Db);
+    Qln = test::InstallQln(Dir.Path());
+  }
+
+  // A profile `name` that puts "X" at the start of every line, with the rows `rows`.
+  void Profile(const std::string& name, const std::vector<test::TSourceTargetRow>& rows) {
+    const int id = test::AddCopyProfile(Db, name);
+    test::ExecSql(Db, "UPDATE actions SET ACTindex = 8, ACTreplace = 'X' WHERE ACTprofileID = " + std::to_string(id));
+    for (const test::TSourceTargetRow& row : rows) test::AddSourceTarget(Db, id, row);
+  }
+  test::TRunResult Run(const std::string& profile, const std::vector<std::string>& environment = {}) {
+    return test::RunProgram(Qln, {"/p:" + profile, "/l:" + Dir / "run.log"}, "", environment);
+  }
+  test::TRunResult Qln_(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
+    return test::RunProgram(Qln, args, "", environment);
+  }
+  // The lines `qln --history` prints.
+  std::vector<std::string> HistoryLines() {
+    const test::TRunResult listed = Qln_({"--history"});
+    EXPECT_EQ(listed.ExitStatus, 0) << listed.Stderr;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < listed.Stdout.size();) {
+      const std::size_t end = listed.Stdout.find('\n', start);
+      lines.push_back(listed.Stdout.substr(start, end - start));
+      start = end + 1;
+    }
+    return lines;
+  }
+  // Every entry of the history that is not undone names a kept content that is there, of
+  // the size it tells.
+  void ExpectEveryKeptContentHeld() {
+    const std::string history = Dir / "history/";
+    if (!test::Exists(history + "history.db")) return;
+    for (const std::string& row :
+         test::QueryRows(history + "history.db", "SELECT kept, kept_size FROM files WHERE kept <> '' AND undone = 0")) {
+      const std::string kept = row.substr(0, row.find('|'));
+      struct stat st {};
+      ASSERT_EQ(stat((history + kept).c_str(), &st), 0) << "the history tells of " << kept << ", which is gone";
+      EXPECT_EQ(std::to_string(st.st_size), row.substr(row.find('|') + 1)) << kept;
+    }
+  }
+
+  test::TTempDir Dir;
+  const std::string Db = Dir / "qln.dat";
+  std::string Qln;
+};
+
+// Same-file mode over plain files, a file with two names and a link, on the history's file
+// system and on another: after the undo every file is byte for byte and mode for mode
+// what it was, the two names still one file and the link still a link. The undo is a run of
+// its own and takes back in its turn.
+TEST_F(HistoryTest, SameFileRunIsUndoneOnEitherFileSystem) {
+  TOtherFileSystemDir tmpfs;
+  for (const std::string& base : {Dir.Path(), tmpfs.Path()}) {
+    if (base.empty()) continue;
+    SCOPED_TRACE(base);
+    fs::remove_all(Dir / "history");
+    fs::remove_all(base + "/data");
+    const std::string data = base + "/data/";
+    fs::create_directories(data + "real");
+    WriteFile(data + "plain.txt", "one\r\ntwo\r\n");
+    chmod((data + "plain.txt").c_str(), 0640);
+    WriteFile(data + "linked.txt", "shared\n");
+    fs::create_hard_link(data + "linked.txt", data + "real/second-name");
+    WriteFile(data + "real/target.txt", "through a link\n");
+    chmod((data + "real/target.txt").c_str(), 0604);
+    fs::create_symlink(data + "real/target.txt", data + "link.txt");
+    const std::vector<std::string> paths{data + "plain.txt", data + "linked.txt", data + "real/second-name",
+                                         data + "real/target.txt"};
+    const auto before = States(paths);
+    const std::string profile = "Mark" + std::to_string(base.size());
+    Profile(profile, {{.IsDir = true, .Source = data, .Filter = "*.txt", .Same = true}});
+
+    const test::TRunResult run = Run(profile);
+    ASSERT_EQ(run.ExitStatus, 0) << ReadFile(Dir / "run.log");
+    EXPECT_EQ(ReadFile(data + "plain.txt"), "Xone\r\nXtwo\r\n");
+    EXPECT_EQ(ReadFile(data + "real/second-name"), "Xshared\n");
+    EXPECT_EQ(ReadFile(data + "real/target.txt"), "Xthrough a link\n");
+    std::vector<std::string> lines = HistoryLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 2), "1\t");
+    EXPECT_NE(lines[0].find("\tprofile " + profile + "\t3 files\twhole"), std::string::npos) << lines[0];
+    ExpectEveryKeptContentHeld();
+
+    const test::TRunResult undo = Qln_({"--undo"});
+    EXPECT_EQ(undo.ExitStatus, 0) << undo.Stderr;
+    EXPECT_EQ(States(paths), before);
+    EXPECT_TRUE(fs::equivalent(data + "linked.txt", data + "real/second-name"));
+    EXPECT_TRUE(fs::is_symlink(data + "link.txt"));
+    lines = HistoryLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\tundo of run 1\t3 files\twhole"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\tundone by 2"), std::string::npos) << lines[1];
+    ExpectEveryKeptContentHeld();
+
+    // The undo taken back: the run's result is there again.
+    const test::TRunResult redo = Qln_({"--undo"});
+    EXPECT_EQ(redo.ExitStatus, 0) << redo.Stderr;
+    EXPECT_EQ(ReadFile(data + "plain.txt"), "Xone\r\nXtwo\r\n");
+    EXPECT_EQ(ReadFile(data + "real/second-name"), "Xshared\n");
+    EXPECT_EQ(ReadFile(data + "real/target.txt"), "Xthrough a link\n");
+    fs::remove_all(base + "/data");
+  }
+}
+
+// Target mode: a target the run replaced gets its content back, one it created goes.
+TEST_F(HistoryTest, TargetModeUndoRestoresReplacedTargetsAndRemovesCreatedOnes) {
+  TOtherFileSystemDir tmpfs;
+  fs::create_directories(Dir / "in");
+  WriteFile(Dir / "in/old.txt", "new content\n");
+  WriteFile(Dir / "in/new.txt", "fresh\n");
+  for (const std::string& out : {Dir / "out/", tmpfs.Path() + "/out/"}) {
+    if (out.starts_with("/out")) continue;
+    SCOPED_TRACE(out);
+    fs::create_directories(out);
+    WriteFile(out + "old.txt", "old target\n");
+    chmod((out + "old.txt").c_str(), 0600);
+    const auto before = States({out + "old.txt"});
+    const std::string profile = "Copy" + std::to_string(out.size());
+    Profile(profile, {{.IsDir = true, .Source = Dir / "in/", .Filter = "*.txt", .Target = out}});
+    ASSERT_EQ(Run(profile).ExitStatus, 0) << ReadFile(Dir / "run.log");
+    EXPECT_EQ(ReadFile(out + "old.txt"), "Xnew content\n");
+    EXPECT_EQ(ReadFile(out + "new.txt"), "Xfresh\n");
+
+    const test::TRunResult undo = Qln_({"--undo"});
+    EXPECT_EQ(undo.ExitStatus, 0) << undo.Stderr;
+    EXPECT_EQ(States({out + "old.txt"}), before);
+    EXPECT_FALSE(test::Exists(out + "new.txt"));
+    EXPECT_NE(undo.Stdout.find("Removed " + out + "new.txt"), std::string::npos) << undo.Stdout;
+  }
+}
+
+// A file changed after the run is left and named; an older run undone over a newer one
+// refuses the files the newer one changed, and takes them once the newer one is undone.
+TEST_F(HistoryTest, FilesChangedSinceTheRunAreLeftAndNamed) {
+  WriteFile(Dir / "a.txt", "a\n");
+  WriteFile(Dir / "b.txt", "b\n");
+  Profile("Both", {{.Source = Dir / "a.txt", .Same = true}, {.Source = Dir / "b.txt", .Same = true}});
+  Profile("OnlyA", {{.Source = Dir / "a.txt", .Same = true}});
+  ASSERT_EQ(Run("Both").ExitStatus, 0);
+  ASSERT_EQ(Run("OnlyA").ExitStatus, 0);
+  WriteFile(Dir / "b.txt", "edited by hand\n");
+
+  test::TRunResult undo = Qln_({"--undo", "1"});
+  EXPECT_EQ(undo.ExitStatus, 1);
+  EXPECT_NE(undo.Stderr.find(Dir / "a.txt: changed since run 1"), std::string::npos) << undo.Stderr;
+  EXPECT_NE(undo.Stderr.find(Dir / "b.txt: changed since run 1"), std::string::npos) << undo.Stderr;
+  EXPECT_EQ(ReadFile(Dir / "a.txt"), "XXa\n");
+
+  undo = Qln_({"--undo", "2"});
+  EXPECT_EQ(undo.ExitStatus, 0) << undo.Stderr;
+  EXPECT_EQ(ReadFile(Dir / "a.txt"), "Xa\n");
+  undo = Qln_({"--undo", "1"});
+  EXPECT_EQ(undo.ExitStatus, 1);
+  EXPECT_EQ(ReadFile(Dir / "a.txt"), "a\n");
+  EXPECT_EQ(ReadFile(Dir / "b.txt"), "edited by hand\n");
+  EXPECT_NE(undo.Stderr.find(Dir / "b.txt: changed since run 1"), std::string::npos) << undo.Stderr;
+
+  for (const std::vector<std::string>& malformed :
+       std::vector<std::vector<std::string>>{{"--undo", "x"}, {"--undo", "0"}, {"--undo", "1", "2"}})
+    EXPECT_EQ(Qln_(malformed).ExitStatus, 2);
+  undo = Qln_({"--undo", "99"});
+  EXPECT_EQ(undo.ExitStatus, 1);
+  EXPECT_NE(undo.Stderr.find("no run 99"), std::string::npos) << undo.Stderr;
+}
+
+// A run that needs more than the size limit keeps what fits and its log names the files
+// that are not undoable; QLN_HISTORY=off keeps nothing at all.
+TEST_F(HistoryTest, SizeLimitKeepsWhatFitsAndHistoryCanBeOff) {
+  const std::string line(59, 'y');
+  for (const char* name : {"1.txt", "2.txt", "3.txt"}) WriteFile(Dir / name, line + "\n");
+  Profile("Three", {{.IsDir = true, .Source = Dir.Path() + "/", .Filter = "?.txt", .Same = true}});
+  ASSERT_EQ(Run("Three", {"QLN_HISTORY_LIMIT=100"}).ExitStatus, 0);
+  const std::string log = ReadFile(Dir / "run.log");
+  EXPECT_EQ(log.find("Not undoable (over the history's size limit): " + Dir / "1.txt"), std::string::npos) << log;
+  EXPECT_NE(log.find("Not undoable (over the history's size limit): " + Dir / "2.txt"), std::string::npos) << log;
+  EXPECT_NE(log.find("Not undoable (over the history's size limit): " + Dir / "3.txt"), std::string::npos) << log;
+  const test::TRunResult undo = Qln_({"--undo"});
+  EXPECT_EQ(undo.ExitStatus, 1);
+  EXPECT_EQ(ReadFile(Dir / "1.txt"), line + "\n");
+  EXPECT_EQ(ReadFile(Dir / "2.txt"), "X" + line + "\n");
+  EXPECT_NE(undo.Stderr.find(Dir / "2.txt: not undoable"), std::string::npos) << undo.Stderr;
+
+  EXPECT_EQ(Run("Three", {"QLN_HISTORY_LIMIT=lots"}).ExitStatus, 1);
+  EXPECT_NE(ReadFile(Dir / "run.log").find("QLN_HISTORY_LIMIT is no size"), std::string::npos);
+  EXPECT_EQ(ReadFile(Dir / "1.txt"), line + "\n");
+
+  fs::remove_all(Dir / "history");
+  ASSERT_EQ(Run("Three", {"QLN_HISTORY=off"}).ExitStatus, 0);
+  EXPECT_EQ(ReadFile(Dir / "1.txt"), "X" + line + "\n");
+  EXPECT_FALSE(test::Exists(Dir / "history"));
+}
+
+// Runs side by side, and a run beside an undo, each keep their own entries whole.
+TEST_F(HistoryTest, RunsSideBySideAndBesideAnUndoKeepTheHistoryWhole) {
+  std::vector<std::string> paths;
+  for (const char* folder : {"a", "b", "c"}) {
+    fs::create_directories(Dir / folder);
+    for (int i = 0; i < 80; ++i) {
+      paths.push_back(Dir / (std::string(folder) + "/f" + std::to_string(i) + ".txt"));
+      WriteFile(paths.back(), std::string(folder) + " " + std::to_string(i) + "\n");
+    }
+    Profile(folder, {{.IsDir = true, .Source = Dir / (std::string(folder) + "/"), .Filter = "*.txt", .Same = true}});
+  }
+  const auto original = States(paths);
+  test::TStartedProgram a = test::StartProgram(Qln, {"/p:a"});
+  test::TStartedProgram b = test::StartProgram(Qln, {"/p:b"});
+  EXPECT_EQ(test::WaitForProgram(a).ExitStatus, 0);
+  EXPECT_EQ(test::WaitForProgram(b).ExitStatus, 0);
+  std::vector<std::string> lines = HistoryLines();
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) EXPECT_NE(line.find("\t80 files\twhole"), std::string::npos) << line;
+
+  test::TStartedProgram undo = test::StartProgram(Qln, {"--undo", "1"});
+  test::TStartedProgram c = test::StartProgram(Qln, {"/p:c"});
+  EXPECT_EQ(test::WaitForProgram(undo).ExitStatus, 0);
+  EXPECT_EQ(test::WaitForProgram(c).ExitStatus, 0);
+  // Every run of a profile not taken back yet is undone: all is as it was.
+  lines = HistoryLines();
+  ASSERT_EQ(lines.size(), 4u);
+  for (const std::string& line : lines) {
+    if (line.find("\tprofile ") == std::string::npos || line.find("undone by") != std::string::npos) continue;
+    const test::TRunResult back = Qln_({"--undo", line.substr(0, line.find('\t'))});
+    EXPECT_EQ(back.ExitStatus, 0) << line << "\n" << back.Stderr;
+  }
+  EXPECT_EQ(States(paths), original);
+  ExpectEveryKeptContentHeld();
+}
+
+// Killed at any moment of a run or of an undo, qln never leaves the history telling of a
+// content it does not hold, and an undo afterwards brings every file back to what it was.
+TEST_F(HistoryTest, KillsDuringRunsAndUndosLoseNothing) {
+  fs::create_directories(Dir / "data");
+  std::vector<std::string> paths;
+  std::string content;
+  for (int line = 0; line < 400; ++line) content += "line " + std::to_string(line) + "\n";
+  for (int i = 0; i < 150; ++i) {
+    paths.push_back(Dir / ("data/f" + std::to_string(i) + ".txt"));
+    WriteFile(paths.back(), content);
+  }
+  const auto original = States(paths);
+  Profile("All", {{.IsDir = true, .Source = Dir / "data/", .Filter = "*.txt", .Same = true}});
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const bool killUndo = round % 2 == 1;
+    const auto sleep = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 400000)(random));
+    if (killUndo) {
+      ASSERT_EQ(Run("All").ExitStatus, 0);
+    }
+    test::TStartedProgram started =
+        killUndo ? test::StartProgram(Qln, {"--undo"}) : test::StartProgram(Qln, {"/p:All", "/l:" + Dir / "run.log"});
+    std::this_thread::sleep_for(sleep);
+    kill(started.Pid, SIGKILL);
+    test::WaitForProgram(started);
+    ExpectEveryKeptContentHeld();
+    // The killed run (or, after a killed undo, the run it was undoing) is taken back.
+    const std::vector<std::string> lines = HistoryLines();
+    for (const std::string& line : lines) {
+      if (line.find("undo of run") != std::string::npos) continue;
+      const test::TRunResult undo = Qln_({"--undo", line.substr(0, line.find('\t'))});
+      EXPECT_LE(undo.ExitStatus, 1) << undo.Stderr;
+    }
+    EXPECT_EQ(States(paths), original);
+    ExpectEveryKeptContentHeld();
+  }
+}
+
+}  // namespace
+}  // namespace qln
