@@ -85,6 +85,27 @@ QIcon StopRunGlyph() {
   }));
 }
 
+QIcon UndoRunGlyph() {
+  return QIcon(Draw(QSize(16, 16), [](QPainter& painter) {
+    const QColor blue(40, 80, 140);
+    // The shaft comes from the lower right, rises and turns back to the left.
+    QPainterPath shaft;
+    shaft.moveTo(12, 14);
+    shaft.cubicTo(15.5, 10, 14, 5, 8.5, 5);
+    shaft.lineTo(5.5, 5);
+    painter.setPen(QPen(blue, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPath(shaft);
+    QPainterPath head;
+    head.moveTo(1, 5);
+    head.lineTo(6.5, 0.5);
+    head.lineTo(6.5, 9.5);
+    head.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(blue);
+    painter.drawPath(head);
+  }));
+}
+
 QPixmap LogoPicture() {
   return Draw(QSize(64, 64), [](QPainter& painter) {
     // The page, with its corner folded.

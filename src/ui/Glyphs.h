@@ -18,6 +18,8 @@ QIcon StartBatchGlyph();
 QIcon PreviewGlyph();
 // A red square: stop the run going.
 QIcon StopRunGlyph();
+// An arrow bending back to the left: undo the last run.
+QIcon UndoRunGlyph();
 // The logo, 64 x 64: a page of lines, one of them rewritten, and a quill.
 QPixmap LogoPicture();
 

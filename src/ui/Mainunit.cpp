@@ -115,15 +115,18 @@ void TMainForm::BuildToolButtons() {
                                  "<Batch> : <Profile>", "Batch : Profile");
   BatchProfileStaticText->setFont(PixelFont(font(), HeaderPixelSize, true));
   BatchProfileStaticText->setTextFormat(Qt::PlainText);
-  BatchProfileStaticText->setGeometry(57, 13, 524, 20);
+  BatchProfileStaticText->setGeometry(57, 13, 495, 20);
 
   // The picture buttons hug the right edge, in the order open, run profile, preview, run
-  // batch, stop.
+  // batch, undo, stop.
   StopBitBtn = Named(new QPushButton(TopPanel), "StopBitBtn", "Stop Run", "Stop the run (Esc)");
   StopBitBtn->setGeometry(width() - 8 - 25, ButtonTop, 25, 25);
   StopBitBtn->setEnabled(false);
+  UndoBitBtn = Named(new QPushButton(TopPanel), "UndoBitBtn", "Undo last run",
+                     "Undo last run: its files back as they were before it");
+  UndoBitBtn->setGeometry(StopBitBtn->x() - Gap - 25, ButtonTop, 25, 25);
   BatchExeBitBtn = Named(new QPushButton(TopPanel), "BatchExeBitBtn", "Start Batch", "Start Batch");
-  BatchExeBitBtn->setGeometry(StopBitBtn->x() - Gap - 45, ButtonTop, 45, 25);
+  BatchExeBitBtn->setGeometry(UndoBitBtn->x() - Gap - 45, ButtonTop, 45, 25);
   PreviewBitBtn = Named(new QPushButton(TopPanel), "PreviewBitBtn", "Preview profile",
                         "Preview profile: what a run would change, writing nothing");
   PreviewBitBtn->setGeometry(BatchExeBitBtn->x() - Gap - 25, ButtonTop, 25, 25);
@@ -137,7 +140,7 @@ void TMainForm::BuildToolButtons() {
   };
   for (const TGlyph& glyph : {TGlyph{BatchOpenBitBtn, OpenBatchGlyph()}, TGlyph{ProfileExeBitBtn, StartProfileGlyph()},
                               TGlyph{PreviewBitBtn, PreviewGlyph()}, TGlyph{BatchExeBitBtn, StartBatchGlyph()},
-                              TGlyph{StopBitBtn, StopRunGlyph()}}) {
+                              TGlyph{UndoBitBtn, UndoRunGlyph()}, TGlyph{StopBitBtn, StopRunGlyph()}}) {
     glyph.Button->setIcon(glyph.Icon);
     glyph.Button->setIconSize(glyph.Icon.availableSizes().value(0));
   }
@@ -146,7 +149,8 @@ void TMainForm::BuildToolButtons() {
   setTabOrder(BatchOpenBitBtn, ProfileExeBitBtn);
   setTabOrder(ProfileExeBitBtn, PreviewBitBtn);
   setTabOrder(PreviewBitBtn, BatchExeBitBtn);
-  setTabOrder(BatchExeBitBtn, StopBitBtn);
+  setTabOrder(BatchExeBitBtn, UndoBitBtn);
+  setTabOrder(UndoBitBtn, StopBitBtn);
   BatchOpenBitBtn->setMouseTracking(true);
   BatchOpenBitBtn->installEventFilter(this);
 
@@ -163,6 +167,7 @@ void TMainForm::BuildToolButtons() {
   connect(ProfileExeBitBtn, &QPushButton::clicked, this, &TMainForm::ProfileExeBitBtnClick);
   connect(BatchExeBitBtn, &QPushButton::clicked, this, &TMainForm::BatchExeBitBtnClick);
   connect(PreviewBitBtn, &QPushButton::clicked, this, &TMainForm::PreviewBitBtnClick);
+  connect(UndoBitBtn, &QPushButton::clicked, this, &TMainForm::UndoBitBtnClick);
   connect(StopBitBtn, &QPushButton::clicked, this, &TMainForm::StopBitBtnClick);
   // Escape stops at once, wherever the focus is (during a run it is nowhere: the tabs are
   // disabled); a button's own shortcut would click it only after its animation. Like the
@@ -435,14 +440,23 @@ void TMainForm::BatchExeBitBtnClick() { StartRun(true); }
 void TMainForm::StartRun(bool isBatch, bool preview) {
   const int id = isBatch ? CurrentBatchID : CurrentProfileID;
   if (id == 0 || Running_) return;
-  Running_ = true;
-  RunIsBatch_ = isBatch;
-  RunIsPreview_ = preview;
-  SetStartButtonsEnabled(false);
+  EnterRun(preview ? TRunKind::Preview : TRunKind::Run);
   SetStopEnabled(true);
+  // The window's connection was opened when it was first shown: the path is the one in use.
+  if (preview)
+    RunJob_->StartPreview(id, Store_.SQLiteConnect.DatabasePath);
+  else
+    RunJob_->Start(isBatch, id, Store_.SQLiteConnect.DatabasePath);
+}
+
+void TMainForm::EnterRun(TRunKind kind) {
+  Running_ = true;
+  RunKind_ = kind;
+  SetStartButtonsEnabled(false);
   // The line may still say that the last run was stopped.
   Store_.Callbacks.Status(" Ready");
   LoPgMemo->clear();
+  const bool preview = kind == TRunKind::Preview;
   if (preview) {
     PrPgMemo->clear();
     PrPgCutStaticText->hide();
@@ -451,15 +465,10 @@ void TMainForm::StartRun(bool isBatch, bool preview) {
   (preview ? PrPgMemo : LoPgMemo)->setFocus();
   MainPageControl->setEnabled(false);
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  // The window's connection was opened when it was first shown: the path is the one in use.
-  if (preview)
-    RunJob_->StartPreview(id, Store_.SQLiteConnect.DatabasePath);
-  else
-    RunJob_->Start(isBatch, id, Store_.SQLiteConnect.DatabasePath);
 }
 
 void TMainForm::SetStartButtonsEnabled(bool enabled) {
-  for (QPushButton* button : {BatchOpenBitBtn, ProfileExeBitBtn, PreviewBitBtn, BatchExeBitBtn})
+  for (QPushButton* button : {BatchOpenBitBtn, ProfileExeBitBtn, PreviewBitBtn, BatchExeBitBtn, UndoBitBtn})
     button->setEnabled(enabled);
 }
 
@@ -476,13 +485,15 @@ void TMainForm::RunFinished(bool ok, bool stopped) {
   if (stopped) {
     Store_.Callbacks.Status(" Run stopped.");
     ExeProgressBar->setValue(0);
+  } else if (!ok && RunKind_ == TRunKind::Undo) {
+    TDialogSeam::Message(this, QMessageBox::Warning, "Not every file came back.\nSee Log tab.");
   } else if (!ok) {
     TDialogSeam::Message(this, QMessageBox::Critical, "Errors have occurred.\nSee Log tab.");
   }
   QGuiApplication::restoreOverrideCursor();
   SetStartButtonsEnabled(true);
   MainPageControl->setEnabled(true);
-  (RunIsPreview_ ? PrPgMemo : LoPgMemo)->setFocus();
+  (RunKind_ == TRunKind::Preview ? PrPgMemo : LoPgMemo)->setFocus();
   Running_ = false;
   // A close asked for during the run happens now, unless the run failed: then the user
   // stays with the log that says why. A stopped run failed nothing.

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "store/Maindatamoduleunit.h"
 #include "store/Settingsrules.h"
@@ -30,6 +31,8 @@
 
 namespace qln {
 
+struct THistoryFile;
+struct THistoryRun;
 class TAboutForm;
 class TOpenDirectoryForm;
 class TOpenFileDialog;
@@ -107,6 +110,10 @@ class TMainForm : public QWidget {
   void PrPgFindNext();
   // Asks the run going to stop (the button, or Escape); it ends at its next file or block.
   void StopBitBtnClick();
+  // Takes back the newest run of the history not undone yet, once the user said Yes to the
+  // list of its files and what becomes of each; off the window's thread like a run, its
+  // result in the Log tab. Without such a run it says so and asks nothing.
+  void UndoBitBtnClick();
   void AboutBitBtnClick();
   // True from a run button's click until its run has ended and the controls are back.
   bool Running() const { return Running_; }
@@ -120,6 +127,7 @@ class TMainForm : public QWidget {
   QPushButton* ProfileExeBitBtn = nullptr;
   QPushButton* BatchExeBitBtn = nullptr;
   QPushButton* PreviewBitBtn = nullptr;
+  QPushButton* UndoBitBtn = nullptr;
   QPushButton* StopBitBtn = nullptr;  // enabled only while a run goes
   QLabel* StateStaticText = nullptr;
   QProgressBar* ExeProgressBar = nullptr;
@@ -392,9 +400,15 @@ class TMainForm : public QWidget {
   void InstallStoreCallbacks();
   void ConnectRunJob();
   void BuildPreviewTab(QWidget* page);
+  // What the run going does: a run of a batch or profile, a preview, or an undo.
+  enum class TRunKind { Run, Preview, Undo };
   // The run buttons' steps; `isBatch` picks the identifier and which button is the own one,
   // `preview` makes it a preview of the profile.
   void StartRun(bool isBatch, bool preview = false);
+  // The window as during a run of `kind`: the buttons and tabs off, its tab shown.
+  void EnterRun(TRunKind kind);
+  // The question before an undo of `run`: its files and what becomes of each. True on Yes.
+  bool AskUndo(const THistoryRun& run, const std::vector<THistoryFile>& files);
   // All the buttons that start or open something, on or off.
   void SetStartButtonsEnabled(bool enabled);
   void ShowPreview(const QString& files, const QString& diff, bool cut);
@@ -408,8 +422,7 @@ class TMainForm : public QWidget {
   QShortcut* StopShortcut_ = nullptr;
   bool Shown_ = false;
   bool Running_ = false;
-  bool RunIsBatch_ = false;
-  bool RunIsPreview_ = false;
+  TRunKind RunKind_ = TRunKind::Run;
   bool CloseAfterRun_ = false;
 };
 

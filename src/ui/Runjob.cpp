@@ -2,6 +2,7 @@
 
 #include "engine/Bpprocessunit.h"
 #include "engine/Diffsink.h"
+#include "engine/Runundo.h"
 #include "store/Maindatamoduleunit.h"
 
 namespace qln {
@@ -36,6 +37,24 @@ void TRunJob::StartPreview(int id, const std::string& databasePath) {
     emit PreviewReady(QString::fromStdString(files),
                       QString::fromUtf8(diff.data(), static_cast<qsizetype>(diff.size())), cut);
     return ok;
+  });
+}
+
+void TRunJob::StartUndo(std::int64_t run) {
+  StartThread([run](const TLogMemo& memo, const TProgressBar& bar, TStopRequest*) {
+    bar.Move(0);
+    const TUndoReport report = UndoRun(run);
+    std::size_t back = 0;
+    for (const TUndoFile& file : report.Files) {
+      back += file.Outcome == TUndoOutcome::Restored || file.Outcome == TUndoOutcome::Removed;
+      memo.Append(DescribeUndoFile(file, report.Run));
+    }
+    if (report.Run != 0)
+      memo.Append("Run " + std::to_string(report.Run) + " undone: " + std::to_string(back) + " of " +
+                  std::to_string(report.Files.size()) + (report.Files.size() == 1 ? " file" : " files") + " back.");
+    if (!report.Problem.empty()) memo.Append("Undo failed: " + report.Problem);
+    bar.Move(100000);
+    return report.AllBack();
   });
 }
 

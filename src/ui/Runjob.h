@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,9 @@ class TRunJob : public QObject {
   // diff (at most PreviewLimit bytes of it) before Finished.
   void StartPreview(int id, const std::string& databasePath);
   static constexpr std::size_t PreviewLimit = 10 * 1024 * 1024;
+  // Takes back run `run` of the history the same way: a line for each of its files in the
+  // log, then one for the whole; Finished says whether every file came back.
+  void StartUndo(std::int64_t run);
   // Waits until the run has ended; its signals may still be queued.
   void Wait();
   // Asks the run going to stop at its next file or block; nothing when none goes.

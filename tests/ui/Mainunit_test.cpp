@@ -362,13 +362,14 @@ class MainunitTest : public QObject {
         "ExeProgressBar",  "MainPageControl",  "LoPgMemo",       "OpenBatchPopupMenu", "SelectListBox",
         "PreviewBitBtn",   "PrPgMemo",         "PrPgFindEdit",   "PrPgCutStaticText",  "SelectOkBitBtn",
         "LogoImage",       "FrontPaintBox",    "HiddenPanel",    "AuthorLabel",        "Bevel1",
-        "OkBitBtn"};
+        "OkBitBtn",        "UndoBitBtn"};
     for (const char* name : frame) {
       auto* control = fixture.Find<QWidget>(name);
       QVERIFY2(control, name);
       QVERIFY2(!control->accessibleName().isEmpty(), name);
     }
-    for (const char* name : {"BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn", "StopBitBtn"}) {
+    for (const char* name :
+         {"BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn", "UndoBitBtn", "StopBitBtn"}) {
       QVERIFY2(!fixture.Find<QPushButton>(name)->icon().isNull(), name);
       QVERIFY2(!fixture.Find<QPushButton>(name)->toolTip().isEmpty(), name);
     }
@@ -384,7 +385,7 @@ class MainunitTest : public QObject {
     test::TFormFixture fixture;
     QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("TopPanel")),
              QStringList({"AboutBitBtn", "BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn",
-                          "StopBitBtn"}));
+                          "UndoBitBtn", "StopBitBtn"}));
     QCOMPARE(
         test::TabStops(&fixture.Form, fixture.Find<QWidget>("BaPg")),
         QStringList({"BaPgBatchNameEdit", "BaPgBatchRenameBitBtn", "BaPgBatchNewBitBtn", "BaPgBatchCopyBitBtn",
@@ -407,13 +408,13 @@ class MainunitTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&fixture.Form));
     fixture.Find<QPushButton>("AboutBitBtn")->setFocus(Qt::TabFocusReason);
     QStringList visited;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QWidget* focus = QApplication::focusWidget();
       visited << (focus->objectName().startsWith("qt_") ? QString("tabs") : focus->objectName());
     }
-    QCOMPARE(visited, QStringList({"BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn", "tabs",
-                                   "BaPgBatchNameEdit", "BaPgBatchDeleteBitBtn"}));
+    QCOMPARE(visited, QStringList({"BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn",
+                                   "UndoBitBtn", "tabs", "BaPgBatchNameEdit", "BaPgBatchDeleteBitBtn"}));
   }
 
   // With a batch open, its profile chosen and a row of it chosen on each tab, the Tab key
