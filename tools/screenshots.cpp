@@ -370,6 +370,15 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
   WaitForRun(form);
   shooter.Save(form, "preview-tab");
 
+  // Undo last run: the question, after a second run of the profile replaced the targets of
+  // the first and one of them was edited since; answered No.
+  form.ProfileExeBitBtn->click();
+  WaitForRun(form);
+  WriteText(demo.Root + "/web/output/news_2024.html", Page("News", "Edited since."));
+  shooter.ThenSave("undo-question", QMessageBox::No);
+  form.UndoBitBtn->click();
+  Settle();
+
   // The recent batches, by the Down-arrow key on the Open Batch button; then the second.
   form.BatchOpenBitBtn->setFocus();
   QKeyEvent down(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
@@ -462,6 +471,10 @@ int main(int argc, char** argv) {
   // The demo is the home directory: the pickers first open there, and the file dialog's
   // places and its remembered settings are the demo's, not those of whoever runs this.
   qputenv("HOME", QFile::encodeName(temporary.path()));
+  // The runs' history too, where it is not kept beside the program (as in a build tree,
+  // a portable layout): nothing goes into the state directory of whoever runs this.
+  qputenv("XDG_STATE_HOME", QFile::encodeName(temporary.path() + "/.local/state"));
+  qunsetenv("QLN_HISTORY");
   QApplication app(argc, argv);
   NameApplication();
   if (QGuiApplication::platformName() != "xcb") {
