@@ -459,13 +459,16 @@ without_history() { measure "$1" "$2" /dev/null "$qln_exe" "/p:$3" "$qln_log"; }
 
 # history_pair KEY TARGET PROFILE RUNS LIMIT TITLE...: PROFILE into TARGET/ (made afresh from
 # $fresh_from) with the history and without, RUNS times each in turns; the ratio, held to
-# LIMIT where one is given.
+# LIMIT where one is given, and the check that the history changes nothing in the files.
 history_pair() {
   local key=$1 target=$2 name=$3 count=$4 limit=$5 total_mb
   shift 5
   rm -rf "$work/qln/history"
-  time_on() { with_history "$key.on" "$target" "$name"; }
-  time_off() { without_history "$key.off" "$target" "$name"; }
+  # Each run's files are moved aside (one rename, after the timing): the last of each kind
+  # are compared.
+  set_aside() { rm -rf "${target%/}.$1" && mv "$target" "${target%/}.$1"; }
+  time_on() { with_history "$key.on" "$target" "$name" && set_aside on; }
+  time_off() { without_history "$key.off" "$target" "$name" && set_aside off; }
   in_turns "$count" time_on time_off
   total_mb=$(du -sm --apparent-size "$fresh_from" | cut -f1)
   echo "$*"
@@ -474,7 +477,12 @@ history_pair() {
   ratio "with / without history" "$key.on" "$key.off" "$limit"
   check_peak "$key.on"
   echo "  history kept: $(du -sm "$work/qln/history" | cut -f1) MiB in $(find "$work/qln/history" -type f | wc -l) files"
-  rm -rf "$target" "$work/qln/history"
+  same "files with and without the history" diff -r "${target%/}.on" "${target%/}.off"
+  if diff -rq "$fresh_from" "${target%/}.off" >/dev/null; then
+    echo "  the runs changed no file: nothing was measured"
+    failed=1
+  fi
+  rm -rf "$target" "${target%/}.on" "${target%/}.off" "$work/qln/history"
 }
 
 bench_history() {

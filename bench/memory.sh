@@ -25,6 +25,9 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qln-memory-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The peak of the pass alone, as before there was a run history; nothing goes to the home
+# directory either way.
+export QLN_HISTORY=off XDG_STATE_HOME=$work/state
 mkdir "$work/qln"
 cp "$qln_source" "$work/qln/qln"
 
