@@ -53,16 +53,24 @@ bool THistoryRecorder::FromEnvironment(const std::string& name, std::unique_ptr<
   return true;
 }
 
-TRunHistory* THistoryRecorder::History(std::string& problem) {
-  if (History_) return History_.get();
-  if (!PrepareHistoryDirectory(Directory_, problem)) return nullptr;
+bool THistoryRecorder::OpenDirectory(std::string& problem) {
+  if (DirectoryFd_ >= 0) return true;
+  if (!PrepareHistoryDirectory(Directory_, problem)) return false;
   DirectoryFd_ = ::open(Directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat st;
-  if (DirectoryFd_ < 0 || fstat(DirectoryFd_, &st) != 0) {
-    problem = "cannot open the history directory " + Directory_ + ": " + std::strerror(errno);
-    return nullptr;
+  if (DirectoryFd_ >= 0 && fstat(DirectoryFd_, &st) == 0) {
+    Device_ = st.st_dev;
+    return true;
   }
-  Device_ = st.st_dev;
+  problem = "cannot open the history directory " + Directory_ + ": " + std::strerror(errno);
+  if (DirectoryFd_ >= 0) ::close(DirectoryFd_);
+  DirectoryFd_ = -1;
+  return false;
+}
+
+TRunHistory* THistoryRecorder::History(std::string& problem) {
+  if (History_) return History_.get();
+  if (!OpenDirectory(problem)) return nullptr;
   auto history = std::make_unique<TRunHistory>(Directory_);
   try {
     history->Open();
@@ -98,9 +106,10 @@ TContentHash& THistoryRecorder::StartWritten() {
 TFileWriter* THistoryRecorder::TeeFor(const TFileReader& replaced) {
   Abandon();
   std::string problem;
-  if (!replaced.IsOpen() || !StartRun(problem)) return nullptr;
+  // A file linked at its replacement needs no copy: its run begins only if it changes.
+  if (!replaced.IsOpen() || !OpenDirectory(problem)) return nullptr;
   const struct stat& st = replaced.Status();
-  if ((st.st_dev == Device_ && st.st_nlink <= 1) || Bytes_ + st.st_size > Limit_) return nullptr;
+  if ((st.st_dev == Device_ && st.st_nlink <= 1) || Bytes_ + st.st_size > Limit_ || !StartRun(problem)) return nullptr;
   TeeName_ = NextKeptName();
   if (!Tee_.Create(Directory_ + TeeName_) || fchmod(Tee_.Descriptor(), 0600) != 0) {
     Abandon();

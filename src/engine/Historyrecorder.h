@@ -68,6 +68,8 @@ class THistoryRecorder {
   int DirectoryFd() const { return DirectoryFd_; }
 
  private:
+  // Makes and opens the history directory, and learns its file system.
+  bool OpenDirectory(std::string& problem);
   bool StartRun(std::string& problem);
   std::string NextKeptName();
   // Links the open file `fd` into the history directory as `name`.
