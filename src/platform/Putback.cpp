@@ -47,9 +47,12 @@ class TLockedDirectory {
 // The hidden name beside `path` that a working file for it gets, with "XXXXXX" at its end.
 std::string HiddenTemplate(const std::string& path) {
   const std::size_t nameStart = path.rfind('/') + 1;
-  std::string name = "." + path.substr(nameStart);
-  if (name.size() > NAME_MAX - 7) name.resize(NAME_MAX - 7);
-  return path.substr(0, nameStart) + name + "~XXXXXX";
+  // Appended piece by piece: GCC 12 warns wrongly of a literal put before a string.
+  std::string hidden = path.substr(0, nameStart);
+  hidden += '.';
+  hidden.append(path, nameStart, NAME_MAX - 8);
+  hidden += "~XXXXXX";
+  return hidden;
 }
 
 }  // namespace

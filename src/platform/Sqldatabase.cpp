@@ -63,6 +63,7 @@ void TSqlConnection::Open() {
     throw TDbError("open: " + message);
   }
   sqlite3_busy_timeout(db, BusyTimeoutMs);
+  if (!CheckpointOnClose) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   Db_ = db;
   if (AfterConnect) AfterConnect(*this);
 }
@@ -241,6 +242,30 @@ std::int64_t TSqlQuery::FieldAsInteger(int index) const {
 }
 
 std::int64_t TSqlQuery::FieldAsInteger(const std::string& name) const { return FieldAsInteger(FieldIndex(name)); }
+
+std::int64_t TSqlQuery::RunPrepared(const TSqlParams& params) {
+  Params_.clear();
+  Bind(params);
+  sqlite3* db = Connection_.Handle();
+  if (!Stmt_) {
+    Prepare();
+  } else {
+    sqlite3_reset(Stmt_);
+    sqlite3_clear_bindings(Stmt_);
+    BindParams(db);
+  }
+  int rc = sqlite3_step(Stmt_);
+  const std::int64_t first = rc == SQLITE_ROW ? sqlite3_column_int64(Stmt_, 0) : 0;
+  while (rc == SQLITE_ROW) rc = sqlite3_step(Stmt_);
+  if (rc != SQLITE_DONE) {
+    std::string message = sqlite3_errmsg(db);
+    Close();
+    throw TDbError("execute: " + message);
+  }
+  // Reset, it holds no lock and no transaction open until it runs again.
+  sqlite3_reset(Stmt_);
+  return first;
+}
 
 int TSqlQuery::ExecSQL() {
   Prepare();

@@ -40,6 +40,10 @@ class TSqlConnection {
   bool OnlyRead = false;
   // Where DatabasePath is a symbolic link: false, the connect fails instead of following it.
   bool FollowLinks = true;
+  // False: closing the last connection leaves a write-ahead log as it is, for the next
+  // connection or an automatic checkpoint to take, instead of writing it into the database
+  // and waiting for the disk there.
+  bool CheckpointOnClose = true;
 
   void Open();
   void Close();
@@ -87,6 +91,11 @@ class TSqlQuery {
 
   // Runs a statement that returns no rows; the number of rows it changed.
   int ExecSQL();
+  // Runs the statement with `params` (in place of the values bound before) and keeps it
+  // prepared for the next call: for a statement run once for each of many things, whose
+  // parsing would cost more than its work. The first column of its first row, 0 when it
+  // returns none. SetSQL or Close ends it.
+  std::int64_t RunPrepared(const TSqlParams& params);
   void Close();
 
   TSqlConnection& Connection() const { return Connection_; }

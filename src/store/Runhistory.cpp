@@ -28,7 +28,7 @@ constexpr const char* Schema =
     " name TEXT NOT NULL, status TEXT NOT NULL, undone_by INTEGER NOT NULL DEFAULT 0,"
     " undoes INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE IF NOT EXISTS files ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT, run INTEGER NOT NULL, path TEXT NOT NULL,"
+    " id INTEGER PRIMARY KEY, run INTEGER NOT NULL, path TEXT NOT NULL,"
     " existed INTEGER NOT NULL, kept TEXT NOT NULL, kept_size INTEGER NOT NULL, kept_time INTEGER NOT NULL,"
     " mode INTEGER NOT NULL, owner INTEGER NOT NULL, grp INTEGER NOT NULL, written_exists INTEGER NOT NULL,"
     " written_size INTEGER NOT NULL, written_hash TEXT NOT NULL, undone INTEGER NOT NULL DEFAULT 0);"
@@ -91,9 +91,12 @@ bool LockByte(int fd, short type, std::int64_t at, int command) {
 TRunHistory::TRunHistory(std::string directory) : Directory_(std::move(directory)) {
   Connection_.DatabasePath = Directory_ + DatabaseName;
   Connection_.FollowLinks = false;
+  // A run that just wrote a large file would wait at its end for all of it to reach the disk.
+  Connection_.CheckpointOnClose = false;
 }
 
 TRunHistory::~TRunHistory() {
+  Insert_.Close();
   Query_.Close();
   Connection_.Close();
   if (Locks_ >= 0) ::close(Locks_);
@@ -158,27 +161,34 @@ void TRunHistory::ForgetRun(std::int64_t run) {
 }
 
 std::string TRunHistory::KeptName(std::int64_t run, std::int64_t sequence) {
-  return "r" + std::to_string(run) + "-" + std::to_string(sequence);
+  // Appended piece by piece: GCC 12 warns wrongly of a literal put before a string.
+  std::string name(1, 'r');
+  name += std::to_string(run);
+  name += '-';
+  name += std::to_string(sequence);
+  return name;
 }
 
 std::int64_t TRunHistory::AddFile(const THistoryFile& file) {
-  Execute(
-      "INSERT INTO files (run, path, existed, kept, kept_size, kept_time, mode, owner, grp, written_exists,"
-      " written_size, written_hash) VALUES (:run, :path, :existed, :kept, :keptSize, :keptTime, :mode, :owner, :grp,"
-      " :writtenExists, :writtenSize, :writtenHash)",
-      {{"run", file.Run},
-       {"path", file.Path},
-       {"existed", std::int64_t{file.Existed}},
-       {"kept", file.Kept},
-       {"keptSize", file.KeptSize},
-       {"keptTime", file.KeptTime},
-       {"mode", std::int64_t{file.Mode}},
-       {"owner", std::int64_t{file.Owner}},
-       {"grp", std::int64_t{file.Group}},
-       {"writtenExists", std::int64_t{file.WrittenExists}},
-       {"writtenSize", file.WrittenSize},
-       {"writtenHash", file.WrittenHash}});
-  return ReadInteger(Query_, "SELECT last_insert_rowid()");
+  Open();
+  // A run adds thousands: the statement is parsed once, and tells the key it gave.
+  if (Insert_.SQL().empty())
+    Insert_.SetSQL(
+        "INSERT INTO files (run, path, existed, kept, kept_size, kept_time, mode, owner, grp, written_exists,"
+        " written_size, written_hash) VALUES (:run, :path, :existed, :kept, :keptSize, :keptTime, :mode, :owner, :grp,"
+        " :writtenExists, :writtenSize, :writtenHash) RETURNING id");
+  return Insert_.RunPrepared({{"run", file.Run},
+                              {"path", file.Path},
+                              {"existed", std::int64_t{file.Existed}},
+                              {"kept", file.Kept},
+                              {"keptSize", file.KeptSize},
+                              {"keptTime", file.KeptTime},
+                              {"mode", std::int64_t{file.Mode}},
+                              {"owner", std::int64_t{file.Owner}},
+                              {"grp", std::int64_t{file.Group}},
+                              {"writtenExists", std::int64_t{file.WrittenExists}},
+                              {"writtenSize", file.WrittenSize},
+                              {"writtenHash", file.WrittenHash}});
 }
 
 std::vector<THistoryRun> TRunHistory::Runs() {
@@ -241,7 +251,7 @@ void TRunHistory::MarkUndone(std::int64_t run, const std::vector<std::int64_t>& 
   Open();
   TWriteTransaction transaction(Query_);
   for (const std::int64_t id : fileIds) {
-    Query_.SetSQL("UPDATE files SET undone = 1 WHERE id = :id");
+    Query_.SetSQL("UPDATE files SET undone = 1, kept_size = 0 WHERE id = :id");
     Query_.Bind("id", id);
     Query_.ExecSQL();
   }

@@ -89,7 +89,8 @@ class TRunHistory {
   std::optional<THistoryRun> NewestNotUndone();
   // A run's files in the order they were recorded.
   std::vector<THistoryFile> Files(std::int64_t run);
-  // The files `fileIds` came back, by the undo `by`, and `run` counts as undone by it.
+  // The files `fileIds` came back, by the undo `by`, and `run` counts as undone by it. Their
+  // kept contents went back into place, so they no longer count against the size limit.
   void MarkUndone(std::int64_t run, const std::vector<std::int64_t>& fileIds, std::int64_t by);
   // The bytes the kept contents of `run` take.
   std::int64_t KeptBytes(std::int64_t run);
@@ -120,6 +121,7 @@ class TRunHistory {
   std::string Directory_;
   TSqlConnection Connection_;
   TSqlQuery Query_{Connection_};
+  TSqlQuery Insert_{Connection_};  // a file's entry, kept prepared
   // The run locks: byte N locked (an open file description's lock) while run N goes on.
   int Locks_ = -1;
   std::set<std::int64_t> Own_;  // the runs begun here and not ended

@@ -121,6 +121,7 @@ TEST(RunHistory, UndoneRunsAreMarkedAndPassedOverAsNewest) {
   history.MarkUndone(second, {history.Files(second)[0].Id}, undo);
   history.EndRun(undo, RunWhole, 4);
   EXPECT_TRUE(history.Files(second)[0].Undone);
+  EXPECT_EQ(history.KeptBytes(second), 0);
   EXPECT_EQ(history.FindRun(second)->UndoneBy, undo);
   EXPECT_EQ(history.FindRun(undo)->Undoes, second);
   // The undo is a run of its own, and may be undone in its turn.
