@@ -271,20 +271,27 @@ std::int64_t TRunHistory::KeptBytes(std::int64_t run) {
 
 void TRunHistory::RepairKilled(std::int64_t now) {
   Open();
-  std::vector<std::int64_t> killed;
-  Query_.SetSQL("SELECT number FROM runs WHERE status = :running");
+  std::vector<std::pair<std::int64_t, std::int64_t>> running;  // a run, and the run it undoes
+  Query_.SetSQL("SELECT number, undoes FROM runs WHERE status = :running");
   Query_.Bind("running", std::string(RunRunning));
-  for (Query_.Open(); !Query_.Eof(); Query_.Next()) killed.push_back(Query_.FieldAsInteger(0));
+  for (Query_.Open(); !Query_.Eof(); Query_.Next())
+    running.emplace_back(Query_.FieldAsInteger(0), Query_.FieldAsInteger(1));
   Query_.Close();
-  std::erase_if(killed, [this](std::int64_t run) { return Alive(run); });
-  if (killed.empty()) return;
+  std::erase_if(running, [this](const auto& run) { return Alive(run.first); });
+  if (running.empty()) return;
+  std::vector<std::int64_t> killed;
   std::set<std::string> named;
-  for (const std::int64_t run : killed) {
+  for (const auto& [run, undoes] : running) {
+    killed.push_back(run);
     for (const THistoryFile& file : Files(run)) {
       if (file.Kept.empty()) continue;
       named.insert(file.Kept);
       if (!Unshare(file.Kept)) return;  // tried again by the next run
     }
+    // An undo killed after it put a content back, before it counted the file as undone,
+    // left that content's name in the history on the file itself.
+    for (const THistoryFile& file : undoes != 0 ? Files(undoes) : std::vector<THistoryFile>{})
+      if (!file.Kept.empty() && !file.Undone && !Unshare(file.Kept)) return;
   }
   // Copies of what a killed pass read, which no entry took.
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(Directory_.c_str()), closedir);
