@@ -272,19 +272,6 @@ bool ReplaceRead(int at, const std::string& working, const std::string& name, TF
   return replaced;
 }
 
-// The working file's name pattern for the file `path`: "." + name + "~" + six random
-// characters, the name cut (at a character's start) where the whole would pass `limit`.
-std::string WorkingTemplate(const std::string& path, std::size_t limit) {
-  const std::size_t nameStart = path.rfind('/') + 1;
-  constexpr std::string_view Tail = "~XXXXXX";
-  std::size_t nameLength = path.size() - nameStart;
-  if (1 + nameLength + Tail.size() > limit) {
-    nameLength = limit > 1 + Tail.size() ? limit - 1 - Tail.size() : 0;
-    while (nameLength > 0 && (static_cast<unsigned char>(path[nameStart + nameLength]) & 0xC0) == 0x80) --nameLength;
-  }
-  return path.substr(0, nameStart) + "." + path.substr(nameStart, nameLength) + std::string(Tail);
-}
-
 // File names are UTF-8 whatever locale the process runs in, so wildcards match in
 // C.UTF-8 while it lives: "?" is one character, "[...]" ranges go by code point, and
 // the result is the same with and without a window. The locale is loaded once a
@@ -672,6 +659,17 @@ bool TWorkingFile::CopyBack(const TFileReader& source) {
 bool CopyFileInto(const std::string& from, int to) {
   TDescriptor source{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
   return source.Fd >= 0 && CopyBytes(source.Fd, to) >= 0;
+}
+
+std::string WorkingTemplate(const std::string& path, std::size_t limit) {
+  const std::size_t nameStart = path.rfind('/') + 1;
+  constexpr std::string_view Tail = "~XXXXXX";
+  std::size_t nameLength = path.size() - nameStart;
+  if (1 + nameLength + Tail.size() > limit) {
+    nameLength = limit > 1 + Tail.size() ? limit - 1 - Tail.size() : 0;
+    while (nameLength > 0 && (static_cast<unsigned char>(path[nameStart + nameLength]) & 0xC0) == 0x80) --nameLength;
+  }
+  return path.substr(0, nameStart) + "." + path.substr(nameStart, nameLength) + std::string(Tail);
 }
 
 bool CopyContentInto(int from, int to) { return CopyBytes(from, to) >= 0; }

@@ -203,6 +203,11 @@ bool CopyContentInto(int from, int to);
 // them) and only those; a right or support that is missing skips an attribute.
 bool CopyFileAttributes(int from, int to);
 
+// The name pattern of a working file for the file `path`: "." + name + "~" + six random
+// characters ("XXXXXX" here), the name cut (at a character's start) where the whole would
+// pass `limit` bytes.
+std::string WorkingTemplate(const std::string& path, std::size_t limit);
+
 // ---- copies into a file's own inode ----
 //
 // A file with several names (hard links) can only be rewritten in place, so that every

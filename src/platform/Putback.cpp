@@ -44,24 +44,13 @@ class TLockedDirectory {
   std::string Name_;
 };
 
-// The hidden name beside `path` that a working file for it gets, with "XXXXXX" at its end.
-std::string HiddenTemplate(const std::string& path) {
-  const std::size_t nameStart = path.rfind('/') + 1;
-  // Appended piece by piece: GCC 12 warns wrongly of a literal put before a string.
-  std::string hidden = path.substr(0, nameStart);
-  hidden += '.';
-  hidden.append(path, nameStart, NAME_MAX - 8);
-  hidden += "~XXXXXX";
-  return hidden;
-}
-
 }  // namespace
 
 bool LinkBeside(int fromDirectory, const std::string& fromName, const std::string& path, std::string& made) {
   static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    made = HiddenTemplate(path);
+    made = WorkingTemplate(path, NAME_MAX);
     for (std::size_t i = made.size() - 6; i < made.size(); ++i) made[i] = Letters[random() % (sizeof Letters - 1)];
     if (linkat(fromDirectory, fromName.c_str(), AT_FDCWD, made.c_str(), 0) == 0) return true;
     if (errno != EEXIST) return false;
@@ -83,7 +72,7 @@ bool RemoveIfStill(const std::string& path, const TFileId& current) {
 }
 
 bool CopyBeside(int from, const std::string& path, mode_t mode, uid_t owner, gid_t group, std::string& made) {
-  made = HiddenTemplate(path);
+  made = WorkingTemplate(path, NAME_MAX);
   const int fd = mkostemp(made.data(), O_CLOEXEC);
   if (fd < 0) return false;
   // Owner first: giving it clears the set-user and set-group bits, which the mode brings back.
