@@ -11,7 +11,7 @@ targets=(Mainunit_run_test Mainunit_previewtab_test Mainunit_undo_test Mainunit_
 tests='^(Mainunit_run_test|Mainunit_previewtab_test|Mainunit_undo_test|Mainunit_endtoend_test|Sqldatabase\.)'
 
 bash "$here/scripts/install-missing.sh" g++ cmake ninja-build pkg-config libsqlite3-dev qt6-base-dev libgl-dev \
-  googletest libgtest-dev libtomlplusplus-dev
+  googletest libgtest-dev libtomlplusplus-dev libxxhash-dev libpcre2-dev
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQLN_TSAN=ON -DQLN_TESTS=ON "$@" >&2
 cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]}" >&2
 cd "$build_dir"
