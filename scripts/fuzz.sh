@@ -13,10 +13,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$here/build-fuzz
 runs=${RUNS:-10000000}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(paramparse ansi utf8 utf16le utf16be utf8check filepass profiledocument)
+[ ${#targets[@]} -gt 0 ] || targets=(paramparse ansi utf8 utf16le utf16be utf8check filepass profiledocument patternmatch)
 
-bash "$here/scripts/install-missing.sh" clang libclang-rt-14-dev llvm cmake ninja-build libsqlite3-dev \
-  libtomlplusplus-dev
+bash "$here/scripts/install-missing.sh" clang libclang-rt-14-dev llvm cmake ninja-build pkg-config libsqlite3-dev \
+  libtomlplusplus-dev libxxhash-dev libpcre2-dev
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQLN_FUZZ=ON >&2
 cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]/#/qln_fuzz_}" >&2
@@ -31,6 +31,8 @@ for name in "${targets[@]}"; do
   if [[ $name == filepass* ]]; then max_len=1024 asan=quarantine_size_mb=16:max_malloc_fill_size=0; fi
   # A document of a batch with a profile or two.
   if [[ $name == profiledocument ]]; then max_len=2048; fi
+  # A pattern, a replacement and a line; a search may spend its whole match limit.
+  if [[ $name == patternmatch ]]; then max_len=512; fi
   corpus=$here/fuzz/corpus/$name
   found=$build_dir/found/$name
   mkdir -p "$corpus" "$found"
