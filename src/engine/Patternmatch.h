@@ -128,6 +128,7 @@ class TPatternMatcher {
  public:
   explicit TPatternMatcher(TRegexWay way = TRegexWay::Jit);
   ~TPatternMatcher();
+  // A matcher moved from may only be destroyed or given another by assignment.
   TPatternMatcher(TPatternMatcher&&) noexcept;
   TPatternMatcher& operator=(TPatternMatcher&&) noexcept;
 
@@ -145,8 +146,8 @@ class TPatternMatcher {
   std::optional<TPatternError> SetReplacement(std::u16string_view replacement);
 
   // ---- UTF-16 text; positions in code units ----
-  // The first match beginning at `from` or later; the text before `from` still counts for
-  // look-behinds and for whole words.
+  // The first match beginning at `from` (where a character begins) or later; the text
+  // before `from` still counts for look-behinds and for whole words.
   TMatchResult Find(std::u16string_view text, std::size_t from = 0);
   // The pattern test of `mode` (PatternSame, PatternStart, PatternContain, PatternEnd of
   // Textmatch.h; any other value never holds); Span is a match that makes it hold.

@@ -184,6 +184,35 @@ TEST_P(PatternmatchWays, PatternModes) {
   }
 }
 
+// A search from a place further on still sees the text before it.
+TEST_P(PatternmatchWays, SearchFromAPlace) {
+  struct TCase {
+    TPatternSetting Setting;
+    std::u16string_view Text;
+    std::size_t From;
+    std::optional<TSpan> Expected;
+  };
+  const TCase cases[] = {
+      {WholeWord(Literal(u"bc")), u"abc bc", 1, TSpan{4, 2}},  // "bc" at 1 begins inside "abc"
+      {Regex(u"(?<=a)b"), u"ab", 1, TSpan{1, 1}},
+      {Regex(u"^b"), u"ab", 1, std::nullopt},
+      {Regex(u"\\bb"), u"ab b", 1, TSpan{3, 1}},
+      {Literal(u"cd"), u"cdcd", 1, TSpan{2, 2}},
+      {Regex(u"x*"), u"ab", 2, TSpan{2, 0}},
+      {Regex(u"x*"), u"ab", 3, std::nullopt},  // past the end
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Shown(c.Setting) + " in " + Utf16ToUtf8(c.Text) + " from " + std::to_string(c.From));
+    TPatternMatcher m = Compiled(c.Setting);
+    for (const TMatchResult& found : {m.Find(c.Text, c.From), m.Find(Utf16ToUtf8(c.Text), c.From)}) {
+      EXPECT_EQ(found.Found, c.Expected.has_value());
+      if (found.Found) {
+        EXPECT_EQ(found.Span, *c.Expected);
+      }
+    }
+  }
+}
+
 // Without any setting the matcher answers exactly as the rules' own tests do.
 TEST_P(PatternmatchWays, APlainPatternIsTheOldSearch) {
   const std::u16string_view texts[] = {u"",
