@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <limits.h>
-#include <locale.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -20,6 +19,8 @@
 #include <filesystem>
 #include <memory>
 #include <utility>
+
+#include "platform/Utf8matching.h"
 
 namespace qln {
 
@@ -271,32 +272,6 @@ bool ReplaceRead(int at, const std::string& working, const std::string& name, TF
   if (at != AT_FDCWD) flock(at, LOCK_UN);
   return replaced;
 }
-
-// File names are UTF-8 whatever locale the process runs in, so wildcards match in
-// C.UTF-8 while it lives: "?" is one character, "[...]" ranges go by code point, and
-// the result is the same with and without a window. The locale is loaded once a
-// process: a walk over a tree matches in every folder, and loading it costs some thirty
-// system calls.
-class TUtf8Matching {
- public:
-  TUtf8Matching() : Locale_(Utf8Locale()) {
-    if (Locale_) Previous_ = uselocale(Locale_);
-  }
-  ~TUtf8Matching() {
-    if (Locale_) uselocale(Previous_);
-  }
-  TUtf8Matching(const TUtf8Matching&) = delete;
-  TUtf8Matching& operator=(const TUtf8Matching&) = delete;
-
- private:
-  static locale_t Utf8Locale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t{});
-    return locale;
-  }
-
-  locale_t Locale_;
-  locale_t Previous_ = LC_GLOBAL_LOCALE;
-};
 
 // What a directory row makes of an entry of the directory `dirFd` (owned by `dirOwner`):
 // a regular file, a folder, or a link to either that the running user or the directory's
