@@ -1,0 +1,53 @@
+#include "platform/Namefilter.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/Files.h"
+
+namespace qln {
+namespace {
+
+const std::vector<std::string> Names{"a.html",  "b.htm",    "c.txt",  "d.HTML",
+                                     "e;f.txt", "g[1].txt", " h.txt", "\xC3\xA9.txt"};
+
+std::vector<std::string> Taken(const std::string& filter) {
+  const TNameFilter compiled(filter);
+  std::vector<std::string> taken;
+  for (const std::string& name : Names)
+    if (compiled.Matches(name)) taken.push_back(name);
+  return taken;
+}
+
+// A filter without ";" takes exactly what a directory row took with it before.
+TEST(Namefilter, OneWildcardTakesWhatItTookBefore) {
+  for (const char* filter : {"*", "*.html", "?.txt", "*.[ht]*", "g\\[1\\].txt", " h.txt", "*.HTML", ""}) {
+    std::vector<std::string> before;
+    for (const std::string& name : Names)
+      if (FindFilesTakes(name, filter)) before.push_back(name);
+    EXPECT_EQ(Taken(filter), before) << filter;
+  }
+}
+
+TEST(Namefilter, SeveralWildcardsTakeWhatAnyOfThemMatches) {
+  const struct {
+    const char* Filter;
+    std::vector<std::string> Taken;
+  } cases[] = {
+      {"*.html;*.htm", {"a.html", "b.htm"}},
+      {"*.html; *.htm ;", {"a.html", "b.htm"}},
+      {"*.txt;*.txt", {"c.txt", "e;f.txt", "g[1].txt", " h.txt", "\xC3\xA9.txt"}},
+      {"e[;]f.txt;x", {"e;f.txt"}},
+      {"e\\;f.txt;x", {"e;f.txt"}},
+      {"[[:alpha:];]*.txt;none", {"c.txt", "e;f.txt", "g[1].txt", "\xC3\xA9.txt"}},
+      {"?.txt;[!a-z]*", {"c.txt", " h.txt", "\xC3\xA9.txt"}},
+      {";", {}},
+      {" ; ;", {}},
+      {"[;x", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Taken(c.Filter), c.Taken) << c.Filter;
+}
+
+}  // namespace
+}  // namespace qln
