@@ -13,7 +13,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$here/build-fuzz
 runs=${RUNS:-10000000}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(paramparse ansi utf8 utf16le utf16be utf8check filepass profiledocument patternmatch)
+[ ${#targets[@]} -gt 0 ] ||
+  targets=(paramparse ansi utf8 utf16le utf16be utf8check filepass profiledocument patternmatch ignorerules)
 
 bash "$here/scripts/install-missing.sh" clang libclang-rt-14-dev llvm cmake ninja-build pkg-config libsqlite3-dev \
   libtomlplusplus-dev libxxhash-dev libpcre2-dev
