@@ -1,6 +1,7 @@
 #include "platform/Ignorerules.h"
 
 #include <limits>
+#include <string>
 
 namespace qln {
 
@@ -195,20 +196,6 @@ TIgnoreMatch TIgnoreRules::Match(std::string_view path, std::string_view name, b
       return rule->Negative ? TIgnoreMatch::Kept : TIgnoreMatch::Ignored;
   }
   return TIgnoreMatch::None;
-}
-
-bool TIgnoreRules::Matches(const TRule& rule, std::string_view text) const {
-  switch (rule.Shape) {
-    case TShape::Literal:
-      return text == std::string_view(Literals_).substr(rule.From, rule.To - rule.From);
-    case TShape::Ending:
-      return text.ends_with(std::string_view(Literals_).substr(rule.From, rule.To - rule.From));
-    case TShape::Pattern:
-      return rule.NameOnly ? PartMatches(rule.From, rule.To, text) : PathMatches(rule.From, rule.To, text);
-    case TShape::Never:
-      break;
-  }
-  return false;
 }
 
 // Stars within a part: on a mismatch the last star takes one byte more. Every other

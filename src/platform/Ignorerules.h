@@ -66,7 +66,24 @@ class TIgnoreRules {
   // The set of bytes of the bracket expression at `pattern`[i] ("[" there), i moved past
   // it; false where it is not well formed.
   bool CompileSet(std::string_view pattern, std::size_t& i, std::bitset<256>& set) const;
-  bool Matches(const TRule& rule, std::string_view text) const;
+  // Plain shapes are compared in place, here, where the loop over the rules sees them:
+  // most rules are of them.
+  bool Matches(const TRule& rule, std::string_view text) const {
+    const std::size_t length = rule.To - rule.From;
+    switch (rule.Shape) {
+      case TShape::Literal:
+        return text.size() == length &&
+               std::char_traits<char>::compare(text.data(), Literals_.data() + rule.From, length) == 0;
+      case TShape::Ending:
+        return text.size() >= length && std::char_traits<char>::compare(text.data() + text.size() - length,
+                                                                        Literals_.data() + rule.From, length) == 0;
+      case TShape::Pattern:
+        return rule.NameOnly ? PartMatches(rule.From, rule.To, text) : PathMatches(rule.From, rule.To, text);
+      case TShape::Never:
+        break;
+    }
+    return false;
+  }
   // The elements [from, to) of one part against one part of the text.
   bool PartMatches(std::uint32_t from, std::uint32_t to, std::string_view part) const;
   bool PathMatches(std::uint32_t from, std::uint32_t to, std::string_view path) const;

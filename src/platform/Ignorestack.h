@@ -73,7 +73,8 @@ class TIgnoreStack {
   void EnterWorktree(int fd, std::string_view folder);
   static TIgnoreMatch Match(const TIgnoreRules& rules, std::size_t base, std::string_view path, std::string_view name,
                             bool folder) {
-    return rules.Match(path.substr(base), name, folder);
+    if (rules.Empty()) return TIgnoreMatch::None;
+    return rules.Match(std::string_view(path.data() + base, path.size() - base), name, folder);
   }
 
   std::vector<TFile> Ignores_, Gitignores_;
