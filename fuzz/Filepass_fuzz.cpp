@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Fuzzinput.h"
 #include "engine/Profileprocunit.h"
@@ -207,14 +208,14 @@ class TSettings {
   sqlite3_stmt* Prepared_[Statements] = {};
 };
 
-// The Log memo: the last line of one file.
+// The Log memo: the lines of one file.
 struct TLines : TLogMemo {
   TLines() {
-    AppendLine = [this](const std::string& text) { Last = text; };
+    AppendLine = [this](const std::string& text) { All.push_back(text); };
   }
   TLines(const TLines&) = delete;
   TLines& operator=(const TLines&) = delete;
-  std::string Last;
+  std::vector<std::string> All;
 };
 
 // The source file: a mark the row's coding may look for, then the rest of the input.
@@ -265,14 +266,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TRunLog log(&lines, nullptr);
   Check(proc.Load(settings.Query, TProfileId(1), log, nullptr, 100000), "the profile loads");
   Check(proc.ProcessFile(source, target, false, false, "", false, "", coding), "the file passes");
-  const std::string counts = lines.Last;
 
   Check(referenceFile.Create(reference), "the reference target");
   writer.Coding = coding;
-  test::ReferencePass(file, writer, range, selection, action);
+  const std::int64_t notValid = test::ReferencePass(file, writer, range, selection, action);
   Check(referenceFile.Close(), "the reference target written");
 
-  Check(counts == test::CountsLogLine(range, selection, action), "the counts are those of the simplest pass");
+  // After the SOURCE/TARGET line: the counts, and the lines not valid in the coding.
+  Check(lines.All.size() == (notValid > 0 ? 3 : 2) && lines.All[1] == test::CountsLogLine(range, selection, action),
+        "the counts are those of the simplest pass");
+  Check(notValid == 0 || lines.All[2] == test::NotValidLogLine(notValid, writer.Coding),
+        "the lines not valid in the coding are those of the simplest pass");
   ReadWhole(target, targetBytes);
   ReadWhole(reference, referenceBytes);
   Check(targetBytes == referenceBytes, "the target is that of the simplest pass");

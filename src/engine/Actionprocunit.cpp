@@ -267,9 +267,7 @@ void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
                         bytes.substr(splice.To));
     return;
   }
-  // Written as one text, without a copy of the changed line.
-  const std::u16string_view whole = line.Whole();
-  Writer_->WriteText({whole.substr(0, splice.From), splice.Insert, whole.substr(splice.To)});
+  Writer_->WriteChanged(line, splice.From, splice.To, splice.Insert);
 }
 
 void TActionProc::WriteNewLine() {

@@ -86,6 +86,11 @@ std::size_t TLine::UnitsBefore(std::size_t offset) const {
   return AnchorUnits_;
 }
 
+std::size_t TLine::ByteOffset(std::size_t units) const {
+  if (IsUtf8()) return Utf8UnitsEnd(Bytes_, units);
+  return std::min(units * UnitBytes(), Bytes_.size());
+}
+
 bool TLine::TextHolds(std::size_t units) const {
   const std::size_t bytes = TextBytes().size();
   if (!IsUtf8()) return units <= bytes / UnitBytes();

@@ -41,7 +41,8 @@ class TLine {
   // The line as it stands in the file, in its coding.
   std::string_view Bytes() const { return Bytes_; }
   int Coding() const { return Coding_; }
-  // Bytes is exactly what encoding Whole gives, so an unchanged line may be copied as is.
+  // Bytes is exactly what encoding Whole gives: they are valid in the coding, and a change
+  // may be made in them directly.
   bool Lossless() const { return Lossless_ == TKnown::Unknown ? CheckLossless() : Lossless_ == TKnown::Yes; }
 
   // The decoded line, terminator included.
@@ -66,6 +67,10 @@ class TLine {
   // In a lossless line: the number of code units before byte `offset` (which begins a
   // character).
   std::size_t UnitsBefore(std::size_t offset) const;
+  // In any line: the byte offset where its first `units` code units end (counted as Whole()
+  // holds them, so a malformed sequence of UTF-8 is one U+FFFD); npos between the halves
+  // of a surrogate pair.
+  std::size_t ByteOffset(std::size_t units) const;
   // In a lossless line, for positions given in code units: whether the text holds at
   // least `units` of them, and the byte offset where its first `units` end (the text's
   // end when it holds fewer; npos when that is inside a character). Only as many are

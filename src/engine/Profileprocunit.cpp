@@ -481,6 +481,7 @@ bool TProfileProc::PassLines(TFileReader& source) {
   }
   Pending_.Clear();
   LinesHandedOn_ = 0;
+  NotValidLines_ = 0;
   Progress_->StartFile(source.Size());
   std::string_view oddByte;
   for (;;) {
@@ -513,13 +514,12 @@ bool TProfileProc::PassLines(TFileReader& source) {
   // A file that holds only a byte order mark still has one (empty) line.
   if (!Pending_.Empty() || (!BomText.empty() && LinesHandedOn_ == 0)) HandOn(DecodeLine(Pending_.View()));
   Pending_.Clear();
+  // No line holds it; it goes out as it came.
   if (!oddByte.empty()) {
-    // Read, but never written.
-    ToSink([&](auto& sink) {
-      sink.StartLine(oddByte);
-      sink.EndLine();
-    });
+    ToSink([&](auto& sink) { sink.Keep(oddByte); });
+    ++NotValidLines_;
   }
+  PassedCoding_ = Writer_->Coding;
   return true;
 }
 
@@ -743,13 +743,21 @@ void TProfileProc::HandOn(const TLine& line) {
   ToSink([&](auto& sink) { sink.StartLine(line.Bytes()); });
   if (RangeProc_.InRange(line) && SelectionProc_.IsSelected(line)) ActionProc_.Apply(line);
   ToSink([](auto& sink) { sink.EndLine(); });
+  // Known without a look where its block was checked, or where a rule decoded it.
+  if (!line.Lossless()) ++NotValidLines_;
 }
 
-void TProfileProc::LogCounts() {
+// Cold: once a file, and its texts cost the loops over lines nothing of what the compiler
+// is willing to inline in this unit.
+[[gnu::cold]] void TProfileProc::LogCounts() {
   WriteLogLine("Lines in file: " + std::to_string(RangeProc_.LineCount) +
                ",  Lines in range: " + std::to_string(RangeProc_.InRangeCount) +
                ",  Selected: " + std::to_string(SelectionProc_.SelectedCount) +
                ",  Modified: " + std::to_string(ActionProc_.ModifiedCount));
+  // Every byte is a character of ANSI; a coding outside the four is encoded again anyway.
+  if (NotValidLines_ > 0 && PassedCoding_ >= CodingUtf8 && PassedCoding_ <= CodingUtf16BE)
+    WriteLogLine("Warning: " + std::to_string(NotValidLines_) + " lines are not valid " + CodingNames[PassedCoding_] +
+                 "; lines no rule changed are kept as they were.");
 }
 
 bool TProfileProc::FinishFile(TFileReader& replaced, TWorkingFile* working, bool sameFile) {

@@ -230,6 +230,10 @@ class TProfileProc {
   TActionProc::TEdgeChange EdgeChange_;  // the action's insert, where the block way is EveryLine
   std::u16string Decoded_;               // the decoded line, when a rule needs it
   std::int64_t LinesHandedOn_ = 0;
+  // The lines of the file that hold bytes not valid in its coding (a single byte left over
+  // in UTF-16 counts as one), and the coding it was passed in, after its byte order mark.
+  std::int64_t NotValidLines_ = 0;
+  int PassedCoding_ = CodingUtf8;
   std::uint64_t BlocksCut_ = 0;  // numbers the blocks for the lines' origins
 };
 

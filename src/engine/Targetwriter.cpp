@@ -54,6 +54,25 @@ void TargetWriter::WriteDecoding(const TLine& line) {
   }
 }
 
+void TargetWriter::WriteChanged(const TLine& line, std::size_t from, std::size_t to, std::u16string_view insert) {
+  const std::u16string_view whole = line.Whole();
+  if (!KeepsBytes(line.Coding())) {
+    WriteText({whole.substr(0, from), insert, whole.substr(to)});
+    return;
+  }
+  // A surrogate pair that the change cuts in two is no longer the character its bytes
+  // stand for: its halves are written with the insert, as the text they now are.
+  std::size_t keptBefore = from, keptAfter = to;
+  std::size_t head = line.ByteOffset(keptBefore);
+  if (head == std::string_view::npos) head = line.ByteOffset(--keptBefore);
+  std::size_t tail = line.ByteOffset(keptAfter);
+  if (tail == std::string_view::npos) tail = line.ByteOffset(++keptAfter);
+  const std::string_view bytes = line.Bytes();
+  WriteBytes(bytes.substr(0, head));
+  WriteText({whole.substr(keptBefore, from - keptBefore), insert, whole.substr(to, keptAfter - to)});
+  WriteBytes(bytes.substr(tail));
+}
+
 void TargetWriter::Encode(std::u16string_view text, std::string& out) const { EncodeText(Coding, text, out); }
 
 }  // namespace qln

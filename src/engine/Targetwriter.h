@@ -27,16 +27,21 @@ class TargetWriter {
   void WriteText(std::initializer_list<std::u16string_view> pieces);
   // Appends `text` encoded as WriteText would write it.
   void Encode(std::u16string_view text, std::string& out) const;
-  // Writes a line that no rule changed: its original bytes when they are exact. A line
+  // Writes a line that no rule changed: its bytes as they were read, whatever they hold.
+  // Only in a coding that is encoded again (KeepsBytes) does it go out as its text; a line
   // decoded by no rule is decoded here a piece at a time.
   void WriteLine(const TLine& line) {
-    if (line.Lossless())
+    if (KeepsBytes(line.Coding()))
       WriteBytes(line.Bytes());
     else if (line.IsDecoded())
       WriteText(line.Whole());
     else
       WriteDecoding(line);
   }
+  // Writes `line` changed in its characters: the code units [from, to) give way to
+  // `insert`. Only what the change writes is encoded: the bytes before and after it go out
+  // as they were read, valid in the coding or not, save the halves of a character it splits.
+  void WriteChanged(const TLine& line, std::size_t from, std::size_t to, std::u16string_view insert);
   // Writes bytes as they are (the byte order mark, the unchanged parts of a lossless line).
   // A run's file sink is called directly: most lines are one such call.
   void WriteBytes(std::string_view bytes) {

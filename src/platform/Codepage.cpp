@@ -208,6 +208,25 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
   return lossless;
 }
 
+std::size_t Utf8UnitsEnd(std::string_view bytes, std::size_t units) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (units > 0 && i < n) {
+    // ASCII is one unit a byte: no more bytes are looked at than units are left.
+    const std::size_t ascii = AsciiPrefix(p + i, std::min(n - i, units));
+    i += ascii;
+    units -= ascii;
+    if (units == 0 || i >= n) break;
+    // A malformed sequence is one U+FFFD, as the decoder reads it.
+    std::uint32_t cp;
+    const std::size_t width = ReadUtf8Sequence(p, n, i, cp) != 0 && cp >= 0x10000 ? 2 : 1;
+    if (width > units) return std::string_view::npos;  // between the halves of a surrogate pair
+    units -= width;
+  }
+  return i;
+}
+
 bool IsWellFormedUtf8(std::string_view bytes) {
   static const TUtf8Check fastest = FastestUtf8Check();
   return IsWellFormedUtf8(bytes, fastest);

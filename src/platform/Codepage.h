@@ -17,6 +17,10 @@ constexpr int CodingUtf16LE = 2;
 constexpr int CodingUtf16BE = 3;
 // Their short names, by number.
 inline constexpr const char* CodingNames[] = {"ANSI", "UTF-8", "UTF-16 LE", "UTF-16 BE"};
+// The codings whose bytes go out as they were read wherever no rule changes them, valid in
+// the coding or not. A value outside them reads as ANSI and writes UTF-8, so every line
+// of such a row is encoded again.
+inline bool KeepsBytes(int coding) { return coding >= CodingAnsi && coding <= CodingUtf16BE; }
 
 // The halves of a surrogate pair, which stand for one character together.
 inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -30,6 +34,9 @@ void EncodeAnsi(std::u16string_view text, std::string& out);
 
 // Malformed input becomes U+FFFD, one per maximal invalid subpart.
 bool DecodeUtf8(std::string_view bytes, std::u16string& out);
+// Where the first `units` code units that DecodeUtf8 makes of `bytes` end in them, malformed
+// or not: bytes.size() when they make fewer, npos between the halves of a surrogate pair.
+std::size_t Utf8UnitsEnd(std::string_view bytes, std::size_t units);
 // A lone surrogate becomes U+FFFD.
 void EncodeUtf8(std::u16string_view text, std::string& out);
 

@@ -222,8 +222,7 @@ TEST_F(PreviewTest, FailuresAndExitStatusesAreTheRunsOwn) {
   fs::create_directory(Dir / "out");
   WriteFile(Dir / "here.txt", "a\n");
   WriteFile(Dir / "out/here.txt", "a\n");  // the run would not change it: not shown
-  // A byte that is no UTF-8 is written as U+FFFD: the file would change.
-  WriteFile(Dir / "locked.txt", "a\xFF\n");
+  WriteFile(Dir / "locked.txt", "a\n");
   chmod((Dir / "locked.txt").c_str(), 0444);
   WriteFile(Dir / "kept.txt", "a\n");
   chmod((Dir / "kept.txt").c_str(), 0444);
@@ -231,7 +230,9 @@ TEST_F(PreviewTest, FailuresAndExitStatusesAreTheRunsOwn) {
     const char* Name;
     test::TSourceTargetRow Row;
     const char* Logged;
-    const char* Summary = "0 files would change";  // the diff was shown before the failure
+    // The rule changes every line ("!" at its end), else none.
+    bool Changes = false;
+    const char* Summary = "0 files would change, 0 lines modified";  // the diff was shown before the failure
   } cases[] = {
       {"missing source", {.Source = Dir / "gone.txt", .Target = Dir / "out/gone.txt"}, "Error: Source file no exists."},
       {"no target directory",
@@ -240,7 +241,8 @@ TEST_F(PreviewTest, FailuresAndExitStatusesAreTheRunsOwn) {
       {"same file not writable",
        {.Source = Dir / "locked.txt", .Same = true},
        "Error: Copying to target file error.",
-       "1 file would change"},
+       true,
+       "1 file would change, 1 line modified"},
       {"same file not writable, nothing to write", {.Source = Dir / "kept.txt", .Same = true}, nullptr},
       {"all well", {.Source = Dir / "here.txt", .Target = Dir / "out/here.txt"}, nullptr},
   };
@@ -248,12 +250,13 @@ TEST_F(PreviewTest, FailuresAndExitStatusesAreTheRunsOwn) {
     SCOPED_TRACE(c.Name);
     const int id = test::AddCopyProfile(Db, c.Name);
     test::AddSourceTarget(Db, id, c.Row);
+    if (c.Changes) Sql("UPDATE actions SET ACTindex = 9, ACTreplace = '!' WHERE ACTprofileID = " + std::to_string(id));
     const test::TRunResult preview = Preview(std::string("/p:") + c.Name);
     const int run = Run(std::string("/p:") + c.Name);
     EXPECT_EQ(preview.ExitStatus, run);
     EXPECT_EQ(run, c.Logged ? 1 : 0);
     const std::string failure = c.Logged ? "qln: " + c.Row.Source + ": " + c.Logged + "\n" : "";
-    EXPECT_EQ(preview.Stderr, failure + "Preview: " + c.Summary + ", 0 lines modified.\n");
+    EXPECT_EQ(preview.Stderr, failure + "Preview: " + c.Summary + ".\n");
     if (c.Logged) {
       EXPECT_NE(ReadFile(Dir / "run.log").find(std::string(c.Logged) + "\r\n"), std::string::npos);
     } else {

@@ -150,18 +150,26 @@ TEST_F(SamefileTest, PlantedNamesAreNeverWrittenThrough) {
 // its inode and times stay and tools that watch them see only the files that changed;
 // not even a working file comes and goes beside it. The log tells of every file as
 // before, and a file that may not be written is no failure where nothing is to be
-// written. Here a tenth of the files of a tree hold the text that changes; the others are
-// of every shape the pass keeps as read.
+// written. Here a tenth of the files of a tree hold the text that changes (one among bytes
+// that are not UTF-8, which stay as they were); the others are of every shape the pass
+// keeps as read, Latin-1 text read as UTF-8 among them.
 TEST_F(SamefileTest, UnchangedFilesOfATreeAreLeftAlone) {
   const std::string site = Dir / "site";
-  const std::vector<std::string> shapes{
-      "plain\r\n", "no end of line", "", "\xEF\xBB\xBFmarked\n", "caf\xC3\xA9 \xE2\x82\xAC\n", "two\nlines\n"};
+  const std::vector<std::string> shapes{"plain\r\n",
+                                        "no end of line",
+                                        "",
+                                        "\xEF\xBB\xBFmarked\n",
+                                        "caf\xC3\xA9 \xE2\x82\xAC\n",
+                                        "two\nlines\n",
+                                        "Pokorn\xFD\r\n",
+                                        "caf\xE9\nna\xEFve \x80\n"};
   std::vector<std::string> files, changing;
   for (int i = 0; i < 30; ++i) {
     const std::string name = std::string(i % 3 == 0 ? "" : i % 3 == 1 ? "a/" : "a/b/") + "page" + std::to_string(i);
     fs::create_directories(fs::path(site + "/" + name).parent_path());
     const bool changes = i % 10 == 4;
-    WriteFile(site + "/" + name, changes ? "a foo here\r\n" : shapes[static_cast<std::size_t>(i) % shapes.size()]);
+    const std::string changed = i == 14 ? "a foo \xE0 la carte\r\n" : "a foo here\r\n";
+    WriteFile(site + "/" + name, changes ? changed : shapes[static_cast<std::size_t>(i) % shapes.size()]);
     files.push_back(name);
     if (changes) changing.push_back(name);
   }
@@ -210,10 +218,17 @@ TEST_F(SamefileTest, UnchangedFilesOfATreeAreLeftAlone) {
   std::sort(seen.begin(), seen.end());
   seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
   EXPECT_EQ(seen, changing);
-  for (const std::string& name : changing) EXPECT_EQ(ReadFile(site + "/" + name), "a FOO here\r\n");
+  for (const std::string& name : changing)
+    EXPECT_EQ(ReadFile(site + "/" + name), name == "a/b/page14" ? "a FOO \xE0 la carte\r\n" : "a FOO here\r\n");
   const std::string log = ReadFile(Dir / "run.log");
   for (const std::string& name : files) EXPECT_NE(log.find("SOURCE: " + site + "/" + name + "\r\n"), std::string::npos);
   EXPECT_NE(log.find("Lines in file: 1,  Lines in range: 1,  Selected: 1,  Modified: 0\r\n"), std::string::npos);
+  // Each file holding bytes that are not UTF-8 says so after its counts.
+  const std::string latin = "SOURCE: " + site +
+                            "/a/page7\r\nTARGET: <same as source>\r\n"
+                            "Lines in file: 2,  Lines in range: 2,  Selected: 2,  Modified: 0\r\n"
+                            "Warning: 2 lines are not valid UTF-8; lines no rule changed are kept as they were.\r\n";
+  EXPECT_NE(log.find(latin), std::string::npos) << log;
   for (const char* folder : {"", "/a", "/a/b"})
     EXPECT_EQ(VisibleNames(site + folder).size(), test::Listing(site + folder).size());
 }

@@ -89,6 +89,61 @@ const TActionCase ActionCases[] = {
     {ActInsertAtEnd, 0, 0, u"cd", u"XY", "ab\rcd\n", "ab\rcdXY\n", true},
     {ActRemoveAfterPos2, 0, 3, u"cd", u"XY", "ab\rcd\r\n", "ab\r\n", true},
     {ActInsertAtEnd, 0, 0, u"cd", u"XY", "ab\r", "ab\rXY", true},
+    // Bytes that are not UTF-8 (Latin-1 text, a byte of a binary file) stay as they were
+    // read wherever the change does not reach them: only the text the action writes is
+    // encoded. Positions and patterns see each maximal invalid sequence as one U+FFFD.
+    {ActInsertLineBefore, 0, 0, u"cd", u"XY", "a\xFF\n", "XY\r\na\xFF\n", true},
+    {ActInsertLineAfter, 0, 0, u"cd", u"XY", "a\xFF", "a\xFF\r\nXY\r\n", true},
+    {ActRemoveBeforePos1, 2, 0, u"cd", u"XY",
+     "ab\xFF"
+     "cd\n",
+     "\xFF"
+     "cd\n",
+     true},
+    {ActRemoveBetweenPos, 3, 3, u"cd", u"XY",
+     "ab\xFF"
+     "cd\n",
+     "abcd\n", true},
+    {ActRemoveBetweenPos, 2, 2, u"cd", u"XY",
+     "a\xE2\x82"
+     "b\xFF\n",
+     "ab\xFF\n", true},
+    {ActRemoveAfterPos2, 0, 3, u"cd", u"XY",
+     "a\xC3\xA9\xFF"
+     "cd\n",
+     "a\xC3\xA9\n", true},
+    {ActInsertAtStart, 0, 0, u"cd", u"XY", "\xFF\n", "XY\xFF\n", true},
+    {ActInsertAtEnd, 0, 0, u"cd", u"XY", "\xFF\r\n", "\xFFXY\r\n", true},
+    // An insert between the halves of a surrogate pair splits the character: each half
+    // is written as U+FFFD, as before.
+    {ActInsertAtPos1, 2, 0, u"cd", u"XY", "\xF0\x9F\x98\x80\xFF\n", "\xEF\xBF\xBDXY\xEF\xBF\xBD\xFF\n", true},
+    {ActReplaceBetweenPos, 7, 7, u"cd", u"\u00FD", "Pokorn\xFD\n", "Pokorn\xC3\xBD\n", true},
+    {ActRemovePattern, 0, 0, u"\uFFFD", u"XY",
+     "a\xFF"
+     "b\xEF\xBF\xBD\n",
+     "ab\xEF\xBF\xBD\n", true},
+    {ActReplacePattern, 0, 0, u"cd", u"XY",
+     "\xFF"
+     "cd\xFE"
+     "cd\n",
+     "\xFFXY\xFE"
+     "cd\n",
+     true},
+    {ActRemoveFromPattern, 0, 0, u"cd", u"XY",
+     "\xFF"
+     "abcd\xFE\n",
+     "\xFF"
+     "ab\n",
+     true},
+    {ActRemoveThroughPattern, 0, 0, u"cd", u"XY",
+     "\xFF"
+     "cd\xFE\n",
+     "\xFE\n", true},
+    // The bytes kept on either side of a removal lie together afterwards, as they were.
+    {ActRemoveBetweenPos, 2, 4, u"cd", u"XY",
+     "\xE2"
+     "abc\x82\xAC\n",
+     "\xE2\x82\xAC\n", true},
 };
 
 TEST(Actionproc, Actions) {

@@ -80,16 +80,20 @@ TEST_F(BpprocessTest, FailingProfileStopsTheBatch) {
 // the log says so once, and what finished before keeps its result.
 TEST_F(BpprocessTest, StopEndsTheRunWhereItIsNoticed) {
   // Profile Two rewrites a source of 16 blocks in same-file mode; a replacement would
-  // give it a new inode. Its last byte is no UTF-8 and is written as U+FFFD, so the file
-  // changes and is replaced.
-  WriteFile(Dir / "Two", std::string(16 * 256 * 1024 - 2, 'x') + "\xFF\n");
+  // give it a new inode. It puts "!" at the end of the line, so the file changes and is
+  // replaced.
+  WriteFile(Dir / "Two", std::string(16 * 256 * 1024 - 1, 'x') + "\n");
   test::ExecSql(Db, "UPDATE sourcetargets SET SATsame = 1 WHERE SATprofileID = " + std::to_string(Ids[1]));
+  test::ExecSql(Db, "UPDATE actions SET ACTindex = 9, ACTreplace = '!' WHERE ACTprofileID = " + std::to_string(Ids[1]));
   struct stat before {};
   ASSERT_EQ(stat((Dir / "Two").c_str(), &before), 0);
   Lines all{"Open Batch"};
   for (const char* name : {"One", "Two", "Three"}) {
     Lines lines = ProfileLines(name);
-    if (std::string(name) == "Two") lines[1] = "SOURCE: " + Dir / "Two" + "\r\nTARGET: <same as source>";
+    if (std::string(name) == "Two") {
+      lines[1] = "SOURCE: " + Dir / "Two" + "\r\nTARGET: <same as source>";
+      lines[2] = "Lines in file: 1,  Lines in range: 1,  Selected: 1,  Modified: 1";
+    }
     all.insert(all.end(), lines.begin(), lines.end());
   }
   const struct {

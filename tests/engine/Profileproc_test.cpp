@@ -25,9 +25,16 @@ using test::ReadFile;
 using test::TSourceTargetRow;
 using test::WriteFile;
 
-std::string Counts(int lines) {
+std::string Counts(int lines, int modified = 0) {
   const std::string n = std::to_string(lines);
-  return "Lines in file: " + n + ",  Lines in range: " + n + ",  Selected: " + n + ",  Modified: 0";
+  return "Lines in file: " + n + ",  Lines in range: " + n + ",  Selected: " + n +
+         ",  Modified: " + std::to_string(modified);
+}
+
+// The line that follows the counts of a file holding bytes not valid in its coding.
+std::string NotValidWarning(int lines, const std::string& coding) {
+  return "Warning: " + std::to_string(lines) + " lines are not valid " + coding +
+         "; lines no rule changed are kept as they were.";
 }
 
 std::string SourceTarget(const std::string& source, const std::string& target) {
@@ -55,14 +62,21 @@ class ProfileprocTest : public ::testing::Test {
  protected:
   ProfileprocTest() { test::MakeDatabaseWithTables(Db); }
 
-  bool Load(const std::vector<TSourceTargetRow>& rows, const TProgressBar* bar = nullptr, int share = 100000) {
+  bool Load(const std::vector<TSourceTargetRow>& rows, const TProgressBar* bar = nullptr, int share = 100000,
+            const std::string& actionSet = "") {
     const int id = test::AddCopyProfile(Db, "Copy");
+    if (!actionSet.empty())
+      test::ExecSql(Db, "UPDATE actions SET " + actionSet + " WHERE ACTprofileID = " + std::to_string(id));
     for (const TSourceTargetRow& row : rows) test::AddSourceTarget(Db, id, row);
     Progress = TRunProgress(bar);
     return Proc.Load(Store.SQLQuery, TProfileId(id), Log, &Progress, share);
   }
   // Loaded with one row, for tests that call the file pass directly.
   void LoadForFiles() { ASSERT_TRUE(Load({{.Source = Dir / "unused"}})); }
+  // The same with a rule that changes every line: "!" at its end.
+  void LoadChangingForFiles() {
+    ASSERT_TRUE(Load({{.Source = Dir / "unused"}}, nullptr, 100000, "ACTindex = 9, ACTreplace = '!'"));
+  }
 
   bool Process(const std::string& source, const std::string& target, int coding = CodingUtf8) {
     return Proc.ProcessFile(source, target, false, false, "", false, "", coding);
@@ -99,24 +113,28 @@ TEST_F(ProfileprocTest, FilePassCopiesBytesByCoding) {
     std::string In;
     std::string Out;
     int Lines;
+    int NotValid = 0;  // lines that hold bytes not valid in the coding
+    const char* CodingName = "UTF-8";
   } cases[] = {
       {"empty", CodingUtf8, "", "", 0},
       {"last line without terminator", CodingUtf8, "a\nb", "a\nb", 2},
       {"CR LF, LF and a lone CR", CodingAnsi, "a\r\nb\nc\rd\n", "a\r\nb\nc\rd\n", 3},
-      // The mark is written once and is no part of the (re-encoded) first line.
+      // The mark is written once and is no part of the first line.
       {"UTF-8 with mark", CodingUtf8,
        "\xEF\xBB\xBF\xFF"
        "a\n",
-       "\xEF\xBB\xBF\xEF\xBF\xBD"
+       "\xEF\xBB\xBF\xFF"
        "a\n",
-       1},
+       1, 1},
       {"UTF-8 without mark", CodingUtf8, "ab\n", "ab\n", 1},
       {"malformed UTF-8", CodingUtf8,
        "a\xFF"
        "b\r\n",
-       "a\xEF\xBF\xBD"
+       "a\xFF"
        "b\r\n",
-       1},
+       1, 1},
+      {"Latin-1 read as UTF-8", CodingUtf8, "Pokorn\xFD\nok\nx\xE9y\xE8\xE2\x82", "Pokorn\xFD\nok\nx\xE9y\xE8\xE2\x82",
+       3, 2},
       {"only a mark", CodingUtf8, "\xEF\xBB\xBF", "\xEF\xBB\xBF", 1},
       {"ANSI looks for no mark", CodingAnsi,
        "\xEF\xBB\xBF"
@@ -125,8 +143,8 @@ TEST_F(ProfileprocTest, FilePassCopiesBytesByCoding) {
        "a\n",
        1},
       {"other coding reads ANSI, writes UTF-8", 7, "a\xE9\n", "a\xC3\xA9\n", 1},
-      {"UTF-16 LE row, file marked BE", CodingUtf16LE, std::string("\xFE\xFF\0a\0\n\0b\0", 9),
-       std::string("\xFE\xFF\0a\0\n\0b", 8), 2},
+      {"UTF-16 LE row, file marked BE, odd length", CodingUtf16LE, std::string("\xFE\xFF\0a\0\n\0b\0", 9),
+       std::string("\xFE\xFF\0a\0\n\0b\0", 9), 2, 1, "UTF-16 BE"},
       {"UTF-16 BE row, file marked LE", CodingUtf16BE,
        std::string("\xFF\xFE"
                    "a\0\n\0b\0",
@@ -145,7 +163,9 @@ TEST_F(ProfileprocTest, FilePassCopiesBytesByCoding) {
        3},
       {"UTF-16 BE without mark, U+0A00", CodingUtf16BE, std::string("\x0A\0\0\n\0b", 6),
        std::string("\x0A\0\0\n\0b", 6), 2},
-      {"UTF-16 odd byte only", CodingUtf16LE, "a", "", 0},
+      {"UTF-16 odd byte only", CodingUtf16LE, "a", "a", 0, 1, "UTF-16 LE"},
+      {"UTF-16 odd byte after the last line end", CodingUtf16LE, std::string("a\0\n\0b", 5), std::string("a\0\n\0b", 5),
+       1, 1, "UTF-16 LE"},
       {"line across blocks", CodingUtf8, longLine + "\nb", longLine + "\nb", 2},
       {"line ending on a block's end", CodingAnsi, blockLine + "\nc\n", blockLine + "\nc\n", 2},
       {"UTF-16 line across blocks", CodingUtf16LE, longUtf16, longUtf16, 1},
@@ -165,7 +185,9 @@ TEST_F(ProfileprocTest, FilePassCopiesBytesByCoding) {
       Memo.Lines.clear();
       EXPECT_TRUE(Process(source, target, c.Coding));
       EXPECT_EQ(ReadFile(target), c.Out);
-      EXPECT_EQ(Memo.Lines, (std::vector<std::string>{SourceTarget(source, target), Counts(c.Lines)}));
+      std::vector<std::string> logged{SourceTarget(source, target), Counts(c.Lines)};
+      if (c.NotValid > 0) logged.push_back(NotValidWarning(c.NotValid, c.CodingName));
+      EXPECT_EQ(Memo.Lines, logged);
     }
   }
 }
@@ -188,17 +210,27 @@ std::string LargeFile(test::TRandomText& random, int coding, bool lossless = fal
   return content;
 }
 
-// The target the simplest pass makes of `file` with the rules, and the counts it logs.
+// The target the simplest pass makes of `file` with the rules, and the lines it logs
+// after the file's SOURCE/TARGET line: the counts, and the warning of lines that are not
+// valid in the coding where there are any.
 struct TReference {
   TReference(const std::string& file, int coding, TRangeProc& range, TSelectionProc& selection, TActionProc& action) {
     test::TLineFeed feed(coding);
-    test::ReferencePass(file, feed.Writer, range, selection, action);
+    const std::int64_t notValid = test::ReferencePass(file, feed.Writer, range, selection, action);
     Target = feed.Target();
-    Counts = test::CountsLogLine(range, selection, action);
+    Logged = {test::CountsLogLine(range, selection, action)};
+    if (notValid > 0) Logged.push_back(test::NotValidLogLine(notValid, feed.Writer.Coding));
   }
   std::string Target;
-  std::string Counts;
+  std::vector<std::string> Logged;
 };
+
+// What a run of a profile with one file logs for the file after its SOURCE/TARGET line:
+// between that line and "Close profile".
+std::vector<std::string> FileLines(const std::vector<std::string>& memo) {
+  if (memo.size() < 3) return memo;
+  return {memo.begin() + 2, memo.end() - 1};
+}
 
 // Files of several blocks, made of lines that are well formed or not, each come out as
 // their lines decode one by one, whatever falls on a block's edge: a character split
@@ -222,7 +254,9 @@ TEST_F(ProfileprocTest, FilePassKeepsEveryLineOfLargeFilesAsItDecodes) {
     Memo.Lines.clear();
     EXPECT_TRUE(Process(source, target, coding));
     EXPECT_TRUE(ReadFile(target) == expected.Target);
-    EXPECT_EQ(Memo.Lines, (std::vector<std::string>{SourceTarget(source, target), expected.Counts}));
+    std::vector<std::string> logged{SourceTarget(source, target)};
+    logged.insert(logged.end(), expected.Logged.begin(), expected.Logged.end());
+    EXPECT_EQ(Memo.Lines, logged);
   }
 }
 
@@ -256,7 +290,7 @@ void ProfileprocTest::ExpectAsLineByLine(const TContainRules& rules, const std::
   action.ACTpos2 = 5;
   const TReference expected(content, coding, range, selection, action);
   ASSERT_TRUE(ReadFile(target) == expected.Target);
-  EXPECT_EQ(Memo.Lines.at(2), expected.Counts);
+  EXPECT_EQ(FileLines(Memo.Lines), expected.Logged);
 }
 
 // The lines of a block are searched together, runs of lines that hold no occurrence go
@@ -391,7 +425,7 @@ TEST_F(ProfileprocTest, TriggerBlocksOverLargeFilesTakeTheLinesTheTriggersGive) 
       action.Take(settings.Action);
       const TReference expected(content, coding, range, selection, action);
       ASSERT_TRUE(ReadFile(target) == expected.Target);
-      EXPECT_EQ(Memo.Lines.at(2), expected.Counts);
+      EXPECT_EQ(FileLines(Memo.Lines), expected.Logged);
     }
   }
 }
@@ -442,8 +476,8 @@ TEST_F(ProfileprocTest, TargetNameTakesPrefixAndSuffix) {
 // Same-file mode writes a working file beside the source and then replaces the source's
 // content.
 TEST_F(ProfileprocTest, SameFileModeReplacesTheContentAndKeepsTheFile) {
-  LoadForFiles();
-  const std::string in = "a\xFF\n", out = "a\xEF\xBF\xBD\n";
+  LoadChangingForFiles();
+  const std::string in = "a\n", out = "a!\n";
   const std::string plain = Dir / "plain.txt";
   WriteFile(plain, in);
   chmod(plain.c_str(), 0640);
@@ -459,7 +493,7 @@ TEST_F(ProfileprocTest, SameFileModeReplacesTheContentAndKeepsTheFile) {
     Memo.Lines.clear();
     EXPECT_TRUE(ProcessSame(source));
     EXPECT_EQ(ReadFile(source), out);
-    EXPECT_EQ(Memo.Lines, (std::vector<std::string>{SourceTarget(source, "<same as source>"), Counts(1)}));
+    EXPECT_EQ(Memo.Lines, (std::vector<std::string>{SourceTarget(source, "<same as source>"), Counts(1, 1)}));
   }
   EXPECT_EQ(ModeOf(plain), 0640u);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -473,26 +507,26 @@ TEST_F(ProfileprocTest, SameFileModeReplacesTheContentAndKeepsTheFile) {
 // there; a directory replaced under its name between two files is opened afresh, so the
 // file in the new one is still replaced, and nothing goes to the old one.
 TEST_F(ProfileprocTest, SameFileModeFollowsADirectoryReplacedBetweenFiles) {
-  LoadForFiles();
+  LoadChangingForFiles();
   const std::string pages = Dir / "pages", old = Dir / "old";
   ASSERT_TRUE(std::filesystem::create_directory(pages));
-  WriteFile(pages + "/one.txt", "a\xFF\n");
+  WriteFile(pages + "/one.txt", "a\n");
   ASSERT_TRUE(ProcessSame(pages + "/one.txt"));
   ASSERT_EQ(rename(pages.c_str(), old.c_str()), 0);
   ASSERT_TRUE(std::filesystem::create_directory(pages));
-  WriteFile(pages + "/two.txt", "b\xFF\n");
+  WriteFile(pages + "/two.txt", "b\n");
   EXPECT_TRUE(ProcessSame(pages + "/two.txt"));
-  EXPECT_EQ(ReadFile(pages + "/two.txt"), "b\xEF\xBF\xBD\n");
+  EXPECT_EQ(ReadFile(pages + "/two.txt"), "b!\n");
   EXPECT_EQ(Listing(pages), std::vector<std::string>{"two.txt"});
   EXPECT_EQ(Listing(old), std::vector<std::string>{"one.txt"});
-  EXPECT_EQ(ReadFile(old + "/one.txt"), "a\xEF\xBF\xBD\n");
+  EXPECT_EQ(ReadFile(old + "/one.txt"), "a!\n");
 }
 
 TEST_F(ProfileprocTest, FailedFilesLeaveTheSourceAsItWas) {
-  LoadForFiles();
+  // The files would change.
+  LoadChangingForFiles();
   const std::string source = Dir / "source.txt", readOnly = Dir / "readonly.txt", alias = Dir / "alias.txt";
-  // A byte that is no UTF-8 is written as U+FFFD: the files would change.
-  const std::string content = "one\n\xFFtwo\n";
+  const std::string content = "one\ntwo\n";
   WriteFile(source, content);
   WriteFile(readOnly, content);
   chmod(readOnly.c_str(), 0444);
@@ -547,11 +581,10 @@ struct TCountsWatch : TLogMemo {
 // While it is written, the working file is a hidden file beside the source that only
 // its owner may read, whatever the umask and the source's mode; then it is gone.
 TEST_F(ProfileprocTest, WorkingFileIsPrivateWhileWritten) {
-  LoadForFiles();
+  // Only a file that changes gets a working file.
+  LoadChangingForFiles();
   const std::string source = Dir / "report.txt";
-  // The last byte is no UTF-8 and is written as U+FFFD: only a file that changes gets a
-  // working file.
-  WriteFile(source, "a\nb\xFF\n");
+  WriteFile(source, "a\nb\n");
   ASSERT_EQ(chmod(source.c_str(), 0664), 0);
   const mode_t umaskWas = umask(0);
   TCountsWatch watch;
@@ -567,7 +600,7 @@ TEST_F(ProfileprocTest, WorkingFileIsPrivateWhileWritten) {
   EXPECT_TRUE(ProcessSame(source));
   umask(umaskWas);
   EXPECT_EQ(working.size(), 1u);
-  EXPECT_EQ(watch.Lines, (std::vector<std::string>{SourceTarget(source, "<same as source>"), Counts(2)}));
+  EXPECT_EQ(watch.Lines, (std::vector<std::string>{SourceTarget(source, "<same as source>"), Counts(2, 2)}));
   EXPECT_EQ(ModeOf(source), 0664u);
   EXPECT_EQ(Listing(Dir.Path()), (std::vector<std::string>{"qln.dat", "report.txt"}));
 }
@@ -576,9 +609,9 @@ TEST_F(ProfileprocTest, WorkingFileIsPrivateWhileWritten) {
 // working file behind: a write past the file size limit, an exception in the pass, a
 // source that may not be written.
 TEST_F(ProfileprocTest, FailedSameFileModeLeavesNoWorkingFile) {
-  LoadForFiles();
-  // The last byte is no UTF-8 and is written as U+FFFD: the file would change.
-  const std::string content = std::string(4095, 'x') + "\xFF";
+  // The file would change.
+  LoadChangingForFiles();
+  const std::string content = std::string(4095, 'x') + "\n";
   const struct {
     const char* Name;
     mode_t Mode;

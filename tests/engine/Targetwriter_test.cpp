@@ -51,10 +51,11 @@ TEST(Targetwriter, TextInPiecesAndBlocksIsEncodedAsAWhole) {
   }
 }
 
-// A long line that must be encoded again (malformed, or read as ANSI and written as
-// UTF-8) and that no rule decoded is decoded piece by piece as it goes out, with the
+// A line that no rule changed goes out as it was read, byte for byte, whatever it holds.
+// Only a line of a coding outside the four (read as ANSI, written as UTF-8) is encoded
+// again: when no rule decoded it, it is decoded piece by piece as it goes out, with the
 // bytes decoding it whole would give.
-TEST(Targetwriter, UndecodedLineGoesOutAsItsDecodedText) {
+TEST(Targetwriter, UnchangedLineGoesOutAsRead) {
   test::TRandomText random(11);
   for (int coding : EveryCoding) {
     SCOPED_TRACE(coding);
@@ -65,10 +66,13 @@ TEST(Targetwriter, UndecodedLineGoesOutAsItsDecodedText) {
     const TLine& line = feed.Line(bytes);
     feed.Writer.WriteLine(line);
     EXPECT_FALSE(line.IsDecoded());
-    std::u16string whole;
-    test::DecodeInFull(coding, bytes, whole);
-    std::string expected;
-    feed.Writer.Encode(whole, expected);
+    std::string expected = bytes;
+    if (coding == 7) {
+      std::u16string whole;
+      test::DecodeInFull(coding, bytes, whole);
+      expected.clear();
+      feed.Writer.Encode(whole, expected);
+    }
     EXPECT_TRUE(feed.Target() == expected);
   }
 }

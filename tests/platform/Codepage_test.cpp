@@ -87,7 +87,7 @@ TEST(Codepage, Utf8Decoding) {
 }
 
 // Byte strings built from pieces that are well formed or not, ASCII runs long and short
-// included, so that every shortcut of the checks without decoding is tried.
+// included, so that every shortcut of the checks and counts without decoding is tried.
 TEST(Codepage, Utf8ChecksAgreeWithDecoding) {
   const std::string pieces[] = {"a",
                                 "0123456789abcdefghij",
@@ -110,6 +110,19 @@ TEST(Codepage, Utf8ChecksAgreeWithDecoding) {
     std::u16string text;
     const bool lossless = DecodeUtf8(bytes, text);
     ASSERT_EQ(IsWellFormedUtf8(bytes), lossless) << testing::PrintToString(bytes);
+    // Malformed or not, the bytes split where the first units code units end decode to
+    // those units and to the rest, each on its own; nowhere inside a surrogate pair.
+    for (std::size_t units = 0; units <= text.size() + 1; ++units) {
+      const std::size_t end = Utf8UnitsEnd(bytes, units);
+      const bool splitsPair = units > 0 && units < text.size() && IsHighSurrogate(text[units - 1]);
+      ASSERT_EQ(end == std::string_view::npos, splitsPair) << testing::PrintToString(bytes) << " units " << units;
+      if (splitsPair) continue;
+      const std::size_t kept = std::min(units, text.size());
+      ASSERT_EQ(Utf8ToUtf16(std::string_view(bytes).substr(0, end)), text.substr(0, kept))
+          << testing::PrintToString(bytes) << " units " << units;
+      ASSERT_EQ(Utf8ToUtf16(std::string_view(bytes).substr(end)), text.substr(kept))
+          << testing::PrintToString(bytes) << " units " << units;
+    }
     if (!lossless) continue;
     ASSERT_EQ(Utf16Length(bytes), text.size());
     // Where the first units code units end: where their encoding ends, or nowhere when

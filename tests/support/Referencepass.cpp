@@ -47,26 +47,36 @@ std::vector<std::string_view> SplitLines(std::string_view content, int coding) {
   return lines;
 }
 
-void ReferencePass(std::string_view file, TargetWriter& writer, TRangeProc& range, TSelectionProc& selection,
-                   TActionProc& action) {
+std::int64_t ReferencePass(std::string_view file, TargetWriter& writer, TRangeProc& range, TSelectionProc& selection,
+                           TActionProc& action) {
   action.StartFile(writer);
   selection.StartFile(writer);
   range.StartFile(writer);
   const std::string_view mark = TakeMark(file, writer.Coding);
   writer.WriteBytes(mark);
   std::string_view content = file.substr(mark.size());
-  // A single byte left over at the end is no code unit.
-  if (IsUtf16(writer.Coding)) content = content.substr(0, content.size() & ~std::size_t{1});
+  // A single byte left over at the end is no code unit: no line holds it, and it goes out
+  // as it came, after them.
+  std::string_view oddByte;
+  if (IsUtf16(writer.Coding) && content.size() % 2 != 0) {
+    oddByte = content.substr(content.size() - 1);
+    content.remove_suffix(1);
+  }
   std::vector<std::string_view> lines = SplitLines(content, writer.Coding);
   // A file that holds only a mark still has one (empty) line.
   if (lines.empty() && !mark.empty()) lines.emplace_back();
   // Kept from call to call, so a long line costs no fresh memory each time.
   static std::u16string whole;
+  std::int64_t notValid = oddByte.empty() ? 0 : 1;
   for (const std::string_view bytes : lines) {
     const bool lossless = DecodeInFull(writer.Coding, bytes, whole);
     const TLine line(whole, bytes, writer.Coding, lossless);
     if (range.InRange(line) && selection.IsSelected(line)) action.Apply(line);
+    notValid += lossless ? 0 : 1;
   }
+  writer.WriteBytes(oddByte);
+  // Every byte is a character of ANSI; a coding outside the four is encoded again anyway.
+  return writer.Coding >= CodingUtf8 && writer.Coding <= CodingUtf16BE ? notValid : 0;
 }
 
 std::string CountsLogLine(const TRangeProc& range, const TSelectionProc& selection, const TActionProc& action) {
@@ -74,6 +84,12 @@ std::string CountsLogLine(const TRangeProc& range, const TSelectionProc& selecti
          ",  Lines in range: " + std::to_string(range.InRangeCount) +
          ",  Selected: " + std::to_string(selection.SelectedCount) +
          ",  Modified: " + std::to_string(action.ModifiedCount);
+}
+
+std::string NotValidLogLine(std::int64_t lines, int coding) {
+  if (lines == 0) return "";
+  return "Warning: " + std::to_string(lines) + " lines are not valid " + CodingNames[coding] +
+         "; lines no rule changed are kept as they were.";
 }
 
 }  // namespace qln::test

@@ -4,6 +4,7 @@
 // in UTF-16), every line decoded in full and handed to the range, the selection and the
 // action. Shared by the tests and the fuzz targets, so it needs no test framework.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +27,16 @@ std::vector<std::string_view> SplitLines(std::string_view content, int coding);
 
 // Passes the bytes of a whole source file through the three rules into `writer`, whose
 // Coding is the row's coding (a byte order mark may switch it, as in the real pass). The
-// rules are started on `writer` here and keep their counts.
-void ReferencePass(std::string_view file, TargetWriter& writer, TRangeProc& range, TSelectionProc& selection,
-                   TActionProc& action);
+// rules are started on `writer` here and keep their counts. Returns the number of lines
+// that hold bytes not valid in the coding (in UTF-16, a single byte left over at the end
+// counts as one): none in ANSI, or in a coding outside the four.
+std::int64_t ReferencePass(std::string_view file, TargetWriter& writer, TRangeProc& range, TSelectionProc& selection,
+                           TActionProc& action);
 
 // The log line that gives a file's counts, as the rules counted them.
 std::string CountsLogLine(const TRangeProc& range, const TSelectionProc& selection, const TActionProc& action);
+// The log line that follows it for a file of `lines` lines not valid in `coding` (the
+// file's, after its mark), or "" for none.
+std::string NotValidLogLine(std::int64_t lines, int coding);
 
 }  // namespace qln::test
