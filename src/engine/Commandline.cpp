@@ -251,15 +251,16 @@ int Import(int argc, const char* const* argv, std::FILE* err) {
   });
 }
 
-// The log lines of a preview that tell of a failure go to `err`, a file's failure after
-// the file's name; the lines that tell what is passed and its counts do not.
+// The log lines of a preview that tell of a failure or warn of a file go to `err`, after
+// the file's name; the lines that tell what is passed or left out and its counts do not.
 TLogMemo PreviewFailures(std::FILE* err, std::string& source) {
   return {[err, &source](const std::string& text) {
     if (text.starts_with("SOURCE: ")) {
       source = text.substr(8, text.find("\r\n") - 8);
       return;
     }
-    for (const std::string_view passing : {"Open profile: ", "Close profile: ", "Lines in file: ", "Open Batch"})
+    for (const std::string_view passing :
+         {"Open profile: ", "Close profile: ", "Lines in file: ", "Open Batch", "Skipped (not text): "})
       if (text.starts_with(passing)) {
         if (passing != "Lines in file: ") source.clear();
         return;

@@ -39,6 +39,7 @@ constexpr const char* CopyBackErrorText = "Error: Copying to target file error."
 constexpr const char* FolderErrorText = "Error: Reading source folder error: ";
 constexpr const char* HistoryErrorText = "Error: The history cannot keep the file as it was, so it stays so: ";
 constexpr const char* NotUndoableText = "Not undoable (over the history's size limit): ";
+constexpr const char* NotTextText = "Skipped (not text): ";
 
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view Utf16LEMark = "\xFF\xFE";
@@ -86,6 +87,19 @@ void ForEachLineEnd(std::string_view lines, TEach each) {
     scanned = static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data()) + 1;
     each(scanned);
   }
+}
+
+// Reads up to `size` bytes from the start of the open file `fd`, leaving its position as it
+// is: the count, or -1.
+std::ptrdiff_t ReadStart(int fd, char* buffer, std::size_t size) {
+  std::size_t filled = 0;
+  while (filled < size) {
+    const ssize_t got = pread(fd, buffer + filled, size - filled, static_cast<off_t>(filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got < 0 ? -1 : static_cast<std::ptrdiff_t>(filled);
+    filled += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::ptrdiff_t>(filled);
 }
 
 // Just after the first LF at or after `from`, which there is.
@@ -142,7 +156,19 @@ std::string TargetFileName(const std::string& targetPath, bool addPre, const std
 }
 
 void TProfileProc::WriteLogLine(const std::string& text) {
+  WriteHeldLine();
   if (Log_) Log_->WriteLogLine(text);
+}
+
+void TProfileProc::WriteHeldLine() {
+  if (!HeldLine_.empty() && Log_) Log_->WriteLogLine(HeldLine_);
+  HeldLine_.clear();
+}
+
+// Cold, as the counts line: the texts of a file's lines cost the loops over lines nothing.
+[[gnu::cold]] void TProfileProc::LeaveOut(const std::string& path) {
+  HeldLine_.clear();
+  WriteLogLine(NotTextText + path);
 }
 
 bool TProfileProc::StopNoticed() { return Log_ && Log_->StopNoticed(); }
@@ -266,14 +292,17 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
                                bool listed) {
   if (StopNoticed()) return false;
   const std::string target = sameFile ? std::string() : TargetFileName(targetPath, addPre, preName, addPost, postName);
-  WriteLogLine("SOURCE: " + sourcePath + "\r\nTARGET: " + (sameFile ? std::string("<same as source>") : target));
+  // A listed file's line waits for the look at its head, which may leave the file out.
+  HeldLine_ = "SOURCE: " + sourcePath + "\r\nTARGET: " + (sameFile ? std::string("<same as source>") : target);
+  AheadFrom_ = AheadTo_ = 0;
+  if (!listed) WriteHeldLine();
   // A name given by hand is looked up before it is opened: opening a device can do
   // something (a tape rewinds), and only a regular file is a source.
   if (!listed && !RegularFileExists(sourcePath)) {
     WriteLogLine(SourceMissingText);
     return false;
   }
-  if (Preview_) return PreviewFile(sourcePath, sameFile ? sourcePath : target, sameFile, coding);
+  if (Preview_) return PreviewFile(sourcePath, sameFile ? sourcePath : target, sameFile, coding, listed);
   FinishCopiesBeside(sourcePath);
   if (!sameFile) FinishCopiesBeside(target);
   // The run log, read as a source or written as a target, would mix with its lines.
@@ -284,6 +313,9 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
     // A listed file may have gone since the search.
     WriteLogLine(source.IsOpen() || RegularFileExists(sourcePath) ? SourceErrorText : SourceMissingText);
     return false;
+  }
+  if (listed) {
+    if (const std::optional<bool> result = LeftOut(source, sourcePath, sameFile, coding)) return *result;
   }
   // A target that is the source itself (by any name) is refused before anything of it is lost.
   const TFileId refused[] = {source.Id(), logId.value_or(source.Id())};
@@ -298,6 +330,8 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   THistoryRecorder* const history = working.Active() ? Log_->History : nullptr;
   Target_.Hash = history ? &history->StartWritten() : nullptr;
   if (history && sameFile) source.Tee = history->TeeFor(source);
+  // What was read of the head before has to be in the copy too.
+  if (source.Tee && AheadTo_ > 0) source.Tee->Write(std::string_view(Block_.get(), AheadTo_));
   bool done = false;
   try {
     StartFile(coding);
@@ -317,11 +351,15 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   return done;
 }
 
-bool TProfileProc::PreviewFile(const std::string& sourcePath, const std::string& target, bool sameFile, int coding) {
+bool TProfileProc::PreviewFile(const std::string& sourcePath, const std::string& target, bool sameFile, int coding,
+                               bool listed) {
   TFileReader source;
   if (!(sameFile ? source.OpenForRewriting(sourcePath) : source.Open(sourcePath))) {
     WriteLogLine(RegularFileExists(sourcePath) ? SourceErrorText : SourceMissingText);
     return false;
+  }
+  if (listed) {
+    if (const std::optional<bool> result = LeftOut(source, sourcePath, sameFile, coding)) return *result;
   }
   // Same-file mode makes a working file only for a file that changes (checked at the end).
   bool created = false;
@@ -473,12 +511,42 @@ void TProfileProc::ChooseBlockWay() {
   if (BlockSearch_.AlwaysInText()) NearChange_ = ActionProc_.PlanNearPattern(BlockSearch_.Bytes.size());
 }
 
-bool TProfileProc::PassLines(TFileReader& source) {
-  if (BlockRoom_ != BlockSize) {
-    // Not cleared: a small file touches only the pages it is read into.
-    Block_ = std::make_unique_for_overwrite<char[]>(BlockSize);
-    BlockRoom_ = BlockSize;
+void TProfileProc::MakeBlock() {
+  // Room for the head too, where blocks are smaller (in tests).
+  const std::size_t room = std::max(BlockSize, TextHeadBytes);
+  if (BlockRoom_ == room) return;
+  // Not cleared: a small file touches only the pages it is read into.
+  Block_ = std::make_unique_for_overwrite<char[]>(room);
+  BlockRoom_ = room;
+}
+
+std::optional<bool> TProfileProc::LeftOut(TFileReader& source, const std::string& path, bool sameFile, int coding) {
+  MakeBlock();
+  const std::size_t wanted = std::max(BlockSize, TextHeadBytes);
+  // A file of several names is rewritten in place, each run in its turn, and read only
+  // when its turn has come (TWorkingFile): its head is looked at, not kept.
+  const bool turnFirst = sameFile && !Preview_ && source.Status().st_nlink > 1;
+  const std::ptrdiff_t got =
+      turnFirst ? ReadStart(source.Descriptor(), Block_.get(), TextHeadBytes) : ReadBlock(source, wanted);
+  if (got < 0) {
+    WriteLogLine(SourceErrorText);
+    return false;
   }
+  const std::string_view head(Block_.get(), std::min(static_cast<std::size_t>(got), TextHeadBytes));
+  if (!turnFirst) {
+    AheadTo_ = static_cast<std::size_t>(got);
+    AheadEnded_ = AheadTo_ < wanted;
+  }
+  if (!HoldsText(coding, head, static_cast<std::uint64_t>(source.Size()))) {
+    LeaveOut(path);
+    return true;
+  }
+  WriteHeldLine();
+  return std::nullopt;
+}
+
+bool TProfileProc::PassLines(TFileReader& source) {
+  MakeBlock();
   Pending_.Clear();
   LinesHandedOn_ = 0;
   NotValidLines_ = 0;
@@ -487,16 +555,26 @@ bool TProfileProc::PassLines(TFileReader& source) {
   for (;;) {
     // A stop abandons the file between two blocks: what was written of it goes.
     if (StopNoticed()) return false;
-    const std::ptrdiff_t got = ReadBlock(source);
-    if (got < 0) {
-      // The partial line read so far is not handed on.
-      WriteLogLine(SourceErrorText);
-      return false;
+    std::string_view block;
+    bool atEnd;
+    if (AheadFrom_ < AheadTo_) {
+      // The head, read already, goes block by block as well.
+      block = std::string_view(Block_.get() + AheadFrom_, std::min(BlockSize, AheadTo_ - AheadFrom_));
+      AheadFrom_ += block.size();
+      atEnd = AheadFrom_ == AheadTo_ && AheadEnded_;
+    } else {
+      const std::ptrdiff_t got = ReadBlock(source, BlockSize);
+      if (got < 0) {
+        // The partial line read so far is not handed on.
+        WriteLogLine(SourceErrorText);
+        return false;
+      }
+      if (got == 0) break;
+      block = std::string_view(Block_.get(), static_cast<std::size_t>(got));
+      // A block that is not full was ended by the end of the file: no read is needed to see it.
+      atEnd = block.size() < BlockSize;
     }
-    if (got == 0) break;
-    // A block that is not full was ended by the end of the file: no read is needed to see it.
-    const bool atEnd = static_cast<std::size_t>(got) < BlockSize;
-    std::string_view block(Block_.get(), static_cast<std::size_t>(got));
+    const std::size_t got = block.size();
     if (FirstLine) block.remove_prefix(TakeByteOrderMark(block));
     // Only the last block can be odd; its single left-over byte is no code unit.
     if (IsUtf16(Writer_->Coding) && block.size() % 2 != 0) {
@@ -508,7 +586,7 @@ bool TProfileProc::PassLines(TFileReader& source) {
       WriteLogLine(TargetErrorText);
       return false;
     }
-    Progress_->Read(static_cast<std::size_t>(got));
+    Progress_->Read(got);
     if (atEnd) break;
   }
   // A file that holds only a byte order mark still has one (empty) line.
@@ -523,10 +601,10 @@ bool TProfileProc::PassLines(TFileReader& source) {
   return true;
 }
 
-std::ptrdiff_t TProfileProc::ReadBlock(TFileReader& source) {
+std::ptrdiff_t TProfileProc::ReadBlock(TFileReader& source, std::size_t size) {
   std::size_t filled = 0;
-  while (filled < BlockSize) {
-    const std::ptrdiff_t got = source.Read(Block_.get() + filled, BlockSize - filled);
+  while (filled < size) {
+    const std::ptrdiff_t got = source.Read(Block_.get() + filled, size - filled);
     if (got < 0) return -1;
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);

@@ -65,6 +65,7 @@ class TProfileProc {
   // take it once it is made. Stops at the first call that returns true, and returns true then.
   using TRowFileVisit = std::function<bool(const std::string& source, const std::string& target)>;
   bool ForEachRowFile(std::size_t row, const std::string& newFile, const TRowFileVisit& visit) const;
+  // Writes the line held back first, if any.
   void WriteLogLine(const std::string& text);
 
   // Turns one source file into its target (in same-file mode: back into itself). `listed`:
@@ -101,8 +102,18 @@ class TProfileProc {
   // Copies the source to the target through the rule objects; false (logged) on a read
   // or write failure.
   bool PassLines(TFileReader& source);
-  // Reads a full block (fewer bytes only at the end of the file): the count, or -1.
-  std::ptrdiff_t ReadBlock(TFileReader& source);
+  // Reads `size` bytes into Block_ (fewer only at the end of the file): the count, or -1.
+  std::ptrdiff_t ReadBlock(TFileReader& source, std::size_t size);
+  void MakeBlock();
+  // For a file a directory row found, before anything is made for it: its head is read
+  // into Block_, where the pass cuts it as its first blocks (so the look costs no read of
+  // its own). A file whose head holds no text in its coding (HoldsText) is left out with a
+  // line of its own in place of its SOURCE/TARGET line, and the result is true; false
+  // (logged) when the head cannot be read; nothing when the file is taken.
+  std::optional<bool> LeftOut(TFileReader& source, const std::string& path, bool sameFile, int coding);
+  void LeaveOut(const std::string& path);
+  // Writes the SOURCE/TARGET line held back, if any.
+  void WriteHeldLine();
   // Takes the byte order mark off the first block; returns its length.
   std::size_t TakeByteOrderMark(std::string_view block);
   // Cuts the complete lines out of `block` and hands them on; the rest waits in Pending_.
@@ -172,7 +183,7 @@ class TProfileProc {
                    TWorkingFile& working);
   // A preview of the file: the checks a run makes of the source and the target before
   // it writes, and the pass into the preview's sink; nothing is written.
-  bool PreviewFile(const std::string& sourcePath, const std::string& target, bool sameFile, int coding);
+  bool PreviewFile(const std::string& sourcePath, const std::string& target, bool sameFile, int coding, bool listed);
   // Whether a run could write `target` (in same-file mode the source, open as `source`);
   // `created`: it is not there yet.
   bool TargetWritable(const std::string& target, bool sameFile, TFileReader& source, bool& created) const;
@@ -209,7 +220,12 @@ class TProfileProc {
   std::optional<TargetWriter> Writer_;
   std::unique_ptr<char[]> Block_;
   std::size_t BlockRoom_ = 0;  // the size Block_ was made with
-  TLineBuffer Pending_;        // the start of a line that runs on into the next block
+  // The head read by LookAtHead: Block_[AheadFrom_, AheadTo_) is still to be cut, and
+  // AheadEnded_ tells that the file ended there.
+  std::size_t AheadFrom_ = 0, AheadTo_ = 0;
+  bool AheadEnded_ = false;
+  std::string HeldLine_;  // the SOURCE/TARGET line of a file not yet known to be taken
+  TLineBuffer Pending_;   // the start of a line that runs on into the next block
   // The block being cut: where its next line begins, what is known of its lines, and the
   // run of lines passed by, [RunStart, LineStart), whose lines all end by RunEnd.
   struct TCutting {

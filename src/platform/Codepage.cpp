@@ -388,6 +388,32 @@ void EncodeText(int coding, std::u16string_view text, std::string& out) {
   }
 }
 
+bool HoldsText(int coding, std::string_view head, std::uint64_t fileSize) {
+  if (coding != CodingUtf16LE && coding != CodingUtf16BE) return std::memchr(head.data(), 0, head.size()) == nullptr;
+  const bool wholeFile = head.size() >= fileSize;
+  bool bigEndian = coding == CodingUtf16BE;
+  if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
+    bigEndian = head[0] == '\xFE';
+    head.remove_prefix(2);
+  } else if (fileSize % 2 != 0) {
+    return false;
+  }
+  const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+  const std::size_t units = head.size() / 2;
+  const auto unit = [&](std::size_t k) {
+    return static_cast<char16_t>(bigEndian ? (p[2 * k] << 8) | p[2 * k + 1] : p[2 * k] | (p[2 * k + 1] << 8));
+  };
+  for (std::size_t k = 0; k < units; ++k) {
+    const char16_t c = unit(k);
+    if (c == 0 || IsLowSurrogate(c)) return false;
+    if (!IsHighSurrogate(c)) continue;
+    // The other half may lie past the head; at the file's end there is none.
+    if (k + 1 == units) return !wholeFile;
+    if (!IsLowSurrogate(unit(++k))) return false;
+  }
+  return true;
+}
+
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
   DecodeUtf8(text, out);

@@ -5,6 +5,7 @@
 // as its original bytes).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,15 @@ bool DecodeText(int coding, std::string_view bytes, std::u16string& out);
 bool IsLosslessText(int coding, std::string_view bytes);
 // Encoding by a row's coding; any value other than 0, 2 and 3 is UTF-8.
 void EncodeText(int coding, std::u16string_view text, std::string& out);
+
+// Whether a file holds text in `coding`, told by `head`, its first TextHeadBytes bytes (all
+// of it when it is shorter), and its size. In ANSI and UTF-8 (and every value but 2 and 3)
+// a NUL byte in the head makes it none, as grep and ripgrep decide. In UTF-16 (in the byte
+// order its byte order mark declares, else the coding's) so do an odd size without a mark,
+// and a NUL code unit or half a surrogate pair without its other half in the head: text
+// holds neither, while other data shows one within a few kilobytes.
+inline constexpr std::size_t TextHeadBytes = 64 * 1024;
+bool HoldsText(int coding, std::string_view head, std::uint64_t fileSize);
 
 // Conveniences for names, paths and patterns held as UTF-8.
 std::u16string Utf8ToUtf16(std::string_view text);

@@ -233,6 +233,85 @@ TEST_F(SamefileTest, UnchangedFilesOfATreeAreLeftAlone) {
     EXPECT_EQ(VisibleNames(site + folder).size(), test::Listing(site + folder).size());
 }
 
+// A tree row with the filter "*" over a folder of text and binary files, whose rule would
+// change a binary file's "http:" too: the files that are not text are left out, each
+// with one line in the log, untouched (bytes, inode and times), with no working file made
+// for them, and the run's exit status and the text files' counts are as without them. The
+// preview leaves them out the same way.
+TEST_F(SamefileTest, FilesThatAreNotTextAreLeftOut) {
+  const std::string site = Dir / "site";
+  fs::create_directories(site + "/lib/__pycache__");
+  const struct {
+    const char* Name;
+    std::string Content;
+    bool Text;
+  } files[] = {
+      {"index.html", "<a href=\"http://example.org\">\r\n", true},
+      {"logo.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR http://x\n", 27), false},
+      {"old.gz", std::string("\x1f\x8b\x08\0http://\n", 12), false},
+      {"lib/__pycache__/mod.cpython-311.pyc", std::string("\xa7\r\r\n\0\0\0\0\xe3http://a\n", 18), false},
+      {"lib/mod.py", "URL = 'http://example.org'  # caf\xE9\n", true},
+  };
+  for (const auto& file : files) WriteFile(site + "/" + file.Name, file.Content);
+  const int id = test::AddCopyProfile(Db, "Links");
+  test::ExecSql(Db,
+                "UPDATE actions SET ACTindex = 19, ACTpattern = 'http:', ACTreplace = 'https:' WHERE ACTprofileID = " +
+                    std::to_string(id));
+  test::AddSourceTarget(Db, id, {.IsDir = true, .Subfolders = true, .Source = site + "/", .Filter = "*", .Same = true});
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  std::map<std::string, struct stat> before;
+  for (const auto& file : files) {
+    ASSERT_EQ(utimensat(AT_FDCWD, (site + "/" + file.Name).c_str(), old, 0), 0);
+    ASSERT_EQ(stat((site + "/" + file.Name).c_str(), &before[file.Name]), 0);
+  }
+  TFolderWatch watch({site, site + "/lib", site + "/lib/__pycache__"});
+  ASSERT_TRUE(watch.Watching());
+
+  const test::TRunResult preview = test::RunProgram(Qln, {"--preview", "/p:Links"});
+  EXPECT_EQ(preview.ExitStatus, 0) << preview.Stderr;
+  EXPECT_EQ(preview.Stderr, "qln: " + site +
+                                "/lib/mod.py: Warning: 1 lines are not valid UTF-8; lines no rule changed are kept as "
+                                "they were.\nPreview: 2 files would change, 2 lines modified.\n");
+  const test::TRunResult result = test::RunProgram(Qln, Args("Links", Dir / "run.log"));
+  EXPECT_EQ(result.ExitStatus, 0) << ReadFile(Dir / "run.log");
+  std::string logged = "Open profile: Links\r\n";
+  std::vector<std::string> written;
+  for (const std::string name :
+       {"index.html", "logo.png", "old.gz", "lib/mod.py", "lib/__pycache__/mod.cpython-311.pyc"}) {
+    const auto& file = *std::find_if(std::begin(files), std::end(files), [&](const auto& f) { return f.Name == name; });
+    const std::string path = site + "/" + name;
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    if (!file.Text) {
+      EXPECT_EQ(preview.Stdout.find(path), std::string::npos) << name;
+      logged += "Skipped (not text): " + path + "\r\n";
+      EXPECT_TRUE(ReadFile(path) == file.Content) << name;
+      EXPECT_EQ(st.st_ino, before[name].st_ino) << name;
+      EXPECT_EQ(st.st_mtim.tv_sec, old[1].tv_sec) << name;
+      continue;
+    }
+    written.push_back(path);
+    EXPECT_NE(preview.Stdout.find("--- " + path + "\n"), std::string::npos) << name;
+    logged += "SOURCE: " + path + "\r\nTARGET: <same as source>\r\n";
+    logged += "Lines in file: 1,  Lines in range: 1,  Selected: 1,  Modified: 1\r\n";
+    if (name == "lib/mod.py")
+      logged += "Warning: 1 lines are not valid UTF-8; lines no rule changed are kept as they were.\r\n";
+    std::string changed = file.Content;
+    changed.replace(changed.find("http:"), 5, "https:");
+    EXPECT_EQ(ReadFile(path), changed);
+  }
+  logged += "Close profile: Links\r\n";
+  EXPECT_EQ(ReadFile(Dir / "run.log"), logged);
+  // Names came and went beside the text files alone: their working files.
+  for (const std::string& name : watch.Seen()) {
+    const std::string folder = name.substr(0, name.rfind('/') + 1);
+    EXPECT_TRUE(std::any_of(written.begin(), written.end(), [&](const std::string& path) {
+      return path.starts_with(folder) && path.find('/', folder.size()) == std::string::npos &&
+             name.find(path.substr(folder.size())) != std::string::npos;
+    })) << name;
+  }
+}
+
 // Runs side by side on one file take turns: each result is one run's whole output, never
 // a mixture, and every run that reports success counts. A file with several names is
 // rewritten in place, so every run reads the one before's output; a plain file is

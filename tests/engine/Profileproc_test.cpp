@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -670,6 +671,124 @@ TEST_F(ProfileprocTest, DirectoryRowTakesPlainMatchingFilesInNameOrder) {
   for (const auto& entry : fs::directory_iterator(Dir / "out")) written.push_back(entry.path().filename());
   std::sort(written.begin(), written.end());
   EXPECT_EQ(written, (std::vector<std::string>{"a.txt", "b.txt", "single"}));
+}
+
+// A directory row leaves out a file that holds no text in its coding, with a line of its
+// own and no other effect, though its rule would change every line: in ANSI and UTF-8 a
+// NUL byte in its first 64 KiB; in UTF-16 an odd length without a byte order mark, or a
+// NUL code unit or half a surrogate pair in its first 64 KiB. A file row names its file
+// on purpose: it is taken whatever it holds.
+TEST_F(ProfileprocTest, DirectoryRowsLeaveOutFilesThatAreNotText) {
+  namespace fs = std::filesystem;
+  const std::string head(64 * 1024, 'x');
+  std::string utf16Head;  // 64 KiB of UTF-16 LE but its last unit
+  for (std::size_t units = 0; units + 1 < 32 * 1024; ++units) utf16Head += std::string("a\0", 2);
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  const struct {
+    const char* Name;
+    std::string In;
+    bool Text;
+    std::string Out = {};  // with "!" at the end of every line
+    int Lines = 0;
+    const char* NotValid = nullptr;  // the coding named by the warning
+  } utf8[] =
+      {
+          {"a.png", png, false},
+          {"b.txt", "text\n", true, "text!\n", 1},
+          {"c.gz", std::string("\x1f\x8b\x08\0\0\0\0\0", 8), false},
+          {"edge.bin", head.substr(1) + std::string(1, '\0'), false},
+          {"empty.txt", "", true, "", 0},
+          {"late.txt", head + std::string("\0\n", 2), true, head + std::string("\0!\n", 3), 1},
+          {"latin.txt", "Pokorn\xFD\n", true, "Pokorn\xFD!\n", 1, "UTF-8"},
+          {"marked.txt", std::string("\xEF\xBB\xBF\0", 4), false},
+          {"sub/d.pyc", std::string("\xA7\r\r\n\0\0\0\0", 8), false},
+      },
+    utf16[] = {
+        {"high-at-end", std::string("a\0\x3D\xD8", 4), false},
+        {"lone-high",
+         std::string("\x3D\xD8"
+                     "a\0",
+                     4),
+         false},
+        {"lone-low",
+         std::string("\0\xDE"
+                     "a\0",
+                     4),
+         false},
+        // The byte order mark tells how to read the units: here a pair, in LE a lone half.
+        {"marked-be-pair", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), true,
+         std::string("\xFE\xFF\xD8\x3D\xDE\x00\0!", 8), 1},
+        {"nul-bytes", std::string("\0a\0b", 4), true, std::string("\0a\0b!\0", 6), 1},
+        {"nul-unit", std::string("a\0\0\0", 4), false},
+        {"odd", std::string("a\0b", 3), false},
+        {"odd-marked",
+         std::string("\xFF\xFE"
+                     "a\0b",
+                     5),
+         true,
+         std::string("\xFF\xFE"
+                     "a\0!\0b",
+                     7),
+         1, "UTF-16 LE"},
+        {"pair", std::string("\x3D\xD8\0\xDE\n\0", 6), true, std::string("\x3D\xD8\0\xDE!\0\n\0", 8), 1},
+        // The pair's second half lies past the first 64 KiB.
+        {"pair-across", utf16Head + std::string("\x3D\xD8\0\xDE", 4), true,
+         utf16Head + std::string("\x3D\xD8\0\xDE!\0", 6), 1},
+    };
+  fs::create_directories(Dir / "in8/sub");
+  fs::create_directories(Dir / "in16");
+  fs::create_directories(Dir / "out");
+  for (const auto& file : utf8) WriteFile(Dir / "in8/" + file.Name, file.In);
+  for (const auto& file : utf16) WriteFile(Dir / "in16/" + file.Name, file.In);
+  // Files of two names, whose content a run puts back into them in its turn.
+  fs::create_hard_link(Dir / "in8/b.txt", Dir / "b.txt-name");
+  fs::create_hard_link(Dir / "in8/c.gz", Dir / "c.gz-name");
+  const auto inode = [](const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_ino;
+  };
+  std::map<std::string, ino_t> inodes;
+  for (const auto& file : utf8) inodes[file.Name] = inode(Dir / "in8/" + file.Name);
+  ASSERT_TRUE(
+      Load({{.IsDir = true, .Subfolders = true, .Source = Dir / "in8/", .Filter = "*", .Same = true},
+            {.IsDir = true, .Source = Dir / "in16/", .Filter = "*", .Coding = CodingUtf16LE, .Target = Dir / "out/"},
+            {.Source = Dir / "in8/a.png", .Target = Dir / "out/a.png"}},
+           nullptr, 100000, "ACTindex = 9, ACTreplace = '!'"));
+  EXPECT_TRUE(Proc.Run());
+
+  std::vector<std::string> logged{"Open profile: Copy"};
+  const auto expect = [&](const auto& files, const std::string& folder, const std::string& target) {
+    for (const auto& file : files) {
+      const std::string source = Dir / folder + file.Name;
+      if (!file.Text) {
+        logged.push_back("Skipped (not text): " + source);
+        EXPECT_TRUE(ReadFile(source) == file.In) << file.Name;
+        EXPECT_FALSE(test::Exists(target.empty() ? source + ".out" : target + file.Name)) << file.Name;
+        continue;
+      }
+      logged.push_back(SourceTarget(source, target.empty() ? "<same as source>" : target + file.Name));
+      logged.push_back(Counts(file.Lines, file.Lines));
+      if (file.NotValid) logged.push_back(NotValidWarning(1, file.NotValid));
+      EXPECT_TRUE(ReadFile(target.empty() ? source : target + file.Name) == file.Out) << file.Name;
+    }
+  };
+  expect(utf8, "in8/", "");
+  expect(utf16, "in16/", Dir / "out/");
+  logged.push_back(SourceTarget(Dir / "in8/a.png", Dir / "out/a.png"));
+  logged.push_back(Counts(3, 3));
+  logged.push_back(NotValidWarning(1, "UTF-8"));
+  logged.push_back("Close profile: Copy");
+  EXPECT_EQ(Memo.Lines, logged);
+  EXPECT_EQ(ReadFile(Dir / "out/a.png"), std::string("\x89PNG!\r\n\x1a!\n\0\0\0\rIHDR!", 19));
+  EXPECT_EQ(ReadFile(Dir / "b.txt-name"), "text!\n");
+  // Nothing was made for a file left out, not even for a moment: its inode is the same.
+  for (const auto& file : utf8) {
+    if (file.Text) continue;
+    EXPECT_EQ(inode(Dir / "in8/" + file.Name), inodes[file.Name]) << file.Name;
+  }
+  EXPECT_EQ(Listing(Dir / "in8"), (std::vector<std::string>{"a.png", "b.txt", "c.gz", "edge.bin", "empty.txt",
+                                                            "late.txt", "latin.txt", "marked.txt", "sub"}));
 }
 
 // A row that takes subfolders walks the tree (files, then subfolders, each whole) and
