@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -165,7 +166,8 @@ void TProfileProc::WriteHeldLine() {
   HeldLine_.clear();
 }
 
-// Cold, as the counts line: the texts of a file's lines cost the loops over lines nothing.
+// Cold: rare, and its text then costs the loops over lines nothing of what the compiler
+// would inline into them.
 [[gnu::cold]] void TProfileProc::LeaveOut(const std::string& path) {
   HeldLine_.clear();
   WriteLogLine(NotTextText + path);
@@ -825,17 +827,29 @@ void TProfileProc::HandOn(const TLine& line) {
   if (!line.Lossless()) ++NotValidLines_;
 }
 
-// Cold: once a file, and its texts cost the loops over lines nothing of what the compiler
-// is willing to inline in this unit.
-[[gnu::cold]] void TProfileProc::LogCounts() {
-  WriteLogLine("Lines in file: " + std::to_string(RangeProc_.LineCount) +
-               ",  Lines in range: " + std::to_string(RangeProc_.InRangeCount) +
-               ",  Selected: " + std::to_string(SelectionProc_.SelectedCount) +
-               ",  Modified: " + std::to_string(ActionProc_.ModifiedCount));
+void TProfileProc::LogCounts() {
+  // Put together in one string, without a string for each number: chains of them here
+  // took from what the compiler would inline into the loops over lines.
+  std::string text;
+  const auto put = [&text](std::string_view words, std::int64_t number) {
+    char digits[24];
+    text += words;
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+  };
+  put("Lines in file: ", RangeProc_.LineCount);
+  put(",  Lines in range: ", RangeProc_.InRangeCount);
+  put(",  Selected: ", SelectionProc_.SelectedCount);
+  put(",  Modified: ", ActionProc_.ModifiedCount);
+  WriteLogLine(text);
   // Every byte is a character of ANSI; a coding outside the four is encoded again anyway.
-  if (NotValidLines_ > 0 && PassedCoding_ >= CodingUtf8 && PassedCoding_ <= CodingUtf16BE)
-    WriteLogLine("Warning: " + std::to_string(NotValidLines_) + " lines are not valid " + CodingNames[PassedCoding_] +
-                 "; lines no rule changed are kept as they were.");
+  if (NotValidLines_ > 0 && PassedCoding_ >= CodingUtf8 && PassedCoding_ <= CodingUtf16BE) {
+    text.clear();
+    put("Warning: ", NotValidLines_);
+    text += " lines are not valid ";
+    text += CodingNames[PassedCoding_];
+    text += "; lines no rule changed are kept as they were.";
+    WriteLogLine(text);
+  }
 }
 
 bool TProfileProc::FinishFile(TFileReader& replaced, TWorkingFile* working, bool sameFile) {
