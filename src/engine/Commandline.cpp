@@ -1,5 +1,7 @@
 #include "engine/Commandline.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -14,10 +16,12 @@
 
 #include "engine/Bpprocessunit.h"
 #include "engine/Cataloguelist.h"
+#include "engine/Diffcolours.h"
 #include "engine/Diffsink.h"
 #include "engine/Historycommands.h"
 #include "engine/Logfileguard.h"
 #include "engine/Paramparseunit.h"
+#include "engine/Previewreport.h"
 #include "platform/Files.h"
 #include "platform/Settingsfile.h"
 #include "platform/Stopsignals.h"
@@ -73,8 +77,11 @@ int ListSettings(TSqlQuery& query, std::FILE* out, std::FILE* err) {
 
 // The long options, which --help shows after the switches.
 constexpr std::string_view LongOptionsText =
-    "\n\n--preview /p:profile_name | /b:batch_name"
-    "\n                 print what the run would change as a unified diff; writes nothing"
+    "\n\n--preview [--color=WHEN] /p:profile_name | /b:batch_name"
+    "\n                 print what the run would change as a unified diff from each source to"
+    "\n                 what the rules make of it (\"# new target\" or \"# replaces the existing"
+    "\n                 target\" before the header where the run writes a target); writes nothing."
+    "\n                 WHEN: auto (colour on a terminal unless NO_COLOR is set), always, never"
     "\n--list           print the batches and profiles, one per line"
     "\n--history        list the runs the history keeps, newest first"
     "\n--undo [N]       take back run N (without N: the newest run not undone yet)"
@@ -251,30 +258,40 @@ int Import(int argc, const char* const* argv, std::FILE* err) {
   });
 }
 
-// The log lines of a preview that tell of a failure or warn of a file go to `err`, after
-// the file's name; the lines that tell what is passed or left out and its counts do not.
-TLogMemo PreviewFailures(std::FILE* err, std::string& source) {
-  return {[err, &source](const std::string& text) {
-    if (text.starts_with("SOURCE: ")) {
-      source = text.substr(8, text.find("\r\n") - 8);
-      return;
+// Whether the diff of a preview is coloured, as --color=WHEN says: "auto" (the default)
+// where `out` is a terminal and NO_COLOR is not set, "always", "never"; a bare --color is
+// "always". Takes the option out of the arguments; nothing where its value is no WHEN.
+std::optional<bool> ColourWanted(std::vector<const char*>& args, std::FILE* out) {
+  std::string_view when = "auto";
+  for (auto arg = args.begin(); arg != args.end();) {
+    const std::string_view text(*arg);
+    if (text == "--color" || text.starts_with("--color=")) {
+      when = text == "--color" ? "always" : text.substr(8);
+      arg = args.erase(arg);
+    } else {
+      ++arg;
     }
-    for (const std::string_view passing :
-         {"Open profile: ", "Close profile: ", "Lines in file: ", "Open Batch", "Skipped (not text): "})
-      if (text.starts_with(passing)) {
-        if (passing != "Lines in file: ") source.clear();
-        return;
-      }
-    Say(err, {"qln: ", source, source.empty() ? "" : ": ", text, "\n"});
-  }};
+  }
+  if (when == "always") return true;
+  if (when == "never") return false;
+  if (when != "auto") return std::nullopt;
+  const char* noColour = std::getenv("NO_COLOR");
+  return isatty(fileno(out)) == 1 && (noColour == nullptr || *noColour == '\0');
 }
 
 // `qln --preview` and a batch or profile: the run's files are passed as it would pass
-// them, and what it would write goes to `out` as a unified diff; nothing is written.
+// them, and what it would write goes to `out` as a unified diff; nothing is written. The
+// failures and the counts go to `err`.
 int Preview(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out, std::FILE* err) {
+  std::vector<const char*> args(argv, argv + argc);
+  const std::optional<bool> colour = ColourWanted(args, out);
+  if (!colour) {
+    Say(err, {"qln: --color takes auto, always or never\n"});
+    return ExitUsage;
+  }
   TNamed named;
-  if (const std::optional<int> refused =
-          ReadSingleName(argc, argv, std::string("qln --preview: ") + ParamsSyntaxText, named, err))
+  if (const std::optional<int> refused = ReadSingleName(static_cast<int>(args.size()), args.data(),
+                                                        std::string("qln --preview: ") + ParamsSyntaxText, named, err))
     return *refused;
   if (!named.LogFileName.empty()) {
     Say(err, {"qln: a preview writes no log: /l: is refused\n"});
@@ -283,18 +300,19 @@ int Preview(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out,
   TStopRequest stop;
   const TStopSignals signals(stop);
   if (!SettingsReady(err)) return ExitRunFailed;
-  TDiffSink diff([out](std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); });
-  std::string source;
-  const TLogMemo failures = PreviewFailures(err, source);
+  const auto write = [out](std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); };
+  TDiffColours coloured(write);
+  TDiffSink diff(*colour ? TDiffSink::TOutput([&coloured](std::string_view text) { coloured.Put(text); })
+                         : TDiffSink::TOutput(write));
+  TPreviewReport report([err](const std::string& line) { Say(err, {line}); });
+  const TLogMemo failures = report.Memo();
   bool ok = RunBatchProfile(false, named.IsBatch, 0, named.Name, &query, &failures, "", nullptr, &stop, nullptr, &diff);
   query.Close();
   if (std::fflush(out) != 0 || std::ferror(out)) {
     Say(err, {"qln: cannot write the preview\n"});
     ok = false;
   }
-  Say(err,
-      {"Preview: ", std::to_string(diff.FilesChanged), diff.FilesChanged == 1 ? " file" : " files", " would change, ",
-       std::to_string(diff.LinesModified), diff.LinesModified == 1 ? " line" : " lines", " modified.\n"});
+  Say(err, {report.Summary(diff), "\n"});
   if (stop.Honoured()) return ExitStoppedBy + signals.Caught();
   return ok ? ExitOk : ExitRunFailed;
 }

@@ -36,8 +36,8 @@ std::string RangeText(std::int64_t start, std::int64_t count) {
 
 }  // namespace
 
-void TDiffSink::StartFile(const std::string& sourcePath, const std::string& targetPath, int coding, bool created,
-                          bool secondPass) {
+void TDiffSink::StartFile(const std::string& sourcePath, const std::string& targetPath, int coding, TTarget target,
+                          TFileReader* existing, bool secondPass) {
   if (secondPass) {
     Mode_ = TMode::Streaming;
     LargeNext_ = 0;
@@ -45,10 +45,13 @@ void TDiffSink::StartFile(const std::string& sourcePath, const std::string& targ
     Mode_ = TMode::Holding;
     Large_.clear();
   }
-  Source_ = sourcePath;
-  Target_ = targetPath;
+  SourcePath_ = sourcePath;
+  TargetPath_ = targetPath;
   Coding_ = coding;
-  Created_ = created;
+  Target_ = target;
+  // The second pass writes what the first did; whether that changes the file is known.
+  Comparing_ = !secondPass && target == TTarget::Existing && existing;
+  if (Comparing_) Existing_.Start(existing);
   Differs_ = false;
   SourceMark_.clear();
   WrittenMark_.clear();
@@ -70,21 +73,44 @@ void TDiffSink::FinishFile(std::int64_t modified) {
     WrittenMark_.clear();
   }
   if (InHunk_) CloseHunk();
-  if (Mode_ == TMode::Holding && !FileText_.empty()) Output_(FileText_);
+  if (Mode_ != TMode::Streaming) Changes_ = WouldChange();
+  // A file that stays as it is needs no second pass.
+  if (!Changes_) Mode_ = TMode::Holding;
+  if (Mode_ == TMode::Holding && Changes_) {
+    if (!Differs_)
+      FileText_ = std::string(Target_ == TTarget::New ? "# new target " : "# replaces the existing target ") +
+                  TargetPath_ + "; the rules change nothing in " + SourcePath_ + "\n";
+    Output_(FileText_);
+  }
   if (Mode_ != TMode::Counting) Mode_ = TMode::Holding;
   FileText_.clear();
-  if (!Differs_) Removed = Added = 0;
+  if (!Changes_) Removed = Added = 0;
   if (Mode_ == TMode::Holding) {
-    FilesChanged += Differs_ ? 1 : 0;
+    FilesChanged += Changes_ ? 1 : 0;
     LinesModified += modified;
-    if (Differs_ && FileShown) FileShown(Target_, Removed, Added);
+    if (Changes_ && FileShown) FileShown(TargetPath_, Removed, Added, Target_);
   }
+}
+
+bool TDiffSink::WouldChange() {
+  switch (Target_) {
+    case TTarget::Source:
+      return Differs_;
+    case TTarget::New:
+      return true;
+    case TTarget::Existing:
+      break;
+  }
+  const bool same = Comparing_ && Existing_.Same();
+  Comparing_ = false;
+  return !same;
 }
 
 // ---- what the pass hands over ----
 
 void TDiffSink::WriteMark(std::string_view mark) {
   if (mark.empty()) return;
+  Written(mark);
   if (IsUtf16(Coding_)) {
     // The mark tells the byte order; the lines show without it.
     Coding_ = mark == "\xFF\xFE" ? CodingUtf16LE : CodingUtf16BE;
@@ -94,8 +120,13 @@ void TDiffSink::WriteMark(std::string_view mark) {
 }
 
 void TDiffSink::Keep(std::string_view lines) {
+  Written(lines);
+  KeepLines(lines);
+}
+
+void TDiffSink::KeepLines(std::string_view lines) {
   while (!lines.empty()) {
-    if (!Created_ && !InHunk_ && SourceMark_.empty() && WrittenMark_.empty()) {
+    if (!InHunk_ && SourceMark_.empty() && WrittenMark_.empty()) {
       // Nothing is open: of all these lines only the last three may show, as context.
       const std::size_t tail = LastLinesStart(lines, ContextLines);
       if (tail > 0) {
@@ -124,6 +155,7 @@ void TDiffSink::StartLine(std::string_view line) {
 }
 
 void TDiffSink::Write(std::string_view bytes) {
+  Written(bytes);
   // Mostly the line's own bytes go out: they are only counted.
   if (!Other_ && bytes.data() == Line_.data() + Same_ && bytes.size() <= Line_.size() - Same_) {
     Same_ += bytes.size();
@@ -145,10 +177,13 @@ void TDiffSink::Write(std::string_view first, std::string_view second, std::stri
 void TDiffSink::EndLine() { LinePassed(Line_, Other_ ? std::string_view(Written_) : Line_.substr(0, Same_)); }
 
 void TDiffSink::ChangeInBlock(std::string_view before, std::string_view insert, std::string_view after) {
+  Written(before);
+  Written(insert);
+  Written(after);
   // Blocks are passed so only in codings where every LF byte ends a line.
   const void* lf = memrchr(before.data(), '\n', before.size());
   const std::size_t start = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - before.data()) + 1 : 0;
-  Keep(before.substr(0, start));
+  KeepLines(before.substr(0, start));
   const std::string_view line(before.data() + start,
                               static_cast<std::size_t>(after.data() + after.size() - (before.data() + start)));
   Written_.assign(before.substr(start));
@@ -206,20 +241,8 @@ std::string_view TDiffSink::Shown(std::string_view bytes, int coding, std::strin
 }
 
 void TDiffSink::LinePassed(std::string_view source, std::string_view written) {
-  if (Created_) {
-    if (!WrittenMark_.empty() && !written.empty()) {
-      Marked_ = WrittenMark_ + std::string(written);
-      WrittenMark_.clear();
-      written = Marked_;
-    }
-    ChangedLine({}, written, false);
-    return;
-  }
   if (SourceMark_.empty() && WrittenMark_.empty()) {
-    if (source == written)
-      KeptLine(source);
-    else
-      ChangedLine(source, written, true);
+    Compare(source, written);
     return;
   }
   // The byte order mark stands before the first line read and before the first written:
@@ -231,10 +254,33 @@ void TDiffSink::LinePassed(std::string_view source, std::string_view written) {
     out.insert(0, WrittenMark_);
     WrittenMark_.clear();
   }
-  if (marked == out)
-    KeptLine(marked);
-  else
-    ChangedLine(marked, out, true);
+  Compare(marked, out);
+}
+
+void TDiffSink::Compare(std::string_view source, std::string_view written) {
+  if (source == written) {
+    KeptLine(source);
+    return;
+  }
+  // A line inserted before or after it leaves the line itself as it was read.
+  const std::size_t at = WholeLineAt(written, source);
+  if (at == std::string_view::npos) {
+    ChangedLine(source, written, true);
+    return;
+  }
+  if (at > 0) ChangedLine({}, written.substr(0, at), false);
+  KeptLine(source);
+  if (at + source.size() < written.size()) ChangedLine({}, written.substr(at + source.size()), false);
+}
+
+std::size_t TDiffSink::WholeLineAt(std::string_view written, std::string_view line) const {
+  if (line.empty() || written.size() <= line.size()) return std::string_view::npos;
+  // Only the last of the lines can lack its terminator, as `line` then does.
+  for (std::size_t at = 0, end; at < written.size(); at = end) {
+    end = LineEnd(written, at);
+    if (written.substr(at, end - at) == line) return at;
+  }
+  return std::string_view::npos;
 }
 
 void TDiffSink::KeptLine(std::string_view line) {
@@ -377,8 +423,11 @@ void TDiffSink::CloseHunk() {
 }
 
 void TDiffSink::PutFileHeader(std::string& to) const {
+  // What happens on disk besides the source being rewritten.
+  if (Target_ == TTarget::New) to += "# new target\n";
+  if (Target_ == TTarget::Existing) to += "# replaces the existing target\n";
   if (Coding_ != CodingUtf8) to += std::string("# coding: ") + CodingName(Coding_) + "\n";
-  to += "--- " + (Created_ ? std::string("/dev/null") : Source_) + "\n+++ " + Target_ + "\n";
+  to += "--- " + SourcePath_ + "\n+++ " + TargetPath_ + "\n";
 }
 
 std::string TDiffSink::HunkHeader(std::int64_t oldCount, std::int64_t newCount) const {

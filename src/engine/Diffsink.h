@@ -1,10 +1,17 @@
 #pragma once
 // The sink of a preview: what the file pass would write, shown as a unified diff of the
-// source and the target, made as the pass goes. The pass tells per line whether it goes
-// out as read, so no lines are compared but each one with what it became, and only the
-// three lines of context before a change are held. A hunk is held until its counts are
-// known; a file whose diff grows larger than HoldLimit is passed twice, the first time to
-// learn the counts of its large hunks, which then go out as they are made.
+// source and what the rules make of it, made as the pass goes, so that the diff applied to
+// the source gives the file the run writes. The pass tells per line whether it goes out as
+// read, so no lines are compared but each one with what it became, and only the three
+// lines of context before a change are held. A hunk is held until its counts are known; a
+// file whose diff grows larger than HoldLimit is passed twice, the first time to learn the
+// counts of its large hunks, which then go out as they are made.
+//
+// A file is shown when what the run writes would change the file written: the source
+// rewritten, a target made, or a target that is there replaced by another content (read
+// alongside the pass, TSameContent). A comment line before the header says where a target
+// is made or replaced; where the rules change nothing in the source it stands alone,
+// without a header, since a header without a hunk is no patch.
 //
 // UTF-8 lines show as they are in the file (a byte order mark at the start of the first
 // line); ANSI and UTF-16 lines show converted to UTF-8, after a line naming the coding.
@@ -18,6 +25,8 @@
 #include <vector>
 
 #include "engine/Linesink.h"
+#include "engine/Samecontent.h"
+#include "platform/Files.h"
 
 namespace qln {
 
@@ -32,11 +41,18 @@ class TDiffSink final : public TLineSink {
   static constexpr std::size_t HoldLimit = 1024 * 1024;
   static constexpr std::size_t GroupLimit = 64 * 1024;
 
-  // A file begins: `sourcePath` is read in `coding`, the run would write `targetPath`;
-  // `created`: no target is there, so the whole of it shows as new. After SecondPass()
-  // said so, the same file is started again with `secondPass`.
-  void StartFile(const std::string& sourcePath, const std::string& targetPath, int coding, bool created,
-                 bool secondPass = false);
+  // What the run writes the result to.
+  enum class TTarget : unsigned char {
+    Source,    // same-file mode: the source itself
+    New,       // a target that is not there yet
+    Existing,  // a target that is there, which the result replaces
+  };
+  // A file begins: `sourcePath` is read in `coding`, the run would write `targetPath`.
+  // An existing target is read from `existing` (open at its start; none: it is taken to
+  // differ), and the file is shown only where the result is another content. After
+  // SecondPass() said so, the same file is started again with `secondPass`.
+  void StartFile(const std::string& sourcePath, const std::string& targetPath, int coding, TTarget target,
+                 TFileReader* existing = nullptr, bool secondPass = false);
   // The file's diff goes out, or, where SecondPass() is true afterwards, waits for the
   // file's second pass. `modified`: the lines the action counted as modified.
   void FinishFile(std::int64_t modified);
@@ -45,9 +61,9 @@ class TDiffSink final : public TLineSink {
   // What the last file finished showed: the lines removed and added (none: not shown).
   std::int64_t Removed = 0;
   std::int64_t Added = 0;
-  // Told of every file shown, after its diff went out: the target and its lines removed
-  // and added.
-  std::function<void(const std::string& target, std::int64_t removed, std::int64_t added)> FileShown;
+  // Told of every file shown, after its diff went out: the target, its lines removed and
+  // added, and what the run does with it.
+  std::function<void(const std::string& target, std::int64_t removed, std::int64_t added, TTarget what)> FileShown;
   // Over all files: those that would change, and the lines counted as modified.
   std::int64_t FilesChanged = 0;
   std::int64_t LinesModified = 0;
@@ -80,8 +96,19 @@ class TDiffSink final : public TLineSink {
   // `bytes` in `coding` as the diff shows them: the same, or converted to UTF-8 into `scratch`.
   std::string_view Shown(std::string_view bytes, int coding, std::string& scratch);
 
+  // Bytes the run writes, in order: compared with the existing target's.
+  void Written(std::string_view bytes) {
+    if (Comparing_) Existing_.Feed(bytes);
+  }
+  // Whole source lines that go out as read.
+  void KeepLines(std::string_view lines);
   // A source line and what it became, both with the byte order mark where it belongs.
   void LinePassed(std::string_view source, std::string_view written);
+  // The same, the mark put in place: the source line stays context where the run writes
+  // it as it was read, before or after lines of its own.
+  void Compare(std::string_view source, std::string_view written);
+  // Where one of the whole lines of `written` is `line`; npos where none is.
+  std::size_t WholeLineAt(std::string_view written, std::string_view line) const;
   void KeptLine(std::string_view line);
   void ChangedLine(std::string_view source, std::string_view written, bool hasSource);
   void OpenHunk();
@@ -93,13 +120,18 @@ class TDiffSink final : public TLineSink {
   // Hunk text: held, counted or sent out as the mode says.
   void Put(std::string_view text);
   void PutFileHeader(std::string& to) const;
+  // Whether the file the run writes would change; known at the end of the first pass.
+  bool WouldChange();
   std::string HunkHeader(std::int64_t oldCount, std::int64_t newCount) const;
 
   TOutput Output_;
-  std::string Source_, Target_;
+  std::string SourcePath_, TargetPath_;
   int Coding_ = 0;
-  bool Created_ = false;
-  bool Differs_ = false;
+  TTarget Target_ = TTarget::Source;
+  bool Differs_ = false;    // from the source
+  bool Changes_ = false;    // the file written: WouldChange()
+  bool Comparing_ = false;  // with the existing target, in the first pass
+  TSameContent Existing_;
   TMode Mode_ = TMode::Holding;
   std::vector<TLargeHunk> Large_;  // found by the first pass
   std::size_t LargeNext_ = 0;      // the next of them to come
@@ -127,7 +159,7 @@ class TDiffSink final : public TLineSink {
   std::size_t HunkBytes_ = 0;
   std::string Hunk_, Removed_, AddedText_, FileText_;
   bool HeaderSent_ = false;
-  std::string ShownSource_, ShownWritten_, Context_, Marked_;
+  std::string ShownSource_, ShownWritten_, Context_;
   std::u16string Decoded_;
 };
 

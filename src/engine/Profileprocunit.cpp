@@ -365,11 +365,14 @@ bool TProfileProc::PreviewFile(const std::string& sourcePath, const std::string&
   }
   // Same-file mode makes a working file only for a file that changes (checked at the end).
   bool created = false;
-  if (!sameFile && !TargetWritable(target, sameFile, source, created)) {
+  TFileReader existing;
+  if (!sameFile && !TargetWritable(target, sameFile, source, created, &existing)) {
     WriteLogLine(TargetErrorText);
     return false;
   }
-  Preview_->StartFile(sourcePath, target, coding, created);
+  using TTarget = TDiffSink::TTarget;
+  const TTarget written = sameFile ? TTarget::Source : created ? TTarget::New : TTarget::Existing;
+  Preview_->StartFile(sourcePath, target, coding, written, &existing);
   bool done = false;
   try {
     for (;;) {
@@ -384,7 +387,7 @@ bool TProfileProc::PreviewFile(const std::string& sourcePath, const std::string&
         WriteLogLine(SourceErrorText);
         break;
       }
-      Preview_->StartFile(sourcePath, target, coding, created, true);
+      Preview_->StartFile(sourcePath, target, coding, written, nullptr, true);
     }
   } catch (...) {
     WriteLogLine(TargetErrorText);
@@ -407,7 +410,8 @@ bool TProfileProc::PreviewFile(const std::string& sourcePath, const std::string&
   return true;
 }
 
-bool TProfileProc::TargetWritable(const std::string& target, bool sameFile, TFileReader& source, bool& created) const {
+bool TProfileProc::TargetWritable(const std::string& target, bool sameFile, TFileReader& source, bool& created,
+                                  TFileReader* existing) const {
   // The working file is made in the directory of the file the name finally leads to; a
   // run of a row that takes subfolders first makes the folders missing below its target
   // location, in the nearest one that is there.
@@ -421,7 +425,8 @@ bool TProfileProc::TargetWritable(const std::string& target, bool sameFile, TFil
     return faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   };
   if (sameFile) return directoryWritable(target);
-  TFileReader oldTarget;
+  TFileReader unread;
+  TFileReader& oldTarget = existing ? *existing : unread;
   if (oldTarget.OpenForRewriting(target))
     return oldTarget.Id() != source.Id() && oldTarget.Writable() != TWritable::No &&
            (oldTarget.Status().st_mode & S_IWUSR) != 0 && directoryWritable(target);

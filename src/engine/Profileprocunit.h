@@ -185,8 +185,10 @@ class TProfileProc {
   // it writes, and the pass into the preview's sink; nothing is written.
   bool PreviewFile(const std::string& sourcePath, const std::string& target, bool sameFile, int coding, bool listed);
   // Whether a run could write `target` (in same-file mode the source, open as `source`);
-  // `created`: it is not there yet.
-  bool TargetWritable(const std::string& target, bool sameFile, TFileReader& source, bool& created) const;
+  // `created`: it is not there yet. A target that is there is left open in `existing`,
+  // where given.
+  bool TargetWritable(const std::string& target, bool sameFile, TFileReader& source, bool& created,
+                      TFileReader* existing = nullptr) const;
   void LogCounts();
   // Closes the target, logs the counts and, where a working file was written, puts it in
   // the place of `replaced` (the source, or the target as it was: not open when there was

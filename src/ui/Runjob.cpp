@@ -27,7 +27,7 @@ void TRunJob::StartPreview(int id, const std::string& databasePath) {
       cut = cut || text.size() > room;
       diff.append(text.substr(0, room));
     });
-    sink.FileShown = [&](const std::string& target, std::int64_t removed, std::int64_t added) {
+    sink.FileShown = [&](const std::string& target, std::int64_t removed, std::int64_t added, TDiffSink::TTarget) {
       files += target + ": " + std::to_string(removed) + " removed, " + std::to_string(added) + " added\n";
     };
     const bool ok = RunBatchProfile(true, false, id, "", &runStore.SQLQuery, &memo, "", &bar, stop, nullptr, &sink);

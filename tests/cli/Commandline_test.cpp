@@ -214,7 +214,7 @@ TEST(Commandline, HelpPrintsTheUsageToStandardOutput) {
     const test::TRunResult result = test::RunProgram(qln.Qln, {help});
     EXPECT_EQ(result.ExitStatus, 0);
     EXPECT_TRUE(result.Stdout.starts_with(std::string(ParamsSyntaxText) + "\n\n")) << result.Stdout;
-    for (const char* option : {"\n--preview /p:", "\n--list ", "\n--recover DIR ", "\n--export /b:NAME ",
+    for (const char* option : {"\n--preview [--color=WHEN] /p:", "\n--list ", "\n--recover DIR ", "\n--export /b:NAME ",
                                "\n--import FILE ", "\n--help, -h "})
       EXPECT_NE(result.Stdout.find(option), std::string::npos) << option;
     EXPECT_EQ(result.Stderr, "");

@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/Paramparseunit.h"
 #include "gtest/gtest.h"
 #include "platform/Codepage.h"
+#include "store/Settings.h"
 #include "support/Linerules.h"
 #include "support/Testsupport.h"
 
@@ -39,20 +43,75 @@ std::string AsShown(const std::string& bytes, int coding) {
   return shown;
 }
 
-// The diff of each file, by the target path its "+++ " line names.
-std::vector<std::pair<std::string, std::string>> SplitByFile(const std::string& diff) {
-  std::vector<std::pair<std::string, std::string>> files;
-  std::size_t at = 0;
-  while (at < diff.size()) {
-    std::size_t next = diff.find("\n--- ", at + 1);
-    const std::size_t coding = diff.find("\n# coding: ", at + 1);
-    if (coding < next) next = coding;
-    const std::string part = diff.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at);
-    const std::size_t plus = part.find("+++ ") + 4;
-    files.emplace_back(part.substr(plus, part.find('\n', plus) - plus), part);
-    at = next == std::string::npos ? diff.size() : next + 1;
+// One file of a preview's diff: the comment lines before its header, the target (from
+// its "+++ " line, or from the comment that stands alone), and all of its text.
+struct TFileDiff {
+  std::string Comments;
+  std::string Target;
+  std::string Text;
+  bool Hunks = false;
+};
+
+// The counts of the lines a hunk header "@@ -a[,b] +c[,d] @@" gives (none given: 1).
+std::pair<long, long> HunkCounts(const std::string& header) {
+  const auto count = [&](char sign) {
+    const std::size_t comma = header.find_first_of(", ", header.find(sign, 3));
+    return header[comma] == ',' ? std::stol(header.substr(comma + 1)) : 1L;
+  };
+  return {count('-'), count('+')};
+}
+
+// The files of a diff, read as patch reads it: a hunk runs as far as its counts say, so
+// a removed line that begins "-- " is no header.
+std::vector<TFileDiff> SplitByFile(const std::string& diff) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; at < diff.size(); at = end) {
+    end = std::min(diff.find('\n', at), diff.size() - 1) + 1;
+    lines.push_back(diff.substr(at, end - at));
+  }
+  std::vector<TFileDiff> files;
+  constexpr std::string_view alone = "; the rules change nothing in ";
+  for (std::size_t n = 0; n < lines.size();) {
+    TFileDiff& file = files.emplace_back();
+    std::size_t cut = std::string::npos;
+    for (; n < lines.size() && lines[n].starts_with("# ") && cut == std::string::npos; ++n) {
+      cut = lines[n].find(alone);
+      file.Comments += lines[n];
+      file.Text += lines[n];
+    }
+    if (cut != std::string::npos) {
+      // It stands for the whole file.
+      file.Target = lines[n - 1].substr(0, cut);
+      file.Target.erase(0, file.Target.find('/'));
+      continue;
+    }
+    EXPECT_TRUE(n + 1 < lines.size() && lines[n].starts_with("--- ") && lines[n + 1].starts_with("+++ "))
+        << "no header at line " << n << " of\n"
+        << diff.substr(0, 4096);
+    if (n + 1 >= lines.size()) break;
+    file.Target = lines[n + 1].substr(4, lines[n + 1].size() - 5);
+    file.Text += lines[n] + lines[n + 1];
+    for (n += 2; n < lines.size() && lines[n].starts_with("@@ -");) {
+      file.Hunks = true;
+      auto [oldCount, newCount] = HunkCounts(lines[n]);
+      file.Text += lines[n++];
+      while (n < lines.size() && (oldCount > 0 || newCount > 0 || lines[n].starts_with('\\'))) {
+        const char sign = lines[n][0];
+        oldCount -= sign == ' ' || sign == '-';
+        newCount -= sign == ' ' || sign == '+';
+        file.Text += lines[n++];
+      }
+      EXPECT_TRUE(oldCount == 0 && newCount == 0) << file.Text;
+    }
+    EXPECT_TRUE(file.Hunks) << file.Text;
   }
   return files;
+}
+
+// The file of `files` whose target is `target`; none: nullptr.
+const TFileDiff* FileOf(const std::vector<TFileDiff>& files, const std::string& target) {
+  const auto file = std::find_if(files.begin(), files.end(), [&](const TFileDiff& f) { return f.Target == target; });
+  return file == files.end() ? nullptr : &*file;
 }
 
 class PreviewTest : public testing::Test {
@@ -70,8 +129,7 @@ class PreviewTest : public testing::Test {
     return test::RunProgram(Qln, {nameSwitch, "/l:" + Dir / "run.log"}).ExitStatus;
   }
   // Applies the part of `diff` for one file with GNU patch to `original` (the file as
-  // the preview showed it) and returns the result. The diff of a target made from nothing
-  // applies to an empty file, which patch would otherwise not overwrite.
+  // the preview showed it) and returns the result.
   std::string Patched(const std::string& original, const std::string& part) {
     WriteFile(Dir / "patch.in", original);
     WriteFile(Dir / "patch.diff", part);
@@ -102,62 +160,84 @@ constexpr TFileKind FileKinds[] = {{"utf8", CodingUtf8, "", false},
                                    {"utf16le", CodingUtf16LE, "\xFF\xFE", false},
                                    {"utf16be", CodingUtf16BE, "", false}};
 
-// Random profiles over random files of every kind: GNU patch applied to each source (as
-// the preview shows it) with the preview's diff gives, byte for byte, the target the run
-// then writes; files the preview leaves out come out of the run as they were. Some targets
-// are there before (a diff from the source), one is not (a diff from nothing), and one
-// row rewrites its source in place.
+// Random profiles of every action over random files of every kind, into targets that
+// are there (with another content, or with the source's) and targets that are not, and
+// one row that rewrites its source: GNU patch applied to each source (as the preview shows
+// it) with its file's diff gives, byte for byte, what the run then writes; a file listed
+// by its comment alone comes out of the run as its source; a file the preview leaves out
+// comes out of the run as it was. A second preview after the run lists none of the targets.
 TEST_F(PreviewTest, PatchWithThePreviewGivesWhatTheRunWrites) {
   test::TRandomText text(29);
   fs::create_directory(Dir / "out");
-  std::vector<std::pair<std::string, int>> rows;  // target, coding
+  struct TRow {
+    std::string Source, Target;
+    int Coding;
+  };
+  std::vector<TRow> rows;
   for (const TFileKind& kind : FileKinds) {
     test::AddSourceTarget(Db, ProfileId,
                           {.Source = Dir / kind.Name, .Coding = kind.Coding, .Target = Dir / "out/" + kind.Name});
-    rows.emplace_back(Dir / "out/" + kind.Name, kind.Coding);
+    rows.push_back({Dir / kind.Name, Dir / "out/" + kind.Name, kind.Coding});
   }
   test::AddSourceTarget(Db, ProfileId, {.Source = Dir / "same", .Coding = CodingUtf8, .Same = true});
-  rows.emplace_back(Dir / "same", CodingUtf8);
-  for (unsigned round = 0; round < 40; ++round) {
+  rows.push_back({Dir / "same", Dir / "same", CodingUtf8});
+  for (unsigned round = 0; round < 42; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     test::TRandomRules rules(round);
-    Sql(rules.Statements());
-    std::vector<std::string> shownSources;
-    for (const TFileKind& kind : FileKinds) {
-      std::string content = kind.Mark;
+    Sql(rules.Statements() + "UPDATE actions SET ACTindex = " + std::to_string(round % 21));
+    std::vector<std::string> before;  // each row's target before the run
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      const TFileKind* kind = row < std::size(FileKinds) ? &FileKinds[row] : nullptr;
+      std::string content = kind ? kind->Mark : "";
       // Files of well-formed lines are longer, so that their changes lie apart.
-      const int lines = static_cast<int>(text.Random() % (kind.Lossless ? 80 : 24));
-      for (int n = 0; n < lines; ++n) content += text.Line(kind.Coding, kind.Lossless);
-      WriteFile(Dir / kind.Name, content);
-      // Every other round one target is not there yet.
-      const std::string target = Dir / "out/" + kind.Name;
-      if (round % 2 == 0 && kind.Coding == CodingUtf8 && kind.Lossless)
-        fs::remove(target);
-      else
-        WriteFile(target, "an earlier target\n");
-      shownSources.push_back(AsShown(content, kind.Coding));
+      const int lines = static_cast<int>(text.Random() % (kind && kind->Lossless ? 80 : 24));
+      for (int n = 0; n < lines; ++n) content += text.Line(rows[row].Coding, kind && kind->Lossless);
+      WriteFile(rows[row].Source, content);
+      if (!kind) {
+        before.push_back(content);
+        continue;
+      }
+      // The target is not there, holds another content, or the source's.
+      switch ((round + row) % 3) {
+        case 0:
+          fs::remove(rows[row].Target);
+          break;
+        case 1:
+          WriteFile(rows[row].Target, "an earlier target\n");
+          break;
+        default:
+          WriteFile(rows[row].Target, content);
+      }
+      before.push_back(test::Exists(rows[row].Target) ? ReadFile(rows[row].Target) : "");
     }
-    std::string same;
-    for (int n = static_cast<int>(text.Random() % 12); n > 0; --n) same += text.Line(CodingUtf8);
-    WriteFile(Dir / "same", same);
-    shownSources.push_back(same);
+    std::vector<bool> existed;
+    for (const TRow& row : rows) existed.push_back(test::Exists(row.Target));
 
     const test::TRunResult preview = Preview();
     EXPECT_EQ(preview.ExitStatus, 0) << preview.Stderr;
-    const auto parts = SplitByFile(preview.Stdout);
+    const auto files = SplitByFile(preview.Stdout);
     ASSERT_EQ(Run(), 0);
     for (std::size_t row = 0; row < rows.size(); ++row) {
-      const auto& [target, coding] = rows[row];
-      SCOPED_TRACE(target);
-      const std::string written = AsShown(ReadFile(target), coding);
-      const auto part = std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first == target; });
-      if (part == parts.end()) {
-        EXPECT_EQ(written, shownSources[row]);
+      const TRow& r = rows[row];
+      SCOPED_TRACE(r.Target);
+      const std::string written = ReadFile(r.Target);
+      const TFileDiff* file = FileOf(files, r.Target);
+      if (!file) {
+        EXPECT_EQ(written, before[row]);
         continue;
       }
-      const bool created = part->second.find("--- /dev/null\n") != std::string::npos;
-      EXPECT_EQ(Patched(created ? "" : shownSources[row], part->second), written);
+      const bool same = r.Source == r.Target;
+      const std::string what = same ? "" : existed[row] ? "# replaces the existing target" : "# new target";
+      if (!file->Hunks) {
+        EXPECT_EQ(file->Comments, what + " " + r.Target + "; the rules change nothing in " + r.Source + "\n");
+        EXPECT_EQ(written, ReadFile(r.Source));
+        continue;
+      }
+      EXPECT_TRUE(file->Comments.starts_with(same ? "" : what + "\n")) << file->Comments;
+      const std::string source = same ? before[row] : ReadFile(r.Source);
+      EXPECT_EQ(Patched(AsShown(source, r.Coding), file->Text), AsShown(written, r.Coding));
     }
+    for (const TFileDiff& file : SplitByFile(Preview().Stdout)) EXPECT_EQ(file.Target, Dir / "same");
   }
 }
 
@@ -199,19 +279,14 @@ TEST_F(PreviewTest, APreviewWritesNothing) {
   const test::TRunResult preview = Preview();
   EXPECT_EQ(preview.ExitStatus, 0);
   EXPECT_EQ(preview.Stderr, "Preview: 5 files would change, 5 lines modified.\n");
-  EXPECT_EQ(preview.Stdout, "--- " + Dir / "site/a.txt" + "\n+++ " + Dir / "site/out/a.txt" +
-                                "\n@@ -1,2 +1,2 @@\n-one a\n+one A\n two\n"
-                                "--- " +
-                                Dir / "site/a.txt" + "\n+++ " + Dir / "site/out/a.txt" +
-                                "\n@@ -1,2 +1,2 @@\n-one a\n+one A\n two\n"
-                                "--- /dev/null\n+++ " +
-                                Dir / "site/out/b.txt" +
-                                "\n@@ -0,0 +1,2 @@\n+one A\n+two\n"
-                                "--- " +
-                                Dir / "same.txt" + "\n+++ " + Dir / "same.txt" +
-                                "\n@@ -1 +1 @@\n-a line\r\n+A line\r\n"
-                                "--- /dev/null\n+++ " +
-                                Dir / "treeout/deep/c.txt" + "\n@@ -0,0 +1 @@\n+A\n");
+  const std::string change = "\n@@ -1,2 +1,2 @@\n-one a\n+one A\n two\n";
+  EXPECT_EQ(preview.Stdout,
+            "# replaces the existing target\n--- " + Dir / "site/a.txt" + "\n+++ " + Dir / "site/out/a.txt" + change +
+                "# replaces the existing target\n--- " + Dir / "site/a.txt" + "\n+++ " + Dir / "site/out/a.txt" +
+                change + "# new target\n--- " + Dir / "site/b.txt" + "\n+++ " + Dir / "site/out/b.txt" + change +
+                "--- " + Dir / "same.txt" + "\n+++ " + Dir / "same.txt" + "\n@@ -1 +1 @@\n-a line\r\n+A line\r\n" +
+                "# new target\n--- " + Dir / "tree/deep/c.txt" + "\n+++ " + Dir / "treeout/deep/c.txt" +
+                "\n@@ -1 +1 @@\n-a\n+A\n");
   EXPECT_EQ(Snapshot(Dir.Path()), before);
 }
 
@@ -232,7 +307,7 @@ TEST_F(PreviewTest, FailuresAndExitStatusesAreTheRunsOwn) {
     const char* Logged;
     // The rule changes every line ("!" at its end), else none.
     bool Changes = false;
-    const char* Summary = "0 files would change, 0 lines modified";  // the diff was shown before the failure
+    const char* Summary = "0 files would change, 0 lines modified, 1 file failed.";
   } cases[] = {
       {"missing source", {.Source = Dir / "gone.txt", .Target = Dir / "out/gone.txt"}, "Error: Source file no exists."},
       {"no target directory",
@@ -242,9 +317,17 @@ TEST_F(PreviewTest, FailuresAndExitStatusesAreTheRunsOwn) {
        {.Source = Dir / "locked.txt", .Same = true},
        "Error: Copying to target file error.",
        true,
-       "1 file would change, 1 line modified"},
-      {"same file not writable, nothing to write", {.Source = Dir / "kept.txt", .Same = true}, nullptr},
-      {"all well", {.Source = Dir / "here.txt", .Target = Dir / "out/here.txt"}, nullptr},
+       "1 file would change, 1 line modified, 1 file failed."},  // the diff was shown before the failure
+      {"same file not writable, nothing to write",
+       {.Source = Dir / "kept.txt", .Same = true},
+       nullptr,
+       false,
+       "0 files would change, 0 lines modified."},
+      {"all well",
+       {.Source = Dir / "here.txt", .Target = Dir / "out/here.txt"},
+       nullptr,
+       false,
+       "0 files would change, 0 lines modified."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -256,7 +339,7 @@ TEST_F(PreviewTest, FailuresAndExitStatusesAreTheRunsOwn) {
     EXPECT_EQ(preview.ExitStatus, run);
     EXPECT_EQ(run, c.Logged ? 1 : 0);
     const std::string failure = c.Logged ? "qln: " + c.Row.Source + ": " + c.Logged + "\n" : "";
-    EXPECT_EQ(preview.Stderr, failure + "Preview: " + c.Summary + ".\n");
+    EXPECT_EQ(preview.Stderr, failure + "Preview: " + c.Summary + "\n");
     if (c.Logged) {
       EXPECT_NE(ReadFile(Dir / "run.log").find(std::string(c.Logged) + "\r\n"), std::string::npos);
     } else {
@@ -308,13 +391,148 @@ TEST_F(PreviewTest, LargeDiffsGoOutWhole) {
   EXPECT_EQ(preview.Stderr, "Preview: 3 files would change, 240000 lines modified.\n");
   const auto parts = SplitByFile(preview.Stdout);
   ASSERT_EQ(parts.size(), 3u);
-  const std::string head = "--- " + Dir / "every" + "\n+++ " + Dir / "every.out" + "\n@@ -1,200000 +1,200000 @@\n";
-  EXPECT_EQ(parts[0].second.substr(0, head.size()), head);
+  const std::string head = "# replaces the existing target\n--- " + Dir / "every" + "\n+++ " + Dir / "every.out" +
+                           "\n@@ -1,200000 +1,200000 @@\n";
+  EXPECT_EQ(parts[0].Text.substr(0, head.size()), head);
+  EXPECT_TRUE(parts[2].Comments == "# new target\n" && parts[2].Target == Dir / "new/some");
   ASSERT_EQ(Run(), 0);
   // Compared whole: a report of where such files differ would take more memory than is there.
-  EXPECT_TRUE(Patched(every, parts[0].second) == ReadFile(Dir / "every.out"));
-  EXPECT_TRUE(Patched(some, parts[1].second) == ReadFile(Dir / "some.out"));
-  EXPECT_TRUE(Patched("", parts[2].second) == ReadFile(Dir / "new/some"));
+  EXPECT_TRUE(Patched(every, parts[0].Text) == ReadFile(Dir / "every.out"));
+  EXPECT_TRUE(Patched(some, parts[1].Text) == ReadFile(Dir / "some.out"));
+  EXPECT_TRUE(Patched(some, parts[2].Text) == ReadFile(Dir / "new/some"));
+}
+
+// Every file whose content the run would change is listed and counted: a target the run
+// replaces or makes while the rules change nothing in its source, by its comment line
+// alone; an empty source that makes an empty target; a result without a line, into a
+// target that is there and one that is not. A target that already holds the result is
+// left out. Every diff printed is taken by patch and gives what the run writes.
+TEST_F(PreviewTest, EveryFileTheRunWouldChangeIsListed) {
+  fs::create_directory(Dir / "out");
+  WriteFile(Dir / "source.txt", "the source\n");
+  WriteFile(Dir / "out/replaced.txt", "precious old target\n");
+  WriteFile(Dir / "out/kept.txt", "the source\n");
+  WriteFile(Dir / "empty.txt", "");
+  WriteFile(Dir / "lines.txt", "one\ntwo\n");
+  WriteFile(Dir / "out/emptied.txt", "an old line\n");
+  WriteFile(Dir / "out/empty-already.txt", "");
+  for (const auto& [source, target] :
+       {std::pair{"source.txt", "out/replaced.txt"}, std::pair{"source.txt", "out/kept.txt"},
+        std::pair{"empty.txt", "out/empty.txt"}})
+    test::AddSourceTarget(Db, ProfileId, {.Source = Dir / source, .Target = Dir / target});
+  const int remove = test::AddCopyProfile(Db, "Remove");
+  for (const char* target : {"out/emptied.txt", "out/emptied-new.txt", "out/empty-already.txt"})
+    test::AddSourceTarget(Db, remove, {.Source = Dir / "lines.txt", .Target = Dir / target});
+  Sql("UPDATE actions SET ACTindex = 1 WHERE ACTprofileID = " + std::to_string(remove));
+  test::AddBatch(Db, "All", {ProfileId, remove});
+
+  const test::TRunResult preview = Preview("/b:All");
+  EXPECT_EQ(preview.ExitStatus, 0);
+  EXPECT_EQ(preview.Stderr, "Preview: 4 files would change, 6 lines modified.\n");
+  const std::string removed = "\n@@ -1,2 +0,0 @@\n-one\n-two\n";
+  EXPECT_EQ(preview.Stdout, "# replaces the existing target " + Dir / "out/replaced.txt" +
+                                "; the rules change nothing in " + Dir / "source.txt" + "\n# new target " +
+                                Dir / "out/empty.txt" + "; the rules change nothing in " + Dir / "empty.txt" +
+                                "\n# replaces the existing target\n--- " + Dir / "lines.txt" + "\n+++ " +
+                                Dir / "out/emptied.txt" + removed + "# new target\n--- " + Dir / "lines.txt" +
+                                "\n+++ " + Dir / "out/emptied-new.txt" + removed);
+  const auto files = SplitByFile(preview.Stdout);
+  ASSERT_EQ(Run("/b:All"), 0);
+  for (const TFileDiff& file : files) {
+    SCOPED_TRACE(file.Target);
+    if (file.Hunks)
+      EXPECT_EQ(Patched(ReadFile(Dir / "lines.txt"), file.Text), ReadFile(file.Target));
+    else
+      EXPECT_EQ(ReadFile(file.Target), file.Target.ends_with("empty.txt") ? "" : "the source\n");
+  }
+}
+
+// "Insert line before" and "Insert line after" over a file of ten lines: each line
+// selected shows as context beside exactly one added line, and no line as removed.
+TEST_F(PreviewTest, AnInsertedLineIsTheOnlyChange) {
+  std::string source;
+  const std::set<int> selected = {2, 3, 7, 10};
+  for (int n = 1; n <= 10; ++n) source += "line " + std::to_string(n) + (selected.contains(n) ? " x\n" : "\n");
+  WriteFile(Dir / "ten.txt", source);
+  WriteFile(Dir / "ten.out", "");
+  test::AddSourceTarget(Db, ProfileId, {.Source = Dir / "ten.txt", .Target = Dir / "ten.out"});
+  for (const int action : {ActInsertLineBefore, ActInsertLineAfter}) {
+    SCOPED_TRACE(action);
+    Sql("UPDATE selections SET SELallLines = 0, SELuseContain = 1, SELcontainPtrn = 'x';"
+        "UPDATE actions SET ACTindex = " +
+        std::to_string(action) + ", ACTreplace = 'new'");
+    const test::TRunResult preview = Preview();
+    EXPECT_EQ(preview.ExitStatus, 0) << preview.Stderr;
+    const auto files = SplitByFile(preview.Stdout);
+    ASSERT_EQ(files.size(), 1u);
+    int added = 0, removed = 0;
+    std::istringstream lines(files[0].Text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("+++ ") || line.starts_with("--- ")) continue;
+      removed += line.starts_with('-');
+      if (!line.starts_with('+')) continue;
+      ++added;
+      EXPECT_EQ(line, "+new\r");
+    }
+    EXPECT_EQ(added, 4);
+    EXPECT_EQ(removed, 0);
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(Patched(source, files[0].Text), ReadFile(Dir / "ten.out"));
+  }
+}
+
+// The diff in colour, as git colours one: where --color says always, or by default where
+// standard output is a terminal and NO_COLOR is not set; plain otherwise.
+TEST_F(PreviewTest, TheDiffIsInColourOnATerminal) {
+  WriteFile(Dir / "page.txt", "one a\ntwo\n");
+  WriteFile(Dir / "page.out", "");
+  test::AddSourceTarget(Db, ProfileId, {.Source = Dir / "page.txt", .Target = Dir / "page.out"});
+  Sql("UPDATE actions SET ACTindex = 19, ACTpattern = 'a', ACTreplace = 'A'");
+  const std::string plain = "# replaces the existing target\n--- " + Dir / "page.txt" + "\n+++ " + Dir / "page.out" +
+                            "\n@@ -1,2 +1,2 @@\n-one a\n+one A\n two\n";
+  const std::string coloured =
+      "\033[1m# replaces the existing target\033[m\n\033[1m--- " + Dir / "page.txt" + "\033[m\n\033[1m+++ " +
+      Dir / "page.out" + "\033[m\n\033[36m@@ -1,2 +1,2 @@\033[m\n\033[31m-one a\033[m\n\033[32m+one A\033[m\n two\n";
+  const struct {
+    std::vector<std::string> Options;
+    bool Terminal;
+    std::vector<std::string> Environment;
+    bool Coloured;
+  } cases[] = {
+      {{}, false, {}, false},
+      {{"--color=always"}, false, {}, true},
+      {{"--color"}, false, {}, true},
+      {{}, true, {"NO_COLOR"}, true},
+      {{"--color=auto"}, true, {"NO_COLOR="}, true},
+      {{}, true, {"NO_COLOR=1"}, false},
+      {{"--color=never"}, true, {"NO_COLOR"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Options) + (c.Terminal ? " on a terminal " : " ") +
+                 testing::PrintToString(c.Environment));
+    std::vector<std::string> args = {"--preview"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    args.push_back("/p:Rules");
+    if (!c.Terminal) {
+      const test::TRunResult preview = test::RunProgram(Qln, args, "", c.Environment);
+      EXPECT_EQ(preview.ExitStatus, 0) << preview.Stderr;
+      EXPECT_EQ(preview.Stdout, c.Coloured ? coloured : plain);
+      continue;
+    }
+    // On a terminal of its own, whose line ends come back as CR LF.
+    std::string command = Qln;
+    for (const std::string& arg : args) command += " " + arg;
+    const test::TRunResult preview =
+        test::RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, "", c.Environment);
+    EXPECT_EQ(preview.ExitStatus, 0) << preview.Stdout;
+    std::string shown = preview.Stdout;
+    for (std::size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.replace(at, 2, "\n");
+    EXPECT_NE(shown.find(c.Coloured ? coloured : plain), std::string::npos) << shown;
+  }
+  const test::TRunResult refused = test::RunProgram(Qln, {"--preview", "--color=sometimes", "/p:Rules"});
+  EXPECT_EQ(refused.ExitStatus, 2);
+  EXPECT_EQ(refused.Stderr, "qln: --color takes auto, always or never\n");
+  EXPECT_EQ(refused.Stdout, "");
 }
 
 }  // namespace

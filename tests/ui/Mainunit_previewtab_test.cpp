@@ -55,16 +55,18 @@ class MainunitPreviewtabTest : public QObject {
     QCOMPARE(fixture.Form.MainPageControl->currentIndex(), 8);
     const QString target = QString::fromStdString(fixture.Dir / "page.out");
     QCOMPARE(fixture.Form.PrPgMemo->toPlainText(),
-             "# " + target + ": 2 removed, 2 added\n# Preview: 1 file would change, 2 lines modified.\n--- " +
+             "# " + target +
+                 ": 2 removed, 2 added\n# Preview: 1 file would change, 2 lines modified.\n"
+                 "# replaces the existing target\n--- " +
                  QString::fromStdString(fixture.Dir / "page.txt") + "\n+++ " + target +
                  "\n@@ -1,3 +1,3 @@\n-one a\n+one A\n two\n-three a\n+three A\n");
     QVERIFY(fixture.Form.PrPgMemo->isReadOnly());
     QVERIFY(fixture.Form.PrPgCutStaticText->isHidden());
     // Removed lines red, added green, the headers otherwise.
-    QCOMPARE(fixture.LineColour(5), QColor(180, 0, 0));
-    QCOMPARE(fixture.LineColour(6), QColor(0, 120, 0));
-    QCOMPARE(fixture.LineColour(4), QColor(0, 70, 160));
-    QVERIFY(fixture.LineColour(2) != QColor(180, 0, 0));
+    QCOMPARE(fixture.LineColour(6), QColor(180, 0, 0));
+    QCOMPARE(fixture.LineColour(7), QColor(0, 120, 0));
+    QCOMPARE(fixture.LineColour(5), QColor(0, 70, 160));
+    QVERIFY(fixture.LineColour(3) != QColor(180, 0, 0));
     // Nothing written, nothing failed, everything usable again.
     QCOMPARE(test::ReadFile(fixture.Dir / "page.out"), std::string("earlier\n"));
     QCOMPARE(test::Listing(fixture.Dir.Path()), before);
