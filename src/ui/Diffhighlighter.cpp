@@ -9,6 +9,9 @@ TDiffHighlighter::TDiffHighlighter(QTextDocument* document) : QSyntaxHighlighter
   HunkHeader_.setForeground(QColor(0, 70, 160));
   HunkHeader_.setBackground(QColor(232, 240, 252));
   Comment_.setForeground(QColor(110, 110, 110));
+  Failure_.setForeground(QColor(150, 0, 0));
+  Failure_.setBackground(QColor(253, 228, 228));
+  Failure_.setFontWeight(QFont::Bold);
 }
 
 void TDiffHighlighter::highlightBlock(const QString& text) {
@@ -18,6 +21,8 @@ void TDiffHighlighter::highlightBlock(const QString& text) {
     format = &FileHeader_;
   else if (text.startsWith("@@"))
     format = &HunkHeader_;
+  else if (text.startsWith("qln: "))
+    format = &Failure_;
   else if (text.startsWith('#') || text.startsWith('\\'))
     format = &Comment_;
   else if (text.startsWith('-'))

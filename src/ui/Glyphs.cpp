@@ -32,6 +32,15 @@ void PlayTriangle(QPainter& painter, qreal left, qreal top, qreal width, qreal h
   painter.drawPath(triangle);
 }
 
+// A magnifying glass 16 pixels wide, `left` pixels from the left edge.
+void Magnifier(QPainter& painter, qreal left) {
+  painter.setPen(QPen(QColor(40, 80, 140), 2, Qt::SolidLine, Qt::RoundCap));
+  painter.drawLine(QPointF(left + 9.5, 9.5), QPointF(left + 14, 14));
+  painter.setPen(QPen(QColor(40, 80, 140), 1.5));
+  painter.setBrush(QColor(225, 238, 252));
+  painter.drawEllipse(QPointF(left + 6.5, 6.5), 4.5, 4.5);
+}
+
 }  // namespace
 
 QIcon OpenBatchGlyph() {
@@ -67,12 +76,13 @@ QIcon StartBatchGlyph() {
 }
 
 QIcon PreviewGlyph() {
-  return QIcon(Draw(QSize(16, 16), [](QPainter& painter) {
-    painter.setPen(QPen(QColor(40, 80, 140), 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
-    painter.setPen(QPen(QColor(40, 80, 140), 1.5));
-    painter.setBrush(QColor(225, 238, 252));
-    painter.drawEllipse(QPointF(6.5, 6.5), 4.5, 4.5);
+  return QIcon(Draw(QSize(16, 16), [](QPainter& painter) { Magnifier(painter, 0); }));
+}
+
+QIcon PreviewBatchGlyph() {
+  return QIcon(Draw(QSize(25, 16), [](QPainter& painter) {
+    Magnifier(painter, 0);
+    Magnifier(painter, 10);
   }));
 }
 

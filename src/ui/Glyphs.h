@@ -16,6 +16,8 @@ QIcon StartProfileGlyph();
 QIcon StartBatchGlyph();
 // A magnifying glass: preview the profile.
 QIcon PreviewGlyph();
+// Two magnifying glasses: preview the whole batch.
+QIcon PreviewBatchGlyph();
 // A red square: stop the run going.
 QIcon StopRunGlyph();
 // An arrow bending back to the left: undo the last run.

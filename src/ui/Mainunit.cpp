@@ -115,18 +115,21 @@ void TMainForm::BuildToolButtons() {
                                  "<Batch> : <Profile>", "Batch : Profile");
   BatchProfileStaticText->setFont(PixelFont(font(), HeaderPixelSize, true));
   BatchProfileStaticText->setTextFormat(Qt::PlainText);
-  BatchProfileStaticText->setGeometry(57, 13, 495, 20);
+  BatchProfileStaticText->setGeometry(57, 13, 476, 20);
 
-  // The picture buttons hug the right edge, in the order open, run profile, preview, run
-  // batch, undo, stop.
+  // The picture buttons hug the right edge, in the order open, run profile, preview it, run
+  // batch, preview it, undo, stop.
   StopBitBtn = Named(new QPushButton(TopPanel), "StopBitBtn", "Stop Run", "Stop the run (Esc)");
   StopBitBtn->setGeometry(width() - 8 - 25, ButtonTop, 25, 25);
   StopBitBtn->setEnabled(false);
   UndoBitBtn = Named(new QPushButton(TopPanel), "UndoBitBtn", "Undo last run",
                      "Undo last run: its files back as they were before it");
   UndoBitBtn->setGeometry(StopBitBtn->x() - Gap - 25, ButtonTop, 25, 25);
+  PreviewBatchBitBtn = Named(new QPushButton(TopPanel), "PreviewBatchBitBtn", "Preview batch",
+                             "Preview batch: what a run of the whole batch would change, writing nothing");
+  PreviewBatchBitBtn->setGeometry(UndoBitBtn->x() - Gap - 33, ButtonTop, 33, 25);
   BatchExeBitBtn = Named(new QPushButton(TopPanel), "BatchExeBitBtn", "Start Batch", "Start Batch");
-  BatchExeBitBtn->setGeometry(UndoBitBtn->x() - Gap - 45, ButtonTop, 45, 25);
+  BatchExeBitBtn->setGeometry(PreviewBatchBitBtn->x() - Gap - 45, ButtonTop, 45, 25);
   PreviewBitBtn = Named(new QPushButton(TopPanel), "PreviewBitBtn", "Preview profile",
                         "Preview profile: what a run would change, writing nothing");
   PreviewBitBtn->setGeometry(BatchExeBitBtn->x() - Gap - 25, ButtonTop, 25, 25);
@@ -140,7 +143,8 @@ void TMainForm::BuildToolButtons() {
   };
   for (const TGlyph& glyph : {TGlyph{BatchOpenBitBtn, OpenBatchGlyph()}, TGlyph{ProfileExeBitBtn, StartProfileGlyph()},
                               TGlyph{PreviewBitBtn, PreviewGlyph()}, TGlyph{BatchExeBitBtn, StartBatchGlyph()},
-                              TGlyph{UndoBitBtn, UndoRunGlyph()}, TGlyph{StopBitBtn, StopRunGlyph()}}) {
+                              TGlyph{PreviewBatchBitBtn, PreviewBatchGlyph()}, TGlyph{UndoBitBtn, UndoRunGlyph()},
+                              TGlyph{StopBitBtn, StopRunGlyph()}}) {
     glyph.Button->setIcon(glyph.Icon);
     glyph.Button->setIconSize(glyph.Icon.availableSizes().value(0));
   }
@@ -149,7 +153,8 @@ void TMainForm::BuildToolButtons() {
   setTabOrder(BatchOpenBitBtn, ProfileExeBitBtn);
   setTabOrder(ProfileExeBitBtn, PreviewBitBtn);
   setTabOrder(PreviewBitBtn, BatchExeBitBtn);
-  setTabOrder(BatchExeBitBtn, UndoBitBtn);
+  setTabOrder(BatchExeBitBtn, PreviewBatchBitBtn);
+  setTabOrder(PreviewBatchBitBtn, UndoBitBtn);
   setTabOrder(UndoBitBtn, StopBitBtn);
   BatchOpenBitBtn->setMouseTracking(true);
   BatchOpenBitBtn->installEventFilter(this);
@@ -167,6 +172,7 @@ void TMainForm::BuildToolButtons() {
   connect(ProfileExeBitBtn, &QPushButton::clicked, this, &TMainForm::ProfileExeBitBtnClick);
   connect(BatchExeBitBtn, &QPushButton::clicked, this, &TMainForm::BatchExeBitBtnClick);
   connect(PreviewBitBtn, &QPushButton::clicked, this, &TMainForm::PreviewBitBtnClick);
+  connect(PreviewBatchBitBtn, &QPushButton::clicked, this, &TMainForm::PreviewBatchBitBtnClick);
   connect(UndoBitBtn, &QPushButton::clicked, this, &TMainForm::UndoBitBtnClick);
   connect(StopBitBtn, &QPushButton::clicked, this, &TMainForm::StopBitBtnClick);
   // Escape stops at once, wherever the focus is (during a run it is nowhere: the tabs are
@@ -319,6 +325,7 @@ void TMainForm::RefreshHeader() {
   // Two long names would not fit the header at its size; it shows them smaller instead.
   ShowFitting(*BatchProfileStaticText, QString::fromStdString(text), HeaderPixelSize, 11);
   NameAsShown(*BatchProfileStaticText);
+  ForgetOtherPreview();
 }
 
 void TMainForm::MainPageControlChange(int index) {
@@ -443,10 +450,12 @@ void TMainForm::StartRun(bool isBatch, bool preview) {
   EnterRun(preview ? TRunKind::Preview : TRunKind::Run);
   SetStopEnabled(true);
   // The window's connection was opened when it was first shown: the path is the one in use.
-  if (preview)
-    RunJob_->StartPreview(id, Store_.SQLiteConnect.DatabasePath);
-  else
+  if (preview) {
+    PreviewOf_ = {isBatch, id};
+    RunJob_->StartPreview(isBatch, id, Store_.SQLiteConnect.DatabasePath);
+  } else {
     RunJob_->Start(isBatch, id, Store_.SQLiteConnect.DatabasePath);
+  }
 }
 
 void TMainForm::EnterRun(TRunKind kind) {
@@ -468,7 +477,8 @@ void TMainForm::EnterRun(TRunKind kind) {
 }
 
 void TMainForm::SetStartButtonsEnabled(bool enabled) {
-  for (QPushButton* button : {BatchOpenBitBtn, ProfileExeBitBtn, PreviewBitBtn, BatchExeBitBtn, UndoBitBtn})
+  for (QPushButton* button :
+       {BatchOpenBitBtn, ProfileExeBitBtn, PreviewBitBtn, BatchExeBitBtn, PreviewBatchBitBtn, UndoBitBtn})
     button->setEnabled(enabled);
 }
 
@@ -487,6 +497,9 @@ void TMainForm::RunFinished(bool ok, bool stopped) {
     ExeProgressBar->setValue(0);
   } else if (!ok && RunKind_ == TRunKind::Undo) {
     TDialogSeam::Message(this, QMessageBox::Warning, "Not every file came back.\nSee Log tab.");
+  } else if (!ok && RunKind_ == TRunKind::Preview) {
+    // The Preview tab shows the failures where they came.
+    TDialogSeam::Message(this, QMessageBox::Critical, "Errors have occurred.\nSee Preview tab.");
   } else if (!ok) {
     TDialogSeam::Message(this, QMessageBox::Critical, "Errors have occurred.\nSee Log tab.");
   }

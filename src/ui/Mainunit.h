@@ -102,9 +102,10 @@ class TMainForm : public QWidget {
   void BatchOpenBitBtnClick();
   void ProfileExeBitBtnClick();
   void BatchExeBitBtnClick();
-  // Previews the current profile off the window's thread, stoppable like a run; the diff
-  // shows in the Preview tab and nothing is written.
+  // Previews the current profile (the open batch) off the window's thread, stoppable like
+  // a run; the diff shows in the Preview tab and nothing is written.
   void PreviewBitBtnClick();
+  void PreviewBatchBitBtnClick();
   // Ctrl+F on the Preview tab: the search field, and the next place its text stands.
   void PrPgFindShow();
   void PrPgFindNext();
@@ -127,6 +128,7 @@ class TMainForm : public QWidget {
   QPushButton* ProfileExeBitBtn = nullptr;
   QPushButton* BatchExeBitBtn = nullptr;
   QPushButton* PreviewBitBtn = nullptr;
+  QPushButton* PreviewBatchBitBtn = nullptr;
   QPushButton* UndoBitBtn = nullptr;
   QPushButton* StopBitBtn = nullptr;  // enabled only while a run goes
   QLabel* StateStaticText = nullptr;
@@ -403,7 +405,7 @@ class TMainForm : public QWidget {
   // What the run going does: a run of a batch or profile, a preview, or an undo.
   enum class TRunKind { Run, Preview, Undo };
   // The run buttons' steps; `isBatch` picks the identifier and which button is the own one,
-  // `preview` makes it a preview of the profile.
+  // `preview` makes it a preview of the batch or profile.
   void StartRun(bool isBatch, bool preview = false);
   // The window as during a run of `kind`: the buttons and tabs off, its tab shown.
   void EnterRun(TRunKind kind);
@@ -412,6 +414,9 @@ class TMainForm : public QWidget {
   // All the buttons that start or open something, on or off.
   void SetStartButtonsEnabled(bool enabled);
   void ShowPreview(const QString& files, const QString& diff, bool cut);
+  // Once the current batch or profile changed: a preview shown of another one goes, and
+  // the text of the search field with it.
+  void ForgetOtherPreview();
   void RunFinished(bool ok, bool stopped);
   // The Stop button and the Escape key together.
   void SetStopEnabled(bool enabled);
@@ -424,6 +429,11 @@ class TMainForm : public QWidget {
   bool Running_ = false;
   TRunKind RunKind_ = TRunKind::Run;
   bool CloseAfterRun_ = false;
+  // What the Preview tab shows a preview of (none: id 0).
+  struct TPreviewOf {
+    bool IsBatch = false;
+    int Id = 0;
+  } PreviewOf_;
 };
 
 }  // namespace qln

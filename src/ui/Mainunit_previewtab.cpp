@@ -1,4 +1,5 @@
-// The Preview tab: the diff of what a run of the current profile would change.
+// The Preview tab: the diff of what a run of the current profile or the open batch would
+// change, with the failures the run would meet in their place.
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -16,7 +17,8 @@ namespace qln {
 
 void TMainForm::BuildPreviewTab(QWidget* page) {
   PrPgMemo = Named(new QPlainTextEdit(page), "PrPgMemo", "Preview",
-                   "What a run of the profile would change: removed lines red, added lines green");
+                   "What a run of the profile or batch would change: removed lines red, added lines green, "
+                   "failures in their place");
   PrPgMemo->setReadOnly(true);
   // Read only, yet the keys move through it and select, as in a viewer.
   PrPgMemo->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
@@ -44,12 +46,23 @@ void TMainForm::BuildPreviewTab(QWidget* page) {
 
 void TMainForm::PreviewBitBtnClick() { StartRun(false, true); }
 
+void TMainForm::PreviewBatchBitBtnClick() { StartRun(true, true); }
+
 void TMainForm::ShowPreview(const QString& files, const QString& diff, bool cut) {
   // The counts stand first, as comments: the diff below them still applies as it is.
   QString text;
   for (const QString& line : files.split('\n')) text += "# " + line + "\n";
   PrPgMemo->setPlainText(text + diff);
   PrPgCutStaticText->setVisible(cut);
+}
+
+void TMainForm::ForgetOtherPreview() {
+  if (PreviewOf_.Id == 0 || PreviewOf_.Id == (PreviewOf_.IsBatch ? CurrentBatchID : CurrentProfileID)) return;
+  PreviewOf_ = {};
+  PrPgMemo->clear();
+  PrPgCutStaticText->hide();
+  PrPgFindEdit->clear();
+  PrPgFindEdit->hide();
 }
 
 void TMainForm::PrPgFindShow() {

@@ -2,6 +2,7 @@
 
 #include "engine/Bpprocessunit.h"
 #include "engine/Diffsink.h"
+#include "engine/Previewreport.h"
 #include "engine/Runundo.h"
 #include "store/Maindatamoduleunit.h"
 
@@ -17,23 +18,29 @@ void TRunJob::Start(bool isBatch, int id, const std::string& databasePath) {
   });
 }
 
-void TRunJob::StartPreview(int id, const std::string& databasePath) {
-  StartThread([this, id, databasePath](const TLogMemo& memo, const TProgressBar& bar, TStopRequest* stop) {
+void TRunJob::StartPreview(bool isBatch, int id, const std::string& databasePath) {
+  StartThread([this, isBatch, id, databasePath](const TLogMemo& memo, const TProgressBar& bar, TStopRequest* stop) {
     TMainDataModule runStore(databasePath);
     std::string diff, files;
     bool cut = false;
-    TDiffSink sink([&](std::string_view text) {
+    const auto put = [&](std::string_view text) {
       const std::size_t room = PreviewLimit - diff.size();
       cut = cut || text.size() > room;
       diff.append(text.substr(0, room));
-    });
-    sink.FileShown = [&](const std::string& target, std::int64_t removed, std::int64_t added, TDiffSink::TTarget) {
-      files += target + ": " + std::to_string(removed) + " removed, " + std::to_string(added) + " added\n";
     };
-    const bool ok = RunBatchProfile(true, false, id, "", &runStore.SQLQuery, &memo, "", &bar, stop, nullptr, &sink);
-    files += "Preview: " + std::to_string(sink.FilesChanged) + (sink.FilesChanged == 1 ? " file" : " files") +
-             " would change, " + std::to_string(sink.LinesModified) + (sink.LinesModified == 1 ? " line" : " lines") +
-             " modified.";
+    TDiffSink sink(put);
+    sink.FileShown = [&](const std::string& target, std::int64_t removed, std::int64_t added, TDiffSink::TTarget what) {
+      files += target + ": " + std::to_string(removed) + " removed, " + std::to_string(added) + " added" +
+               (what == TDiffSink::TTarget::New        ? ", a new target"
+                : what == TDiffSink::TTarget::Existing ? ", replaces the existing target"
+                                                       : "") +
+               "\n";
+    };
+    // The failures stand where they came, between the files' diffs, as qln --preview says them.
+    TPreviewReport report(put);
+    const TLogMemo log = report.Memo(&memo);
+    const bool ok = RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &log, "", &bar, stop, nullptr, &sink);
+    files += report.Summary(sink);
     emit PreviewReady(QString::fromStdString(files),
                       QString::fromUtf8(diff.data(), static_cast<qsizetype>(diff.size())), cut);
     return ok;

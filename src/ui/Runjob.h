@@ -30,9 +30,10 @@ class TRunJob : public QObject {
   // Runs batch (`isBatch`) or profile `id` of the database at `databasePath` on a thread
   // of its own; the one run still finishing is waited for first.
   void Start(bool isBatch, int id, const std::string& databasePath);
-  // Previews profile `id` the same way: nothing is written; PreviewReady brings the
-  // diff (at most PreviewLimit bytes of it) before Finished.
-  void StartPreview(int id, const std::string& databasePath);
+  // Previews batch (`isBatch`) or profile `id` the same way: nothing is written;
+  // PreviewReady brings the diff (at most PreviewLimit bytes of it), with the failures in
+  // their place, before Finished.
+  void StartPreview(bool isBatch, int id, const std::string& databasePath);
   static constexpr std::size_t PreviewLimit = 10 * 1024 * 1024;
   // Takes back run `run` of the history the same way: a line for each of its files in the
   // log, then one for the whole; Finished says whether every file came back.

@@ -1,6 +1,6 @@
-// The Preview button and tab: the current profile is previewed off the window's thread,
-// nothing is written, and the diff shows in the Preview tab, coloured, searchable from the
-// keyboard.
+// The Preview buttons and tab: the current profile or the open batch is previewed off the
+// window's thread, nothing is written, and the diff shows in the Preview tab, coloured,
+// with the failures in their place, searchable from the keyboard.
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/Testsupport.h"
+#include "ui/Controlcheck.h"
 #include "ui/Formfixture.h"
 #include "ui/Mainunit.h"
 
@@ -18,28 +19,35 @@ using namespace qln;
 
 namespace {
 
-// A profile "Pages" that puts "A" for the first "a" of each line of page.txt into
-// page.out, which is there already.
+// Two profiles that put "A" for the first "a" of each line: "Pages" of page.txt into
+// page.out, which is there already, and "Notes" of notes.txt into notes.out, which is not;
+// the batch "Batch" of both is open, "Pages" current.
 struct TPreviewFixture : test::TFormFixture {
   TPreviewFixture() {
-    const int profile = test::AddCopyProfile(DbPath, "Pages");
+    Pages = test::AddCopyProfile(DbPath, "Pages");
     test::WriteFile(Dir / "page.txt", "one a\ntwo\nthree a\n");
     test::WriteFile(Dir / "page.out", "earlier\n");
-    test::AddSourceTarget(DbPath, profile, {.Source = Dir / "page.txt", .Target = Dir / "page.out"});
+    test::AddSourceTarget(DbPath, Pages, {.Source = Dir / "page.txt", .Target = Dir / "page.out"});
+    Notes = test::AddCopyProfile(DbPath, "Notes");
+    test::WriteFile(Dir / "notes.txt", "a note\n");
+    test::AddSourceTarget(DbPath, Notes, {.Source = Dir / "notes.txt", .Target = Dir / "notes.out"});
     test::ExecSql(DbPath, "UPDATE actions SET ACTindex = 19, ACTpattern = 'a', ACTreplace = 'A'");
-    Form.OpenBatch(test::AddBatch(DbPath, "Batch", {profile}), true);
+    Batch = test::AddBatch(DbPath, "Batch", {Pages, Notes});
+    Form.OpenBatch(Batch, true);
   }
-  void Preview() {
-    QTest::mouseClick(Find<QPushButton>("PreviewBitBtn"), Qt::LeftButton);
+  void Preview(const char* button = "PreviewBitBtn") {
+    QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton);
     QVERIFY(Form.Running());
     QTRY_VERIFY_WITH_TIMEOUT(!Form.Running(), 60000);
   }
+  QString Shown() const { return Form.PrPgMemo->toPlainText(); }
   // The colour the highlighter gave line `line` of the Preview tab.
   QColor LineColour(int line) {
     const QTextBlock block = Form.PrPgMemo->document()->findBlockByNumber(line);
     const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
     return formats.isEmpty() ? QColor() : formats.front().format.foreground().color();
   }
+  int Pages = 0, Notes = 0, Batch = 0;
 };
 
 }  // namespace
@@ -54,12 +62,12 @@ class MainunitPreviewtabTest : public QObject {
     fixture.Preview();
     QCOMPARE(fixture.Form.MainPageControl->currentIndex(), 8);
     const QString target = QString::fromStdString(fixture.Dir / "page.out");
-    QCOMPARE(fixture.Form.PrPgMemo->toPlainText(),
-             "# " + target +
-                 ": 2 removed, 2 added\n# Preview: 1 file would change, 2 lines modified.\n"
-                 "# replaces the existing target\n--- " +
-                 QString::fromStdString(fixture.Dir / "page.txt") + "\n+++ " + target +
-                 "\n@@ -1,3 +1,3 @@\n-one a\n+one A\n two\n-three a\n+three A\n");
+    QCOMPARE(fixture.Shown(), "# " + target +
+                                  ": 2 removed, 2 added, replaces the existing target\n"
+                                  "# Preview: 1 file would change, 2 lines modified.\n"
+                                  "# replaces the existing target\n--- " +
+                                  QString::fromStdString(fixture.Dir / "page.txt") + "\n+++ " + target +
+                                  "\n@@ -1,3 +1,3 @@\n-one a\n+one A\n two\n-three a\n+three A\n");
     QVERIFY(fixture.Form.PrPgMemo->isReadOnly());
     QVERIFY(fixture.Form.PrPgCutStaticText->isHidden());
     // Removed lines red, added green, the headers otherwise.
@@ -73,6 +81,64 @@ class MainunitPreviewtabTest : public QObject {
     QVERIFY(fixture.Messages.empty());
     QVERIFY(fixture.Form.PreviewBitBtn->isEnabled() && fixture.Form.ProfileExeBitBtn->isEnabled());
     QVERIFY(fixture.Form.MainPageControl->isEnabled());
+  }
+
+  // A preview that fails shows the failure in its place, in the words qln --preview
+  // writes on standard error, and its counts say how many files failed; the error box
+  // points to the tab.
+  void AFailureShowsInItsPlaceAndInTheCounts() {
+    TPreviewFixture fixture;
+    test::AddSourceTarget(fixture.DbPath, fixture.Pages,
+                          {.Source = fixture.Dir / "page.txt", .Target = fixture.Dir / "none/page.out"});
+    test::AddSourceTarget(fixture.DbPath, fixture.Pages,
+                          {.Source = fixture.Dir / "notes.txt", .Target = fixture.Dir / "notes.out"});
+    fixture.Preview();
+    const QString failure =
+        "qln: " + QString::fromStdString(fixture.Dir / "page.txt") + ": Error: Opening target file error.";
+    const QStringList lines = fixture.Shown().split('\n');
+    QCOMPARE(lines[1], QString("# Preview: 1 file would change, 2 lines modified, 1 file failed."));
+    // After the first row's diff, and nothing of the row after it, which does not run.
+    QCOMPARE(lines.mid(lines.size() - 3), QStringList({"+three A", failure, ""}));
+    QCOMPARE(fixture.LineColour(static_cast<int>(lines.size()) - 2), QColor(150, 0, 0));
+    QCOMPARE(fixture.Messages.size(), std::size_t{1});
+    QCOMPARE(fixture.Messages[0].Text, QString("Errors have occurred.\nSee Preview tab."));
+    QCOMPARE(fixture.Form.MainPageControl->currentIndex(), 8);
+  }
+
+  // Preview Batch shows what qln --preview /b: shows of the open batch. A preview goes
+  // once another batch or profile is current that it is not of, its search text too.
+  void PreviewBatchShowsTheOpenBatchUntilAnotherIsChosen() {
+    TPreviewFixture fixture;
+    fixture.Preview("PreviewBatchBitBtn");
+    QVERIFY(fixture.Messages.empty());
+    const test::TRunResult command = test::RunProgram(test::InstallQln(fixture.Dir.Path()), {"--preview", "/b:Batch"});
+    QCOMPARE(command.ExitStatus, 0);
+    const QString counts =
+        "# " + QString::fromStdString(fixture.Dir / "page.out") +
+        ": 2 removed, 2 added, replaces the existing target\n# " + QString::fromStdString(fixture.Dir / "notes.out") +
+        ": 1 removed, 1 added, a new target\n# " + QString::fromStdString(command.Stderr).trimmed() + "\n";
+    QCOMPARE(fixture.Shown(), counts + QString::fromStdString(command.Stdout));
+    QVERIFY(counts.endsWith("# Preview: 2 files would change, 3 lines modified.\n"));
+    QCOMPARE(test::Exists(fixture.Dir / "notes.out"), false);
+
+    // Another profile of the same batch: the batch's preview stays.
+    test::ClickRow(fixture.Find<QListWidget>("BaPgProfileListBox"), 1);
+    QCOMPARE(fixture.Form.CurrentProfileID, fixture.Notes);
+    QVERIFY(!fixture.Shown().isEmpty());
+    // The preview of that profile goes with the next profile chosen, and so does the text found.
+    fixture.Preview();
+    QVERIFY(fixture.Shown().contains("notes.out") && !fixture.Shown().contains("page.out"));
+    fixture.Form.PrPgFindShow();
+    QTest::keyClicks(fixture.Form.PrPgFindEdit, "note");
+    test::ClickRow(fixture.Find<QListWidget>("BaPgProfileListBox"), 0);
+    QCOMPARE(fixture.Shown(), QString());
+    QCOMPARE(fixture.Form.PrPgFindEdit->text(), QString());
+    QVERIFY(fixture.Form.PrPgFindEdit->isHidden());
+    // A batch's preview goes with another batch.
+    fixture.Preview("PreviewBatchBitBtn");
+    QVERIFY(!fixture.Shown().isEmpty());
+    fixture.Form.OpenBatch(test::AddBatch(fixture.DbPath, "Other", {fixture.Pages}), true);
+    QCOMPARE(fixture.Shown(), QString());
   }
 
   // From the keyboard: the arrows move through the diff, Ctrl+F opens the search field and

@@ -357,19 +357,19 @@ class MainunitTest : public QObject {
   void EveryFrameControlHasItsNames() {
     test::TFormFixture fixture;
     const char* frame[] = {
-        "TopPanel",        "MainPanel",        "BottomPanel",    "AboutBitBtn",        "BatchProfileStaticText",
-        "BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn", "StopBitBtn",         "StateStaticText",
-        "ExeProgressBar",  "MainPageControl",  "LoPgMemo",       "OpenBatchPopupMenu", "SelectListBox",
-        "PreviewBitBtn",   "PrPgMemo",         "PrPgFindEdit",   "PrPgCutStaticText",  "SelectOkBitBtn",
-        "LogoImage",       "FrontPaintBox",    "HiddenPanel",    "AuthorLabel",        "Bevel1",
-        "OkBitBtn",        "UndoBitBtn"};
+        "TopPanel",        "MainPanel",        "BottomPanel",       "AboutBitBtn",        "BatchProfileStaticText",
+        "BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn",    "StopBitBtn",         "StateStaticText",
+        "ExeProgressBar",  "MainPageControl",  "LoPgMemo",          "OpenBatchPopupMenu", "SelectListBox",
+        "PreviewBitBtn",   "PrPgMemo",         "PrPgFindEdit",      "PrPgCutStaticText",  "SelectOkBitBtn",
+        "LogoImage",       "FrontPaintBox",    "HiddenPanel",       "AuthorLabel",        "Bevel1",
+        "OkBitBtn",        "UndoBitBtn",       "PreviewBatchBitBtn"};
     for (const char* name : frame) {
       auto* control = fixture.Find<QWidget>(name);
       QVERIFY2(control, name);
       QVERIFY2(!control->accessibleName().isEmpty(), name);
     }
-    for (const char* name :
-         {"BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn", "UndoBitBtn", "StopBitBtn"}) {
+    for (const char* name : {"BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn",
+                             "PreviewBatchBitBtn", "UndoBitBtn", "StopBitBtn"}) {
       QVERIFY2(!fixture.Find<QPushButton>(name)->icon().isNull(), name);
       QVERIFY2(!fixture.Find<QPushButton>(name)->toolTip().isEmpty(), name);
     }
@@ -385,7 +385,7 @@ class MainunitTest : public QObject {
     test::TFormFixture fixture;
     QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("TopPanel")),
              QStringList({"AboutBitBtn", "BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn",
-                          "UndoBitBtn", "StopBitBtn"}));
+                          "PreviewBatchBitBtn", "UndoBitBtn", "StopBitBtn"}));
     QCOMPARE(
         test::TabStops(&fixture.Form, fixture.Find<QWidget>("BaPg")),
         QStringList({"BaPgBatchNameEdit", "BaPgBatchRenameBitBtn", "BaPgBatchNewBitBtn", "BaPgBatchCopyBitBtn",
@@ -408,13 +408,14 @@ class MainunitTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&fixture.Form));
     fixture.Find<QPushButton>("AboutBitBtn")->setFocus(Qt::TabFocusReason);
     QStringList visited;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QWidget* focus = QApplication::focusWidget();
       visited << (focus->objectName().startsWith("qt_") ? QString("tabs") : focus->objectName());
     }
-    QCOMPARE(visited, QStringList({"BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn",
-                                   "UndoBitBtn", "tabs", "BaPgBatchNameEdit", "BaPgBatchDeleteBitBtn"}));
+    QCOMPARE(visited,
+             QStringList({"BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn",
+                          "PreviewBatchBitBtn", "UndoBitBtn", "tabs", "BaPgBatchNameEdit", "BaPgBatchDeleteBitBtn"}));
   }
 
   // With a batch open, its profile chosen and a row of it chosen on each tab, the Tab key
