@@ -86,8 +86,9 @@ void TDiffSink::FinishFile(std::int64_t modified) {
   FileText_.clear();
   if (!Changes_) Removed = Added = 0;
   if (Mode_ == TMode::Holding) {
+    // The lines of a file that stays as it is are modified in no file.
     FilesChanged += Changes_ ? 1 : 0;
-    LinesModified += modified;
+    LinesModified += Changes_ ? modified : 0;
     if (Changes_ && FileShown) FileShown(TargetPath_, Removed, Added, Target_);
   }
 }

@@ -64,7 +64,8 @@ class TDiffSink final : public TLineSink {
   // Told of every file shown, after its diff went out: the target, its lines removed and
   // added, and what the run does with it.
   std::function<void(const std::string& target, std::int64_t removed, std::int64_t added, TTarget what)> FileShown;
-  // Over all files: those that would change, and the lines counted as modified.
+  // Over all files: those that would change, and the lines the action counted as
+  // modified in them.
   std::int64_t FilesChanged = 0;
   std::int64_t LinesModified = 0;
 

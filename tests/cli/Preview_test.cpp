@@ -406,7 +406,8 @@ TEST_F(PreviewTest, LargeDiffsGoOutWhole) {
 // replaces or makes while the rules change nothing in its source, by its comment line
 // alone; an empty source that makes an empty target; a result without a line, into a
 // target that is there and one that is not. A target that already holds the result is
-// left out. Every diff printed is taken by patch and gives what the run writes.
+// left out, and so are the lines modified in it. Every diff printed is taken by patch and
+// gives what the run writes.
 TEST_F(PreviewTest, EveryFileTheRunWouldChangeIsListed) {
   fs::create_directory(Dir / "out");
   WriteFile(Dir / "source.txt", "the source\n");
@@ -428,7 +429,7 @@ TEST_F(PreviewTest, EveryFileTheRunWouldChangeIsListed) {
 
   const test::TRunResult preview = Preview("/b:All");
   EXPECT_EQ(preview.ExitStatus, 0);
-  EXPECT_EQ(preview.Stderr, "Preview: 4 files would change, 6 lines modified.\n");
+  EXPECT_EQ(preview.Stderr, "Preview: 4 files would change, 4 lines modified.\n");
   const std::string removed = "\n@@ -1,2 +0,0 @@\n-one\n-two\n";
   EXPECT_EQ(preview.Stdout, "# replaces the existing target " + Dir / "out/replaced.txt" +
                                 "; the rules change nothing in " + Dir / "source.txt" + "\n# new target " +
