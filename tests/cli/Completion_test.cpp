@@ -51,6 +51,8 @@ TEST(Completion, OffersSwitchesAndTheNamesInTheDatabase) {
       {"qln /b", "/b:\n"},
       {"qln --l", "--list\n"},
       {"qln --p", "--preview\n"},
+      {"qln --preview --c", "--color=\n"},
+      {"qln --preview --color=a", "auto\nalways\n"},
       {"qln --r", "--recover\n--replace\n"},
       {"qln --e", "--export\n"},
       {"qln --h", "--help\n--history\n"},
@@ -68,8 +70,9 @@ TEST(Completion, OffersSwitchesAndTheNamesInTheDatabase) {
       {"qln /p:Wiki /l:" + logs + "ni", logs + "night.log\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(completion.Complete(c.Line), c.Offered) << c.Line;
-  // Where ":" does not break words, the whole switch is replaced.
+  // Where ":" or "=" does not break words, the whole switch is replaced.
   EXPECT_EQ(completion.Complete("qln /b:Da", " \t\n"), "/b:Daily\n");
+  EXPECT_EQ(completion.Complete("qln --preview --color=n", " \t\n"), "--color=never\n");
 }
 
 }  // namespace
