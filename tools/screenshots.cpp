@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
 
@@ -365,10 +366,21 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
   form.ProfileExeBitBtn->click();
   WaitForRun(form);
   shooter.Save(form, "log-tab");
-  // The same profile previewed, now that its targets are there: what a run would change.
-  form.PreviewBitBtn->click();
+  // The whole batch previewed, now that the profile's targets are there and hold what it
+  // makes: what the run of the other profile would change, and where it would fail (a
+  // target that may not be written).
+  const QString locked = demo.Root + "/web/output/contact.html";
+  WriteText(locked, "An older page.\r\n");
+  QFile::setPermissions(locked, QFileDevice::ReadOwner);
+  shooter.Then([](QDialog&) { return int(QMessageBox::Ok); });
+  form.PreviewBatchBitBtn->click();
   WaitForRun(form);
+  // Down to the failure, which ends the diff.
+  form.PrPgMemo->moveCursor(QTextCursor::End);
+  form.PrPgMemo->ensureCursorVisible();
+  Settle();
   shooter.Save(form, "preview-tab");
+  QFile::remove(locked);
 
   // Undo last run: the question, after a second run of the profile replaced the targets of
   // the first and one of them was edited since; answered No.
