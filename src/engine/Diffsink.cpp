@@ -63,10 +63,14 @@ void TDiffSink::StartFile(const std::string& sourcePath, const std::string& targ
   Removed_.clear();
   AddedText_.clear();
   FileText_.clear();
+  LastHeld_ = false;
+  HeldSource_.clear();
+  HeldWritten_.clear();
   Removed = Added = 0;
 }
 
 void TDiffSink::FinishFile(std::int64_t modified) {
+  if (LastHeld_) PassHeld();
   // Every line was removed: the target holds the byte order mark alone.
   if (!WrittenMark_.empty()) {
     ChangedLine({}, WrittenMark_, false);
@@ -126,6 +130,13 @@ void TDiffSink::Keep(std::string_view lines) {
 }
 
 void TDiffSink::KeepLines(std::string_view lines) {
+  // The last line of UTF-16 may be followed by a byte that belongs to it (LinePassed).
+  if (IsUtf16(Coding_) && !lines.empty() && !Terminated(lines)) {
+    const std::size_t last = LastLinesStart(lines, 1);
+    KeepLines(lines.substr(0, last));
+    LinePassed(lines.substr(last), lines.substr(last));
+    return;
+  }
   while (!lines.empty()) {
     if (!InHunk_ && SourceMark_.empty() && WrittenMark_.empty()) {
       // Nothing is open: of all these lines only the last three may show, as context.
@@ -232,16 +243,34 @@ std::int64_t TDiffSink::CountLines(std::string_view lines) const {
   return CountLineFeeds(lines) + (!lines.empty() && lines.back() != '\n' ? 1 : 0);
 }
 
+bool TDiffSink::Terminated(std::string_view line) const {
+  if (!IsUtf16(Coding_)) return !line.empty() && line.back() == '\n';
+  const std::size_t low = Coding_ == CodingUtf16BE ? 1 : 0;
+  return line.size() % 2 == 0 && line.size() >= 2 && line[line.size() - 2 + low] == '\n' &&
+         line[line.size() - 1 - low] == 0;
+}
+
 std::string_view TDiffSink::Shown(std::string_view bytes, int coding, std::string& scratch) {
   if (coding == CodingUtf8) return bytes;
   scratch.clear();
   Decoded_.clear();
   DecodeText(coding, bytes, Decoded_);
+  // A byte left over after the last code unit shows, as a malformed character would.
+  if (IsUtf16(coding) && bytes.size() % 2 != 0) Decoded_ += u'\uFFFD';
   EncodeText(CodingUtf8, Decoded_, scratch);
   return scratch;
 }
 
 void TDiffSink::LinePassed(std::string_view source, std::string_view written) {
+  // A file of UTF-16 of odd length ends in a byte that is no code unit: it shows as part
+  // of the last line, which is held until it is known whether one comes.
+  if (IsUtf16(Coding_) && (LastHeld_ || !Terminated(source))) {
+    HeldSource_.append(source);
+    HeldWritten_.append(written);
+    if (!std::exchange(LastHeld_, true)) return;
+    PassHeld();
+    return;
+  }
   if (SourceMark_.empty() && WrittenMark_.empty()) {
     Compare(source, written);
     return;
@@ -256,6 +285,13 @@ void TDiffSink::LinePassed(std::string_view source, std::string_view written) {
     WrittenMark_.clear();
   }
   Compare(marked, out);
+}
+
+void TDiffSink::PassHeld() {
+  LastHeld_ = false;
+  Compare(HeldSource_, HeldWritten_);
+  HeldSource_.clear();
+  HeldWritten_.clear();
 }
 
 void TDiffSink::Compare(std::string_view source, std::string_view written) {

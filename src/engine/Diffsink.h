@@ -94,7 +94,10 @@ class TDiffSink final : public TLineSink {
   // Where the last `count` lines of `lines` begin (0 when it holds no more).
   std::size_t LastLinesStart(std::string_view lines, int count) const;
   std::int64_t CountLines(std::string_view lines) const;
-  // `bytes` in `coding` as the diff shows them: the same, or converted to UTF-8 into `scratch`.
+  // Whether `line` ends in LF (a code unit of its own in UTF-16).
+  bool Terminated(std::string_view line) const;
+  // `bytes` in `coding` as the diff shows them: the same, or converted to UTF-8 into
+  // `scratch` (a byte left over after UTF-16 code units as U+FFFD).
   std::string_view Shown(std::string_view bytes, int coding, std::string& scratch);
 
   // Bytes the run writes, in order: compared with the existing target's.
@@ -108,6 +111,8 @@ class TDiffSink final : public TLineSink {
   // The same, the mark put in place: the source line stays context where the run writes
   // it as it was read, before or after lines of its own.
   void Compare(std::string_view source, std::string_view written);
+  // The last line held, with what came after it.
+  void PassHeld();
   // Where one of the whole lines of `written` is `line`; npos where none is.
   std::size_t WholeLineAt(std::string_view written, std::string_view line) const;
   void KeptLine(std::string_view line);
@@ -147,6 +152,11 @@ class TDiffSink final : public TLineSink {
   std::size_t Same_ = 0;
   bool Other_ = false;
   std::string Written_;
+
+  // The last line of UTF-16, held for a byte left over that belongs to it: as read, and
+  // as written.
+  bool LastHeld_ = false;
+  std::string HeldSource_, HeldWritten_;
 
   // The last lines kept, at most three, oldest first, as read.
   std::string Ring_[3];

@@ -27,7 +27,7 @@ using test::WriteFile;
 namespace fs = std::filesystem;
 
 // The text of a file as the preview shows it: UTF-8 as it is, other codings converted to
-// UTF-8 without their byte order mark.
+// UTF-8 without their byte order mark, a byte left over after UTF-16 code units as U+FFFD.
 std::string AsShown(const std::string& bytes, int coding) {
   if (coding == CodingUtf8) return bytes;
   std::string_view body = bytes;
@@ -38,6 +38,7 @@ std::string AsShown(const std::string& bytes, int coding) {
   }
   std::u16string text;
   DecodeText(coding, body, text);
+  if ((coding == CodingUtf16LE || coding == CodingUtf16BE) && body.size() % 2 != 0) text += u'\uFFFD';
   std::string shown;
   EncodeText(CodingUtf8, text, shown);
   return shown;
@@ -160,8 +161,9 @@ constexpr TFileKind FileKinds[] = {{"utf8", CodingUtf8, "", false},
                                    {"utf16le", CodingUtf16LE, "\xFF\xFE", false},
                                    {"utf16be", CodingUtf16BE, "", false}};
 
-// Random profiles of every action over random files of every kind, into targets that
-// are there (with another content, or with the source's) and targets that are not, and
+// Random profiles of every action over random files of every kind (UTF-16 of odd length
+// too), into targets that are there (with another content, or with the source's) and
+// targets that are not, and
 // one row that rewrites its source: GNU patch applied to each source (as the preview shows
 // it) with its file's diff gives, byte for byte, what the run then writes; a file listed
 // by its comment alone comes out of the run as its source; a file the preview leaves out
@@ -192,6 +194,9 @@ TEST_F(PreviewTest, PatchWithThePreviewGivesWhatTheRunWrites) {
       // Files of well-formed lines are longer, so that their changes lie apart.
       const int lines = static_cast<int>(text.Random() % (kind && kind->Lossless ? 80 : 24));
       for (int n = 0; n < lines; ++n) content += text.Line(rows[row].Coding, kind && kind->Lossless);
+      // Now and then UTF-16 of odd length.
+      if (kind && (kind->Coding == CodingUtf16LE || kind->Coding == CodingUtf16BE) && text.Random() % 3 == 0)
+        content += 'z';
       WriteFile(rows[row].Source, content);
       if (!kind) {
         before.push_back(content);
