@@ -27,8 +27,8 @@ void TPreviewReport::LogLine(const std::string& text) {
       if (passing != "Lines in file: ") Source_.clear();
       return;
     }
-  // A stop is no failure of the file it came in.
-  if (!Source_.empty() && !SourceFailed_ && text != RunStoppedText) {
+  // A stop is no failure of the file it came in, nor is a warning.
+  if (!Source_.empty() && !SourceFailed_ && text != RunStoppedText && !text.starts_with("Warning: ")) {
     SourceFailed_ = true;
     ++FilesFailed;
   }

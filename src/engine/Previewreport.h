@@ -21,7 +21,8 @@ class TPreviewReport {
   explicit TPreviewReport(std::function<void(const std::string&)> failure) : Failure_(std::move(failure)) {}
 
   // Takes every line of the preview's run log: the lines that tell what is passed or left
-  // out and its counts say nothing, the others are failures.
+  // out and its counts say nothing, the others are said; a file whose line is neither a
+  // warning nor the stop counts as failed.
   void LogLine(const std::string& text);
   // A run log memo that hands its lines to LogLine, and then to `also` where given.
   TLogMemo Memo(const TLogMemo* also = nullptr);
