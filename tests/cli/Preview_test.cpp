@@ -541,5 +541,40 @@ TEST_F(PreviewTest, TheDiffIsInColourOnATerminal) {
   EXPECT_EQ(refused.Stdout, "");
 }
 
+// Bytes the run keeps as they were read show as it writes them: the byte left over at the
+// end of UTF-16 of odd length, in the last line, as context where no rule changes that
+// line; a line not valid in its coding, with the run's warning among the messages, which
+// fails no file; a file a directory row leaves out as no text, not at all.
+TEST_F(PreviewTest, BytesTheRunKeepsShowAsItWritesThem) {
+  WriteFile(Dir / "odd.txt", std::string("a\0\n\0b\0z", 7));
+  WriteFile(Dir / "latin.txt", "d\xE9j\xE0 a\n");
+  fs::create_directories(Dir / "dir/out");
+  WriteFile(Dir / "dir/picture.txt", std::string("a\0\x01\x02", 4));
+  test::AddSourceTarget(Db, ProfileId, {.Source = Dir / "odd.txt", .Coding = CodingUtf16LE, .Target = Dir / "odd.out"});
+  test::AddSourceTarget(Db, ProfileId, {.Source = Dir / "latin.txt", .Target = Dir / "latin.out"});
+  test::AddSourceTarget(Db, ProfileId,
+                        {.IsDir = true, .Source = Dir / "dir/", .Filter = "*.txt", .Target = Dir / "dir/out/"});
+  Sql("UPDATE actions SET ACTindex = 19, ACTpattern = 'a', ACTreplace = 'A'");
+  const test::TRunResult preview = Preview();
+  EXPECT_EQ(preview.ExitStatus, 0);
+  EXPECT_EQ(preview.Stdout, "# new target\n# coding: UTF-16 LE\n--- " + Dir / "odd.txt" + "\n+++ " + Dir / "odd.out" +
+                                "\n@@ -1,2 +1,2 @@\n-a\n+A\n b\xEF\xBF\xBD\n\\ No newline at end of file\n"
+                                "# new target\n--- " +
+                                Dir / "latin.txt" + "\n+++ " + Dir / "latin.out" +
+                                "\n@@ -1 +1 @@\n-d\xE9j\xE0 a\n+d\xE9j\xE0 A\n");
+  const std::string kept = " lines are not valid ", rest = "; lines no rule changed are kept as they were.\n";
+  EXPECT_EQ(preview.Stderr, "qln: " + Dir / "odd.txt" + ": Warning: 1" + kept + "UTF-16 LE" + rest +
+                                "qln: " + Dir / "latin.txt" + ": Warning: 1" + kept + "UTF-8" + rest +
+                                "Preview: 2 files would change, 2 lines modified.\n");
+  ASSERT_EQ(Run(), 0);
+  const auto files = SplitByFile(preview.Stdout);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(Patched(AsShown(ReadFile(Dir / "odd.txt"), CodingUtf16LE), files[0].Text),
+            AsShown(ReadFile(Dir / "odd.out"), CodingUtf16LE));
+  EXPECT_EQ(ReadFile(Dir / "odd.out"), std::string("A\0\n\0b\0z", 7));
+  EXPECT_EQ(Patched(ReadFile(Dir / "latin.txt"), files[1].Text), ReadFile(Dir / "latin.out"));
+  EXPECT_FALSE(test::Exists(Dir / "dir/out/picture.txt"));
+}
+
 }  // namespace
 }  // namespace qln
