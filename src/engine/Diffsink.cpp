@@ -410,13 +410,10 @@ void TDiffSink::Put(std::string_view text) {
   HunkBytes_ += text.size();
   switch (Mode_) {
     case TMode::Holding:
-      Hunk_ += text;
-      if (FileText_.size() + Hunk_.size() > HoldLimit) {
-        // Too large to hold: the file is passed again once its large hunks are counted.
-        Mode_ = TMode::Counting;
-        FileText_ = std::string();
-        Hunk_ = std::string();
-      }
+      if (FileText_.size() + Hunk_.size() + text.size() > HoldLimit)
+        StopHolding();
+      else
+        Hold(Hunk_, text);
       break;
     case TMode::Counting:
       break;
@@ -424,20 +421,41 @@ void TDiffSink::Put(std::string_view text) {
       if (StreamingHunk_)
         Output_(text);
       else
-        Hunk_ += text;
+        Hold(Hunk_, text);
       break;
   }
+}
+
+void TDiffSink::Hold(std::string& to, std::string_view text) {
+  // Room for all a file may hold, at once: its pages cost only as they are written, and
+  // what is held is never copied to grow it.
+  if (to.size() + text.size() > to.capacity()) to.reserve(HoldLimit);
+  to += text;
+}
+
+void TDiffSink::StopHolding() {
+  Mode_ = TMode::Counting;
+  FileText_ = std::string();
+  Hunk_ = std::string();
 }
 
 void TDiffSink::CloseHunk() {
   FlushGroup();
   InHunk_ = false;
   switch (Mode_) {
-    case TMode::Holding:
-      if (FileText_.empty()) PutFileHeader(FileText_);
-      FileText_ += HunkHeader(HunkOldCount_, HunkNewCount_);
-      FileText_ += Hunk_;
+    case TMode::Holding: {
+      std::string head;
+      if (FileText_.empty()) PutFileHeader(head);
+      head += HunkHeader(HunkOldCount_, HunkNewCount_);
+      // A hunk that does not fit is no large one (Put holds no more): the second pass holds it.
+      if (FileText_.size() + head.size() + Hunk_.size() > HoldLimit) {
+        StopHolding();
+        break;
+      }
+      Hold(FileText_, head);
+      Hold(FileText_, Hunk_);
       break;
+    }
     case TMode::Counting:
       if (HunkBytes_ > HoldLimit) Large_.push_back({HunkIndex_, HunkOldCount_, HunkNewCount_});
       break;

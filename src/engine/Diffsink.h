@@ -125,6 +125,10 @@ class TDiffSink final : public TLineSink {
   void CloseHunk();
   // Hunk text: held, counted or sent out as the mode says.
   void Put(std::string_view text);
+  // Appends `text` to held text, with which it fits in HoldLimit.
+  static void Hold(std::string& to, std::string_view text);
+  // Too large to hold: the file is passed again once its large hunks are counted.
+  void StopHolding();
   void PutFileHeader(std::string& to) const;
   // Whether the file the run writes would change; known at the end of the first pass.
   bool WouldChange();
