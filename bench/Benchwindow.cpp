@@ -1,7 +1,7 @@
 // Times what a user does with a large batch in the window, on a qln.dat that holds it
 // (qln_benchdb's batch job makes one): opening the batch through the list picker until its
-// list is painted, the picker of every profile (Add to List), copying a profile, moving
-// one down the list, and deleting a member and then the copy; with "run", first running the
+// list is painted, the picker of every profile (Add to List), copying a profile and deleting
+// the copy, moving one down the list, and deleting a member; with "run", first running the
 // whole batch from the window, its log shown line by line in the Log tab. Runs under any Qt
 // platform (QT_QPA_PLATFORM=offscreen without a display); the database is changed as a
 // user's would be.
@@ -73,22 +73,22 @@ class TWindowBench {
         ended = QTest::qWaitFor([this] { return !Form_.Running(); }, 24 * 3600 * 1000);
       });
       if (!ended) return Fail("the run did not end");
-      std::printf("  (%lld lines in the Log tab)\n", static_cast<long long>(Form_.LoPgMemo->blockCount()));
+      std::printf("  (%lld lines in the Log tab)\n",
+                  static_cast<long long>(Form_.findChild<QPlainTextEdit*>("LoPgMemo")->blockCount()));
     }
     Picker_ = nullptr;
     Step("Add to List: picker of every profile shown", nullptr, [&] { Click("BaPgProfileAddBitBtn"); });
     Select(members / 2);
     Form_.findChild<QLineEdit*>("BaPgProfileNameEdit")->setText("Benchmark copy");
     Step(nullptr, "copy a profile", [&] { Click("BaPgProfileCopyBitBtn"); });
-    const int copy = Form_.CurrentProfileID;
+    // The copy is current, and in no batch.
+    Step(nullptr, "delete a profile of no batch", [&] { Click("BaPgProfileDeleteBitBtn"); });
+    if (Form_.CurrentProfileID != 0) return Fail("the copy was not deleted");
     Select(members / 2);
     Step(nullptr, "move a profile down", [&] { Click("BaPgProfileDownBitBtn"); });
     Select(members / 2);
     Step(nullptr, "delete a profile of the batch", [&] { Click("BaPgProfileDeleteBitBtn"); });
-    if (List_->count() != members - 1) return Fail("the member was not deleted");
-    Form_.CurrentProfileID = copy;
-    Step(nullptr, "delete a profile of no batch", [&] { Click("BaPgProfileDeleteBitBtn"); });
-    return Form_.CurrentProfileID == 0 || Fail("the copy was not deleted");
+    return List_->count() == members - 1 || Fail("the member was not deleted");
   }
 
  private:

@@ -8,6 +8,7 @@
 // Usage: qln_screenshots OUTPUT_DIRECTORY (scripts/screenshots.sh runs it on a virtual X
 // screen). Exit status 0 when every picture was saved.
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -15,11 +16,17 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
@@ -264,8 +271,10 @@ class TShooter {
   }
 
   // The next modal window is handed to `script` once it is painted; it closes with the
-  // result the script returns.
-  void Then(std::function<int(QDialog&)> script) { Scripts_.push_back(std::move(script)); }
+  // result the script returns. `prepare` gets it first, before it is shown.
+  void Then(std::function<int(QDialog&)> script, std::function<void(QDialog&)> prepare = nullptr) {
+    Scripts_.push_back({std::move(script), std::move(prepare)});
+  }
   // The next modal window is saved as `name` and closed with `result`.
   void ThenSave(const char* name, int result) {
     Then([this, name, result](QDialog& dialog) {
@@ -281,7 +290,8 @@ class TShooter {
       Fail("a dialog nobody expected: " + dialog.windowTitle().toStdString());
       return QDialog::Rejected;
     }
-    std::function<int(QDialog&)> script = std::move(Scripts_.front());
+    const std::function<int(QDialog&)> script = std::move(Scripts_.front().Script);
+    if (Scripts_.front().Prepare) Scripts_.front().Prepare(dialog);
     Scripts_.pop_front();
     QTimer::singleShot(0, &dialog, [&dialog, script] {
       if (WaitPainted(dialog))
@@ -295,8 +305,12 @@ class TShooter {
     return result;
   }
 
+  struct TScript {
+    std::function<int(QDialog&)> Script;
+    std::function<void(QDialog&)> Prepare;
+  };
   QString OutputDir_;
-  std::deque<std::function<int(QDialog&)>> Scripts_;
+  std::deque<TScript> Scripts_;
 };
 
 // The dialog as the kind the script expects; nullptr (and a failure) for another.
@@ -307,8 +321,18 @@ TDialog* As(QDialog& dialog) {
   return expected;
 }
 
+// The window's control named `name`.
+template <class TControl>
+TControl& Control(TMainForm& form, const char* name) {
+  auto* control = form.findChild<TControl*>(name);
+  if (!control) throw std::runtime_error(std::string("the window has no ") + name);
+  return *control;
+}
+
+void Click(TMainForm& form, const char* button) { Control<QPushButton>(form, button).click(); }
+
 void ShowTab(TMainForm& form, TTab tab) {
-  form.MainPageControl->setCurrentIndex(tab);
+  Control<QTabWidget>(form, "MainPageControl").setCurrentIndex(tab);
   Settle();
 }
 
@@ -342,13 +366,12 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
     shooter.Save(dialog, "select-form");
     return int(QDialog::Accepted);
   });
-  form.BatchOpenBitBtn->click();
+  Click(form, "BatchOpenBitBtn");
   Settle();
   shooter.Save(form, "batch-tab");
 
   ShowTab(form, SourceTab);
-  form.SoPgListBox->SelectRow(0);
-  form.SoPgListBoxClick();
+  Control<QListWidget>(form, "SoPgListBox").item(0)->setSelected(true);
   Settle();
   shooter.Save(form, "source-tab");
   const std::pair<TTab, const char*> ruleTabs[] = {{RangeTab, "range-tab"},
@@ -363,7 +386,7 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
   shooter.Save(form, "target-tab");
 
   // A run of the current profile, then its log.
-  form.ProfileExeBitBtn->click();
+  Click(form, "ProfileExeBitBtn");
   WaitForRun(form);
   shooter.Save(form, "log-tab");
   // The whole batch previewed, now that the profile's targets are there and hold what it
@@ -373,43 +396,46 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
   WriteText(locked, "An older page.\r\n");
   QFile::setPermissions(locked, QFileDevice::ReadOwner);
   shooter.Then([](QDialog&) { return int(QMessageBox::Ok); });
-  form.PreviewBatchBitBtn->click();
+  Click(form, "PreviewBatchBitBtn");
   WaitForRun(form);
   // Down to the failure, which ends the diff.
-  form.PrPgMemo->moveCursor(QTextCursor::End);
-  form.PrPgMemo->ensureCursorVisible();
+  auto& preview = Control<QPlainTextEdit>(form, "PrPgMemo");
+  preview.moveCursor(QTextCursor::End);
+  preview.ensureCursorVisible();
   Settle();
   shooter.Save(form, "preview-tab");
   QFile::remove(locked);
 
   // Undo last run: the question, after a second run of the profile replaced the targets of
   // the first and one of them was edited since; answered No.
-  form.ProfileExeBitBtn->click();
+  Click(form, "ProfileExeBitBtn");
   WaitForRun(form);
   WriteText(demo.Root + "/web/output/news_2024.html", Page("News", "Edited since."));
   shooter.ThenSave("undo-question", QMessageBox::No);
-  form.UndoBitBtn->click();
+  Click(form, "UndoBitBtn");
   Settle();
 
   // The recent batches, by the Down-arrow key on the Open Batch button; then the second.
-  form.BatchOpenBitBtn->setFocus();
+  auto& openButton = Control<QPushButton>(form, "BatchOpenBitBtn");
+  auto& recent = Control<QMenu>(form, "OpenBatchPopupMenu");
+  openButton.setFocus();
   QKeyEvent down(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
-  QApplication::sendEvent(form.BatchOpenBitBtn, &down);
-  if (WaitPainted(*form.OpenBatchPopupMenu)) shooter.Save(form, "recent-menu");
-  form.OpenBatchPopupMenu->close();
-  form.OpenInfoMenuItems[1]->trigger();
+  QApplication::sendEvent(&openButton, &down);
+  if (WaitPainted(recent)) shooter.Save(form, "recent-menu");
+  recent.close();
+  Control<QAction>(form, "OpenInfo2MenuItem").trigger();
   Settle();
 
   // The whole batch run, pictured halfway.
   bool pictured = false;
-  const QMetaObject::Connection halfway =
-      QObject::connect(form.ExeProgressBar, &QProgressBar::valueChanged, &form, [&](int position) {
-        if (pictured || position < form.ExeProgressBar->maximum() / 2) return;
-        pictured = true;
-        form.repaint();
-        shooter.Save(form, "main-window");
-      });
-  form.BatchExeBitBtn->click();
+  auto& bar = Control<QProgressBar>(form, "ExeProgressBar");
+  const QMetaObject::Connection halfway = QObject::connect(&bar, &QProgressBar::valueChanged, &form, [&](int position) {
+    if (pictured || position < bar.maximum() / 2) return;
+    pictured = true;
+    form.repaint();
+    shooter.Save(form, "main-window");
+  });
+  Click(form, "BatchExeBitBtn");
   WaitForRun(form);
   QObject::disconnect(halfway);
   if (!pictured) Fail("the batch run ended before it was halfway pictured");
@@ -423,23 +449,27 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
     shooter.Save(dialog, "about-credit");
     return int(QDialog::Accepted);
   });
-  form.AboutBitBtn->click();
+  Click(form, "AboutBitBtn");
 
   // The directory picker on the demo's folders, which stand in its drive list as a volume
   // of their own: the tree then holds nothing of the machine the pictures are made on.
   ShowTab(form, SourceTab);
-  TOpenDirectoryForm& picker = form.OpenDirectoryForm();
-  picker.DriveComboBox->addItem(demo.Root, demo.Root);
-  picker.SetDirectory(demo.Root + "/web");
-  picker.SubfoldersCheckBox->setChecked(true);
-  shooter.Then([&](QDialog& dialog) {
-    Settle(1000);  // the tree reads the directories in the background
-    picker.DirectoryOutline->expandAll();
-    Settle(1000);
-    shooter.Save(dialog, "directory-picker");
-    return int(QDialog::Rejected);
-  });
-  form.SoPgAddDirBitBtn->click();
+  shooter.Then(
+      [&](QDialog& dialog) {
+        Settle(1000);  // the tree reads the directories in the background
+        if (auto* picker = As<TOpenDirectoryForm>(dialog)) picker->DirectoryOutline->expandAll();
+        Settle(1000);
+        shooter.Save(dialog, "directory-picker");
+        return int(QDialog::Rejected);
+      },
+      [&](QDialog& dialog) {
+        auto* picker = As<TOpenDirectoryForm>(dialog);
+        if (!picker) return;
+        picker->DriveComboBox->addItem(demo.Root, demo.Root);
+        picker->SetDirectory(demo.Root + "/web");
+        picker->SubfoldersCheckBox->setChecked(true);
+      });
+  Click(form, "SoPgAddDirBitBtn");
   shooter.Then([&](QDialog& dialog) {
     auto* files = As<TOpenFileDialog>(dialog);
     if (!files) return int(QDialog::Rejected);
@@ -451,12 +481,12 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
     shooter.Save(dialog, "file-dialog");
     return int(QDialog::Rejected);
   });
-  form.SoPgAddFileBitBtn->click();
+  Click(form, "SoPgAddFileBitBtn");
 
   // A run that fails on a missing source file: the error box.
   QFile::remove(demo.Root + "/logs/server.log");
   shooter.ThenSave("error-box", QMessageBox::Ok);
-  form.ProfileExeBitBtn->click();
+  Click(form, "ProfileExeBitBtn");
   WaitForRun(form);
 
   if (!shooter.AllShown()) Fail("a dialog that should have come up did not");

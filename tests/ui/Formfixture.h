@@ -4,7 +4,10 @@
 // are answered by the test, so nothing ever blocks.
 
 #include <QDialog>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <deque>
@@ -54,9 +57,31 @@ class TFormFixture {
 
   // The control named `name`, or nullptr.
   template <class TControl>
-  TControl* Find(const char* name) {
+  TControl* Find(const char* name) const {
     return Form.findChild<TControl*>(QString::fromLatin1(name));
   }
+
+  // Opens batch `batchId` as the user does: the Open Batch button's picker, where the batch
+  // is chosen by its name.
+  void OpenBatch(int batchId) {
+    const std::vector<std::string> names =
+        QueryRows(DbPath, "SELECT BTname FROM batchtypes WHERE BTID = " + std::to_string(batchId));
+    QCOMPARE(names.size(), std::size_t(1));
+    bool chosen = false;
+    Dialogs.push_back([&chosen, name = QString::fromStdString(names.front())](QDialog& dialog) {
+      auto* list = dialog.findChild<QListWidget*>("SelectListBox");
+      const QList<QListWidgetItem*> items = list ? list->findItems(name, Qt::MatchExactly) : QList<QListWidgetItem*>();
+      if (items.size() != 1) return int(QDialog::Rejected);
+      list->setCurrentItem(items.front());
+      chosen = true;
+      return int(QDialog::Accepted);
+    });
+    // The button's left part: its right part opens the recent batches.
+    QTest::mouseClick(Find<QPushButton>("BatchOpenBitBtn"), Qt::LeftButton, {}, QPoint(10, 12));
+    QVERIFY2(chosen, "the picker did not list the batch");
+  }
+  // Makes profile `profileId` current as the user does: a batch of its own, opened.
+  void MakeCurrent(int profileId) { OpenBatch(AddBatch(DbPath, "Of " + std::to_string(profileId), {profileId})); }
 
   TTempDir Dir;
   std::string DbPath;
@@ -78,6 +103,17 @@ class TFormFixture {
     return path;
   }
 };
+
+// The key of profile `profile`'s source/target row shown at `row`.
+inline TSourceRowId SourceRowKey(const std::string& dbPath, int profile, int row) {
+  const std::vector<std::string> keys = QueryRows(
+      dbPath, "SELECT SATID FROM sourcetargets WHERE SATprofileID = " + std::to_string(profile) + " ORDER BY SATorder");
+  return TSourceRowId(std::stoi(keys.at(static_cast<std::size_t>(row))));
+}
+
+inline void ShowTab(TFormFixture& fixture, int tab) {
+  fixture.Find<QTabWidget>("MainPageControl")->setCurrentIndex(tab);
+}
 
 // The window shown and active, so that focus moves as for a user.
 inline bool Activate(QWidget& window) {

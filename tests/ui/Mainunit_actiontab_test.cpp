@@ -70,7 +70,6 @@ class ActiontabTest : public QObject {
     QVERIFY(f.Ready);
     QCOMPARE(Offered(f), QList<int>({1, 2, 3, 4}));
     QCOMPARE(Chosen(f), 2);
-    QCOMPARE(f.Form.ActionIndex, 2);
     QCOMPARE(Action(f, 14)->text(), QString("only Pattern"));
     QCOMPARE(Action(f, 14)->accessibleName(), QString("Remove: only Pattern"));
     QCOMPARE(Action(f, 17)->accessibleName(), QString("Insert: before Pattern"));
@@ -167,10 +166,9 @@ class ActiontabTest : public QObject {
     QTest::keyClicks(Edit(f, "AcPgPosition1Edit"), "2");
     QTest::keyClicks(Edit(f, "AcPgPosition2Edit"), "4");
     Click(Action(f, chosen));
-    QCOMPARE(f.Form.ActionIndex, chosen);
+    QCOMPARE(Chosen(f), chosen);
     Type(Edit(f, emptied.toLatin1().constData()), "");
     QCOMPARE(Chosen(f), after);
-    QCOMPARE(f.Form.ActionIndex, after);
   }
 
   void LeavingAPositionKeepsItInOrder_data() {
@@ -229,15 +227,18 @@ class ActiontabTest : public QObject {
     ExecSql(f.DbPath, "UPDATE actions SET ACTpattern = 'cd', ACTreplace = 'XY', ACTpos2zero = 1, ACTpos2 = 4, "
                       "ACTindex = 19 WHERE ACTprofileID = " +
                           std::to_string(profile));
-    f.Form.CurrentProfileID = profile;
+    f.MakeCurrent(profile);
     ShowTab(f, ActionTab);
     QVERIFY(Action(f, 19)->isChecked());
     QVERIFY(Action(f, 19)->isEnabled());
-    QCOMPARE(f.Form.ActionIndex, 19);
     QCOMPARE(Offered(f), QList<int>({1, 2, 3, 4, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19}));
     QCOMPARE(Edit(f, "AcPgPosition1Edit")->text(), QString());
     QCOMPARE(Edit(f, "AcPgPosition2Edit")->text(), QString("4"));
     QVERIFY(!f.Find<QPushButton>("AcPgApplyBitBtn")->isEnabled());
+    // What Apply stores is the action loaded.
+    QTest::keyClicks(Edit(f, "AcPgReplaceEdit"), "Z");
+    Click(f.Find<QPushButton>("AcPgApplyBitBtn"));
+    QCOMPARE(StoredAction(f, profile), std::string("cd|XYZ|0|0|1|4|19"));
   }
 
   void SwitchingTabsWithoutApplyShowsTheStoredAction() {

@@ -79,6 +79,11 @@ struct TBatchWindow : test::TFormFixture {
   TListBox* List() { return Find<TListBox>("BaPgProfileListBox"); }
   // Selects a row as the user does, which makes its profile current.
   void Choose(int row) { test::ClickRow(List(), row); }
+  // Clears the selection as the user does, with a Ctrl + click on the selected row.
+  void ClearSelection() {
+    QVERIFY(List()->SelectedRow() >= 0);
+    test::ClickRow(List(), List()->SelectedRow(), Qt::ControlModifier);
+  }
 
   int First = 0, Second = 0, Third = 0, Batch = 0;
 };
@@ -168,7 +173,7 @@ class MainunitBatchtabTest : public QObject {
 
   void AfterOpenBatchRenameNewCopyWaitForTheUserToChangeALetter() {
     TBatchWindow window;
-    window.Form.OpenBatch(window.Batch, true);
+    window.OpenBatch(window.Batch);
     auto* edit = window.Find<QLineEdit>("BaPgBatchNameEdit");
     QCOMPARE(edit->text(), QString("Nightly"));
     QCOMPARE(window.BatchButtons(), std::string("000"));
@@ -186,7 +191,7 @@ class MainunitBatchtabTest : public QObject {
 
   void BatchRenameNewAndCopy() {
     TBatchWindow window;
-    window.Form.OpenBatch(window.Batch, true);
+    window.OpenBatch(window.Batch);
     auto* edit = window.Find<QLineEdit>("BaPgBatchNameEdit");
 
     edit->selectAll();
@@ -227,7 +232,7 @@ class MainunitBatchtabTest : public QObject {
 
   void DeletingABatchKeepsTheCurrentProfile() {
     TBatchWindow window;
-    window.Form.OpenBatch(window.Batch, true);
+    window.OpenBatch(window.Batch);
     window.Choose(1);
 
     window.Answers = {QMessageBox::No};
@@ -242,7 +247,6 @@ class MainunitBatchtabTest : public QObject {
     QCOMPARE(window.Form.CurrentProfileID, window.Second);
     QCOMPARE(window.Header(), QString("<> : Second"));
     QCOMPARE(window.Shown(), TNames{});
-    QVERIFY(window.Form.BatchProfileIDs.empty());
     QCOMPARE(window.Find<QLineEdit>("BaPgBatchNameEdit")->text(), QString());
     QCOMPARE(window.Enabled({"BaPgProfileAddBitBtn", "BaPgProfileUpBitBtn", "BaPgProfileDownBitBtn",
                              "BaPgProfileRemoveBitBtn", "BaPgBatchRenameBitBtn", "BaPgBatchNewBitBtn",
@@ -258,7 +262,7 @@ class MainunitBatchtabTest : public QObject {
   void RenamingAProfileListedTwiceRenamesBothItems() {
     TBatchWindow window;
     const int batch = test::AddBatch(window.DbPath, "Twice", {window.First, window.Second, window.First});
-    window.Form.OpenBatch(batch, true);
+    window.OpenBatch(batch);
     auto* edit = window.Find<QLineEdit>("BaPgProfileNameEdit");
     edit->selectAll();
     QTest::keyClicks(edit, "Renamed");
@@ -271,7 +275,7 @@ class MainunitBatchtabTest : public QObject {
 
   void ProfileNewAndCopyMakeTheNewProfileCurrentOutsideTheList() {
     TBatchWindow window;
-    window.Form.OpenBatch(window.Batch, true);
+    window.OpenBatch(window.Batch);
     window.Choose(1);
     auto* edit = window.Find<QLineEdit>("BaPgProfileNameEdit");
     edit->selectAll();
@@ -295,28 +299,32 @@ class MainunitBatchtabTest : public QObject {
     TBatchWindow window;
     const int batch = test::AddBatch(window.DbPath, "Twice", {window.Third, window.Second, window.Third});
     // Third also stands in Nightly: deleting it is refused while Twice is open.
-    window.Form.OpenBatch(batch, true);
+    window.OpenBatch(batch);
     window.Click("BaPgProfileDeleteBitBtn");
     QCOMPARE(window.Messages.back().Icon, QMessageBox::Warning);
     QCOMPARE(window.Form.CurrentProfileID, window.Third);
     QCOMPARE(window.Header(), QString("Twice : Third"));
 
-    window.Form.OpenBatch(window.Batch, true);
+    window.OpenBatch(window.Batch);
     window.Answers = {QMessageBox::Yes};
     window.Click("BaPgProfileDeleteBitBtn");  // First, only in Nightly
     QCOMPARE(window.Form.CurrentProfileID, 0);
     QCOMPARE(window.Shown(), (TNames{"Second", "Third"}));
-    QCOMPARE(window.Form.BatchProfileIDs, (TNames{std::to_string(window.Second), std::to_string(window.Third)}));
     QCOMPARE(window.List()->SelectedRow(), -1);
     QCOMPARE(window.Find<QLineEdit>("BaPgProfileNameEdit")->text(), QString());
     QCOMPARE(window.Header(), QString("Nightly : <>"));
     QCOMPARE(window.Members(window.Batch), (TNames{"Second", "Third"}));
+    // Each item left still stands for its own profile.
+    window.Choose(0);
+    QCOMPARE(window.Form.CurrentProfileID, window.Second);
+    window.Choose(1);
+    QCOMPARE(window.Form.CurrentProfileID, window.Third);
   }
 
   void AddToListInsertsAtTheSelectionAndKeepsItSelected() {
     TBatchWindow window;
     const int extra = test::AddCopyProfile(window.DbPath, "Extra");
-    window.Form.OpenBatch(window.Batch, true);
+    window.OpenBatch(window.Batch);
     window.Choose(1);
     window.Dialogs.push_back([](QDialog& dialog) {
       // The picker lists every profile by name, letter case aside.
@@ -332,7 +340,7 @@ class MainunitBatchtabTest : public QObject {
     QCOMPARE(window.Header(), QString("Nightly : Second"));
 
     // With nothing selected the profile goes to the end and the first item is chosen.
-    window.Form.OpenBatch(window.Batch, false);
+    window.ClearSelection();
     window.Dialogs.push_back(Pick("Extra"));
     window.Click("BaPgProfileAddBitBtn");
     QCOMPARE(window.Members(window.Batch), (TNames{"First", "Extra", "Second", "Third", "Extra"}));
@@ -352,7 +360,7 @@ class MainunitBatchtabTest : public QObject {
   void WithTheSelectionClearedAddAppendsAndMoveAndRemoveDoNothing() {
     TBatchWindow window;
     test::AddCopyProfile(window.DbPath, "Extra");
-    window.Form.OpenBatch(window.Batch, true);
+    window.OpenBatch(window.Batch);
     window.Choose(1);
     test::ClickRow(window.List(), 1, Qt::ControlModifier);
     QCOMPARE(window.List()->SelectedRow(), -1);
@@ -371,7 +379,9 @@ class MainunitBatchtabTest : public QObject {
 
   void AddToListWithoutABatchAsksForOne() {
     TBatchWindow window;
-    window.Form.BaPgProfileAddBitBtnClick();
+    // The button is off without a batch; were it clicked all the same, it asks for one.
+    window.Find<QPushButton>("BaPgProfileAddBitBtn")->setEnabled(true);
+    window.Click("BaPgProfileAddBitBtn");
     QCOMPARE(window.Messages.size(), size_t(1));
     QCOMPARE(window.Messages[0].Icon, QMessageBox::Question);
     QCOMPARE(window.Messages[0].Text, QString("Select Batch first."));
@@ -380,7 +390,7 @@ class MainunitBatchtabTest : public QObject {
 
   void MoveUpAndDownKeepTheMovedProfileSelectedAndDoNothingAtTheEnds() {
     TBatchWindow window;
-    window.Form.OpenBatch(window.Batch, true);
+    window.OpenBatch(window.Batch);
     const TNames order{"First", "Second", "Third"};
 
     window.Click("BaPgProfileUpBitBtn");  // the first
@@ -388,7 +398,7 @@ class MainunitBatchtabTest : public QObject {
     window.Choose(2);
     window.Click("BaPgProfileDownBitBtn");  // the last
     QCOMPARE(window.Members(window.Batch), order);
-    window.Form.OpenBatch(window.Batch, false);
+    window.ClearSelection();
     window.Click("BaPgProfileDownBitBtn");  // nothing selected
     QCOMPARE(window.Members(window.Batch), order);
 
@@ -408,13 +418,13 @@ class MainunitBatchtabTest : public QObject {
   void RemoveTakesTheSelectedItemAndMakesTheFirstCurrent() {
     TBatchWindow window;
     const int batch = test::AddBatch(window.DbPath, "Twice", {window.First, window.Second, window.First});
-    window.Form.OpenBatch(batch, true);
+    window.OpenBatch(batch);
     window.Choose(2);
     window.Click("BaPgProfileRemoveBitBtn");
     QCOMPARE(window.Members(batch), (TNames{"First", "Second"}));
     QCOMPARE(window.List()->SelectedRow(), 0);
     QCOMPARE(window.Form.CurrentProfileID, window.First);
-    window.Form.OpenBatch(batch, false);
+    window.ClearSelection();
     window.Click("BaPgProfileRemoveBitBtn");  // nothing selected
     QCOMPARE(window.Members(batch).size(), size_t(2));
   }
@@ -423,7 +433,7 @@ class MainunitBatchtabTest : public QObject {
     TBatchWindow window;
     std::vector<std::string> statuses;
     window.Store.Callbacks.ShowStatus = [&statuses](const std::string& text) { statuses.push_back(text); };
-    window.Form.OpenBatch(window.Batch, true);
+    window.OpenBatch(window.Batch);
     // The header is read once for the opened batch and once for the profile the click made
     // current; a click run twice would read it a third time.
     QCOMPARE(int(std::count(statuses.begin(), statuses.end(), " Get Batch and Profile names ...")), 2);
@@ -446,7 +456,7 @@ class MainunitBatchtabTest : public QObject {
     window.Click("BaPgBatchExportBitBtn");
     QCOMPARE(window.Messages.back().Text, QString("Select Batch first."));
     // The fixture's profiles hold action 0, which only a hand-made database has.
-    window.Form.OpenBatch(window.Batch, true);
+    window.OpenBatch(window.Batch);
     const std::string file = window.Dir / "Nightly.toml";
     window.Dialogs.push_back(ChooseFile(file));
     window.Click("BaPgBatchExportBitBtn");
@@ -488,7 +498,7 @@ class MainunitBatchtabTest : public QObject {
   void AnImportThatCannotBeDoneChangesNothing() {
     TBatchWindow window;
     QVERIFY(window.Ready);
-    window.Form.OpenBatch(window.Batch, true);
+    window.OpenBatch(window.Batch);
     const std::vector<std::string> before = test::DatabaseContent(window.DbPath);
     test::WriteFile(window.Dir / "bad.toml", "format = 1\n[[profile]]\nname = 'New'\n[profile.range]\nfull = 1\n");
     test::WriteFile(window.Dir / "taken.toml", "format = 1\n[[profile]]\nname = 'Second'\n");

@@ -317,10 +317,9 @@ class RangetabTest : public QObject {
     Store(f, before, stored == Blocks ? LinesTo : Blocks);
     const int profile = AddCopyProfile(f.DbPath, "Pages");
     Store(f, profile, stored);
-    f.Form.CurrentProfileID = before;
+    f.MakeCurrent(before);
     ShowTab(f, RangeTab);
-    f.Form.CurrentProfileID = profile;
-    f.Form.ReloadVisibleTab();
+    f.MakeCurrent(profile);
 
     // A disabled box keeps its state but counts for nothing.
     QStringList shown;
@@ -332,8 +331,17 @@ class RangetabTest : public QObject {
                  .join('|'),
              edits);
     const QStringList chosen = items.split('|');
-    if (chosen[0] != "-") QCOMPARE(QString::number(f.Form.RaPgBTriggerItems->checkedId()), chosen[0]);
-    if (chosen[1] != "-") QCOMPARE(QString::number(f.Form.RaPgDTriggerItems->checkedId()), chosen[1]);
+    // The item of trigger B's (D's) choice that is checked: 0 after, 1 including, 2 only.
+    const auto checkedItem = [&f](char trigger) {
+      const char* kinds[] = {"After", "Including", "Only"};
+      for (int item = 0; item < 3; ++item) {
+        const QByteArray name = QString("RaPg%1Trigger%2RadioButton").arg(trigger).arg(kinds[item]).toLatin1();
+        if (f.Find<QRadioButton>(name.constData())->isChecked()) return QString::number(item);
+      }
+      return QString("none");
+    };
+    if (chosen[0] != "-") QCOMPARE(checkedItem('B'), chosen[0]);
+    if (chosen[1] != "-") QCOMPARE(checkedItem('D'), chosen[1]);
     QVERIFY(!f.Find<QPushButton>("RaPgApplyBitBtn")->isEnabled());
   }
 

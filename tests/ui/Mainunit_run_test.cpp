@@ -5,6 +5,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -38,16 +43,14 @@ struct TRunFixture : test::TFormFixture {
     for (const std::string& source : sources)
       test::AddSourceTarget(DbPath, ProfileId, {.Source = Dir / source, .Target = Dir / source + ".out"});
     BatchId = test::AddBatch(DbPath, "Batch", {ProfileId});
-    Form.OpenBatch(BatchId, true);
+    OpenBatch(BatchId);
     // Message boxes record the window as it was when they came up.
     TDialogSeam::Replace([this](QWidget*, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons,
                                 QMessageBox::StandardButton) {
       const QCursor* cursor = QGuiApplication::overrideCursor();
-      Shown.push_back(
-          {text, icon,
-           Form.BatchOpenBitBtn->isEnabled() || Form.ProfileExeBitBtn->isEnabled() || Form.BatchExeBitBtn->isEnabled(),
-           Form.MainPageControl->isEnabled(), cursor && cursor->shape() == Qt::WaitCursor,
-           Form.MainPageControl->currentIndex()});
+      const auto* tabs = Find<QTabWidget>("MainPageControl");
+      Shown.push_back({text, icon, ToolButtons(true), tabs->isEnabled(), cursor && cursor->shape() == Qt::WaitCursor,
+                       tabs->currentIndex()});
       return QMessageBox::Ok;
     });
   }
@@ -57,17 +60,23 @@ struct TRunFixture : test::TFormFixture {
     QVERIFY(Form.Running());
     QTRY_VERIFY_WITH_TIMEOUT(!Form.Running(), 120000);
   }
-  bool AllEnabled() const {
-    return Form.BatchOpenBitBtn->isEnabled() && Form.ProfileExeBitBtn->isEnabled() &&
-           Form.BatchExeBitBtn->isEnabled() && Form.MainPageControl->isEnabled();
+  // Whether any (`any`) or every one of Open Batch, Start Profile and Start Batch is enabled.
+  bool ToolButtons(bool any) const {
+    int enabled = 0;
+    for (const char* name : {"BatchOpenBitBtn", "ProfileExeBitBtn", "BatchExeBitBtn"})
+      enabled += Find<QPushButton>(name)->isEnabled() ? 1 : 0;
+    return any ? enabled > 0 : enabled == 3;
   }
+  bool AllEnabled() const { return ToolButtons(false) && Find<QTabWidget>("MainPageControl")->isEnabled(); }
 
   int ProfileId = 0;
   int BatchId = 0;
   std::vector<TShownState> Shown;
 };
 
-QStringList LogLines(const TRunFixture& fixture) { return fixture.Form.LoPgMemo->toPlainText().split('\n'); }
+QStringList LogLines(const TRunFixture& fixture) {
+  return fixture.Find<QPlainTextEdit>("LoPgMemo")->toPlainText().split('\n');
+}
 
 }  // namespace
 
@@ -77,13 +86,13 @@ class MainunitRunTest : public QObject {
  private slots:
   void RunButtonsDoNothingWithoutABatchOrProfile() {
     test::TFormFixture fixture;
-    fixture.Form.LoPgMemo->setPlainText("last run");
+    fixture.Find<QPlainTextEdit>("LoPgMemo")->setPlainText("last run");
     for (const char* button : {"ProfileExeBitBtn", "BatchExeBitBtn"}) {
       QTest::mouseClick(fixture.Find<QPushButton>(button), Qt::LeftButton);
       QVERIFY(!fixture.Form.Running());
-      QCOMPARE(fixture.Form.LoPgMemo->toPlainText(), QString("last run"));
-      QCOMPARE(fixture.Form.MainPageControl->currentIndex(), 0);
-      QVERIFY(fixture.Form.MainPageControl->isEnabled());
+      QCOMPARE(fixture.Find<QPlainTextEdit>("LoPgMemo")->toPlainText(), QString("last run"));
+      QCOMPARE(fixture.Find<QTabWidget>("MainPageControl")->currentIndex(), 0);
+      QVERIFY(fixture.Find<QTabWidget>("MainPageControl")->isEnabled());
       QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     }
   }
@@ -92,7 +101,7 @@ class MainunitRunTest : public QObject {
   void SuccessfulRunFillsTheLogTab() {
     TRunFixture fixture({"page.html"});
     test::WriteFile(fixture.Dir / "page.html", "one\r\ntwo\r\n");
-    fixture.Form.LoPgMemo->setPlainText("last run");
+    fixture.Find<QPlainTextEdit>("LoPgMemo")->setPlainText("last run");
     fixture.RunBy("BatchExeBitBtn");
     QCOMPARE(
         LogLines(fixture),
@@ -100,10 +109,10 @@ class MainunitRunTest : public QObject {
                      QString::fromStdString("TARGET: " + fixture.Dir / "page.html.out"),
                      "Lines in file: 2,  Lines in range: 2,  Selected: 2,  Modified: 0", "Close profile: Copy"}));
     QCOMPARE(test::ReadFile(fixture.Dir / "page.html.out"), std::string("one\r\ntwo\r\n"));
-    QCOMPARE(fixture.Form.ExeProgressBar->value(), 100000);
+    QCOMPARE(fixture.Find<QProgressBar>("ExeProgressBar")->value(), 100000);
     QVERIFY(fixture.Shown.empty());
     QVERIFY(fixture.AllEnabled());
-    QCOMPARE(fixture.Form.MainPageControl->currentIndex(), 7);
+    QCOMPARE(fixture.Find<QTabWidget>("MainPageControl")->currentIndex(), 7);
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
   }
 
@@ -121,9 +130,9 @@ class MainunitRunTest : public QObject {
     QVERIFY(shown.Hourglass);
     QCOMPARE(shown.Tab, 7);
     QVERIFY(fixture.AllEnabled());
-    QCOMPARE(fixture.Form.MainPageControl->currentIndex(), 7);
+    QCOMPARE(fixture.Find<QTabWidget>("MainPageControl")->currentIndex(), 7);
     QCOMPARE(LogLines(fixture).last(), QString("Error: Source file no exists."));
-    QCOMPARE(fixture.Form.ExeProgressBar->value(), 100000);
+    QCOMPARE(fixture.Find<QProgressBar>("ExeProgressBar")->value(), 100000);
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
   }
 
@@ -138,12 +147,12 @@ class MainunitRunTest : public QObject {
     while (content.size() < (40u << 20)) content += line;
     test::WriteFile(fixture.Dir / "large.txt", content);
     std::vector<int> positions;
-    QObject::connect(fixture.Form.ExeProgressBar, &QProgressBar::valueChanged,
+    QObject::connect(fixture.Find<QProgressBar>("ExeProgressBar"), &QProgressBar::valueChanged,
                      [&](int value) { positions.push_back(value); });
     int ticksInsideTheFile = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-      const int value = fixture.Form.ExeProgressBar->value();
+      const int value = fixture.Find<QProgressBar>("ExeProgressBar")->value();
       if (fixture.Form.Running() && value > 0 && value < 100000) ++ticksInsideTheFile;
     });
     timer.start(1);
@@ -174,19 +183,19 @@ class MainunitRunTest : public QObject {
       test::WriteFile(fixture.Dir / "large.txt.out", "yesterday\n");
       fixture.Form.activateWindow();
       QVERIFY(QTest::qWaitForWindowActive(&fixture.Form));
-      QVERIFY(!fixture.Form.StopBitBtn->isEnabled());
+      QVERIFY(!fixture.Find<QPushButton>("StopBitBtn")->isEnabled());
       // Keys go to the window as the system hands them on, shortcuts first.
       QTest::keyClick(fixture.Form.windowHandle(), Qt::Key_Escape);  // no run: nothing happens
       QVERIFY(!fixture.Form.Running());
       int stoppedAt = -1;
-      QObject::connect(fixture.Form.ExeProgressBar, &QProgressBar::valueChanged, [&](int value) {
+      QObject::connect(fixture.Find<QProgressBar>("ExeProgressBar"), &QProgressBar::valueChanged, [&](int value) {
         if (stoppedAt >= 0 || value <= 0 || value >= 100000) return;
         stoppedAt = value;
-        QVERIFY(fixture.Form.StopBitBtn->isEnabled());
+        QVERIFY(fixture.Find<QPushButton>("StopBitBtn")->isEnabled());
         if (byKey)
           QTest::keyClick(fixture.Form.windowHandle(), Qt::Key_Escape);
         else
-          QTest::mouseClick(fixture.Form.StopBitBtn, Qt::LeftButton);
+          QTest::mouseClick(fixture.Find<QPushButton>("StopBitBtn"), Qt::LeftButton);
       });
       fixture.RunBy("ProfileExeBitBtn");
       QVERIFY2(stoppedAt > 0, "the bar never moved inside the file");
@@ -200,9 +209,9 @@ class MainunitRunTest : public QObject {
         QVERIFY2(!name.starts_with(".large"), name.c_str());
       QVERIFY(fixture.Shown.empty());
       QVERIFY(fixture.AllEnabled());
-      QVERIFY(!fixture.Form.StopBitBtn->isEnabled());
-      QCOMPARE(fixture.Form.ExeProgressBar->value(), 0);
-      QCOMPARE(fixture.Form.StateStaticText->text(), QString(" Run stopped."));
+      QVERIFY(!fixture.Find<QPushButton>("StopBitBtn")->isEnabled());
+      QCOMPARE(fixture.Find<QProgressBar>("ExeProgressBar")->value(), 0);
+      QCOMPARE(fixture.Find<QLabel>("StateStaticText")->text(), QString(" Run stopped."));
       QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     }
   }
@@ -211,7 +220,7 @@ class MainunitRunTest : public QObject {
   void CloseDuringARunWaitsForItsEnd() {
     TRunFixture fixture({"large.txt"});
     test::WriteFile(fixture.Dir / "large.txt", std::string(8 << 20, 'y'));
-    QTest::mouseClick(fixture.Form.BatchExeBitBtn, Qt::LeftButton);
+    QTest::mouseClick(fixture.Find<QPushButton>("BatchExeBitBtn"), Qt::LeftButton);
     QVERIFY(fixture.Form.Running());
     QVERIFY(!fixture.Form.close());
     QVERIFY(fixture.Form.isVisible());

@@ -122,7 +122,6 @@ class SelectiontabTest : public QObject {
     QTest::keyClicks(Edit(f, "SePgLineEndEdit"), "> ");
     Click(Box(f, "SePgLengthCheckBox"));
     Click(f.Find<QRadioButton>("SePgLengthShorterRadioButton"));
-    QCOMPARE(f.Form.SelectionLengthMode, 1);
     TypeAndLeave(Edit(f, "SePgLengthEdit"), "");
     QCOMPARE(Edit(f, "SePgLengthEdit")->text(), QString("0"));
     Type(Edit(f, "SePgLengthEdit"), "80");
@@ -155,8 +154,8 @@ class SelectiontabTest : public QObject {
     Click(Box(f, "SePgAllLineCheckBox"));
     Click(Box(f, "SePgLineEndCheckBox"));
     Click(Box(f, "SePgLengthCheckBox"));
-    f.Form.CurrentProfileID = profile;
     ShowTab(f, ActionTab);
+    f.MakeCurrent(profile);
     ShowTab(f, SelectionTab);
 
     QCOMPARE(States(f), states);
@@ -164,7 +163,10 @@ class SelectiontabTest : public QObject {
     if (stored.contains("SELlength = 9")) {
       QCOMPARE(Edit(f, "SePgLengthEdit")->text(), QString("9"));
       QVERIFY(f.Find<QRadioButton>("SePgLengthSameRadioButton")->isChecked());
-      QCOMPARE(f.Form.SelectionLengthMode, 0);
+      // Applied as loaded, with a start typed: the length's choice stored is the one shown.
+      QTest::keyClicks(Edit(f, "SePgLineStartEdit"), "s");
+      Click(f.Find<QPushButton>("SePgApplyBitBtn"));
+      QCOMPARE(StoredSelection(f, profile), std::string("0|0||1|s|0||0||1|9|0"));
     }
     if (stored.contains("kept")) QCOMPARE(Edit(f, "SePgLineStringEdit")->text(), QString("kept"));
   }

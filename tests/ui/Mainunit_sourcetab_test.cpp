@@ -62,8 +62,8 @@ struct TSourceWindow : test::TFormFixture {
       row.Target = file + ".out";
       test::AddSourceTarget(DbPath, Profile, row);
     }
-    Form.OpenBatch(test::AddBatch(DbPath, "Batch", {Profile}), true);
-    Form.MainPageControl->setCurrentIndex(1);
+    OpenBatch(test::AddBatch(DbPath, "Batch", {Profile}));
+    test::ShowTab(*this, 1);
   }
   // The source and target lines as the store gives them, and what the two lists show.
   TLines StoredSources() {
@@ -84,6 +84,17 @@ struct TSourceWindow : test::TFormFixture {
   TListBox* Sources() { return Find<TListBox>("SoPgListBox"); }
   TListBox* Targets() { return Find<TListBox>("TaPgListBox"); }
   void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
+  // Where the Target tab's Location would start for the file row it shows: the file dialog's
+  // file, the dialog cancelled.
+  std::string LocationOffered() {
+    std::string offered;
+    Dialogs.push_back([&offered](QDialog& dialog) {
+      if (auto* files = qobject_cast<TOpenFileDialog*>(&dialog)) offered = files->FileName().toStdString();
+      return int(QDialog::Rejected);
+    });
+    Click("TaPgLocationBitBtn");
+    return offered;
+  }
 
   int Profile = 0;
 };
@@ -187,8 +198,8 @@ class MainunitSourcetabTest : public QObject {
     QCOMPARE(window.StoredTargets(), TLines{"<F><ANSI> " + window.Dir / "data/output/a.txt"});
     TSourceTarget row{.SATisDir = -1, .SATfilter = "unread", .SATsame = -1, .SATaddPre = -1, .SATaddPost = -1};
     int order = 0;
-    QVERIFY(window.Store.ReadSource(window.Store.SQLQuery, TProfileId(window.Profile), window.Form.SourceRowAt(0), row,
-                                    order));
+    QVERIFY(window.Store.ReadSource(window.Store.SQLQuery, TProfileId(window.Profile),
+                                    test::SourceRowKey(window.DbPath, window.Profile, 0), row, order));
     QCOMPARE(row.SATfilter, std::string());
     QCOMPARE(row.SATisDir + row.SATsame + row.SATaddPre + row.SATaddPost, 0);
   }
@@ -204,17 +215,17 @@ class MainunitSourcetabTest : public QObject {
              (TLines{"<F><UTF-8> /r1", "<F><UTF-8> /r2", "<F><UTF-8> " + file, "<F><UTF-8> /r3", "<F><UTF-8> /r4"}));
     QCOMPARE(window.Sources()->SelectedRow(), 3);
     QCOMPARE(window.Targets()->SelectedRow(), 3);
-    QCOMPARE(window.Form.TargetRowLocation, std::string("/r3.out"));
+    QCOMPARE(window.LocationOffered(), std::string("/r3.out"));
   }
 
   void AListThatGetsTheFocusChoosesNoRowByItself() {
     TSourceWindow window({"/a", "/b"});
     window.Form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window.Form));
-    window.Form.MainPageControl->setCurrentIndex(0);
+    test::ShowTab(window, 0);
     window.Find<QLineEdit>("BaPgBatchNameEdit")->setFocus();
     // Leaving a page moves the focus into the next one, here onto the list.
-    window.Form.MainPageControl->setCurrentIndex(1);
+    test::ShowTab(window, 1);
     QVERIFY(window.Sources()->hasFocus());
     QCOMPARE(window.Sources()->SelectedRow(), -1);
     window.Click("SoPgAddFileBitBtn");  // cancelled
@@ -224,7 +235,7 @@ class MainunitSourcetabTest : public QObject {
 
   void WithoutAProfileTheAddButtonsSayWhereToChooseOne() {
     test::TFormFixture window;
-    window.Form.MainPageControl->setCurrentIndex(1);
+    test::ShowTab(window, 1);
     bool shown = false;
     for (const char* button : {"SoPgAddDirBitBtn", "SoPgAddFileBitBtn"}) {
       window.Dialogs.push_back([&shown](QDialog&) {
@@ -283,7 +294,7 @@ class MainunitSourcetabTest : public QObject {
     window.Click("SoPgRemoveBitBtn");
     QCOMPARE(sources(), TLines{"/c"});
     QCOMPARE(window.Sources()->SelectedRow(), 0);
-    QCOMPARE(window.Form.TargetRowLocation, std::string("/c.out"));
+    QCOMPARE(window.LocationOffered(), std::string("/c.out"));
   }
 
   // After a Ctrl + click cleared the selection, a new row goes to the end and Move Up,

@@ -11,6 +11,7 @@
 #include "ui/Formfixture.h"
 #include "ui/Opendirectoryformunit.h"
 #include "ui/Openfiledialog.h"
+#include "ui/Temporaryhome.h"
 
 using namespace qln;
 
@@ -39,8 +40,8 @@ struct TTargetWindow : test::TFormFixture {
     test::TSourceTargetRow same = directory;
     same.Same = true;
     test::AddSourceTarget(DbPath, Profile, same);
-    Form.OpenBatch(test::AddBatch(DbPath, "Batch", {Profile}), true);
-    Form.MainPageControl->setCurrentIndex(6);
+    OpenBatch(test::AddBatch(DbPath, "Batch", {Profile}));
+    test::ShowTab(*this, 6);
   }
   QString Controls() {
     std::string state;
@@ -58,7 +59,7 @@ struct TTargetWindow : test::TFormFixture {
   QString Stored(int row) {
     TSourceTarget r;
     int order = 0;
-    Store.ReadSource(Store.SQLQuery, TProfileId(Profile), Form.SourceRowAt(row), r, order);
+    Store.ReadSource(Store.SQLQuery, TProfileId(Profile), test::SourceRowKey(DbPath, Profile, row), r, order);
     return QString::fromStdString(std::to_string(r.SATsame) + " " + r.SATtarget + " " + std::to_string(r.SATaddPre) +
                                   " " + r.SATpreName + " " + std::to_string(r.SATaddPost) + " " + r.SATpostName);
   }
@@ -112,7 +113,9 @@ class MainunitTargettabTest : public QObject {
   void ATreeRowOffersWhatADirectoryRowOffers() {
     TTargetWindow window;
     test::ExecSql(window.DbPath, "UPDATE sourcetargets SET SATisDir = 2 WHERE SATorder = 1");
-    window.Form.LoadSourceTargetRows(-1);
+    // Shown again, the tab reads the rows afresh.
+    test::ShowTab(window, 0);
+    test::ShowTab(window, 6);
     QCOMPARE(window.Targets()->item(0)->text(), QString("<D+><UTF-16 LE> /data/output/"));
     QCOMPARE(window.Find<TListBox>("SoPgListBox")->item(0)->text(), QString("<D+><UTF-16 LE> /data/*.txt"));
     test::ClickRow(window.Targets(), 0);
@@ -207,7 +210,8 @@ class MainunitTargettabTest : public QObject {
     TTargetWindow window;
     const std::string results = window.Dir / "results";
     std::filesystem::create_directories(results);
-    TOpenDirectoryForm& picker = window.Form.OpenDirectoryForm();
+    // The picker is made at its first showing, in the home directory.
+    const test::TTemporaryHome home(window.Dir.Path());
     std::vector<std::string> shown;
     // Records where the picker opened, then chooses `directory` (none: cancels).
     const auto shownThenChoose = [&shown](const std::string& directory) {
@@ -219,11 +223,11 @@ class MainunitTargettabTest : public QObject {
         return int(QDialog::Accepted);
       };
     };
-    picker.SetDirectory(QString::fromStdString(window.Dir.Path()));
     test::ClickRow(window.Targets(), 0);  // its target /data/output/ is not there
     window.Dialogs.push_back(shownThenChoose(results));
     window.Click("TaPgLocationBitBtn");
-    picker.SetDirectory(QString::fromStdString(window.Dir.Path()));  // shown elsewhere since
+    window.Find<TOpenDirectoryForm>("OpenDirectoryForm")
+        ->SetDirectory(QString::fromStdString(window.Dir.Path()));  // shown elsewhere since
     window.Dialogs.push_back(shownThenChoose(""));
     window.Click("TaPgLocationBitBtn");
     QCOMPARE(shown, (std::vector<std::string>{window.Dir.Path(), results}));

@@ -47,7 +47,7 @@ class MainunitTest : public QObject {
     std::vector<int> batches;
     for (const char* name : names) {
       batches.push_back(test::AddBatch(fixture.DbPath, name, {profile}));
-      fixture.Form.OpenBatch(batches.back(), true);
+      fixture.OpenBatch(batches.back());
     }
     return batches;
   }
@@ -94,11 +94,11 @@ class MainunitTest : public QObject {
     const int profile = test::AddCopyProfile(fixture.DbPath, "Web pages");
     const int full = test::AddBatch(fixture.DbPath, "Nightly", {profile});
     const int empty = test::AddBatch(fixture.DbPath, "Empty", {});
-    fixture.Form.OpenBatch(empty, true);
+    fixture.OpenBatch(empty);
     QCOMPARE(header->text(), QString("Empty : <>"));
-    fixture.Form.OpenBatch(full, true);
+    fixture.OpenBatch(full);
     QCOMPARE(header->text(), QString("Nightly : Web pages"));
-    fixture.Form.OpenBatch(empty, true);
+    fixture.OpenBatch(empty);
     QCOMPARE(header->text(), QString("Empty : Web pages"));
     QCOMPARE(fixture.Form.CurrentProfileID, profile);
   }
@@ -110,14 +110,14 @@ class MainunitTest : public QObject {
     auto* header = fixture.Find<QLabel>("BatchProfileStaticText");
     const std::string batchName = "Monthly Warehouse Web Mirrors2", profileName = "Rewrite HTML Headers And Menus";
     const int profile = test::AddCopyProfile(fixture.DbPath, profileName);
-    fixture.Form.OpenBatch(test::AddBatch(fixture.DbPath, batchName, {profile}), true);
+    fixture.OpenBatch(test::AddBatch(fixture.DbPath, batchName, {profile}));
     const QString text = QString::fromStdString(batchName + " : " + profileName);
     QCOMPARE(header->text(), text);
     QVERIFY(QFontMetrics(header->font()).horizontalAdvance(text) <= header->contentsRect().width());
     QVERIFY(header->font().bold());
 
     const int shortProfile = test::AddCopyProfile(fixture.DbPath, "Web");
-    fixture.Form.OpenBatch(test::AddBatch(fixture.DbPath, "Nightly", {shortProfile}), true);
+    fixture.OpenBatch(test::AddBatch(fixture.DbPath, "Nightly", {shortProfile}));
     QCOMPARE(header->text(), QString("Nightly : Web"));
     QCOMPARE(header->font().pixelSize(), 16);
   }
@@ -160,7 +160,7 @@ class MainunitTest : public QObject {
       std::function<void()> Do;
       const char* Header;
     } steps[] = {
-        {"OpenBatch", [&] { fixture.Form.OpenBatch(batch, true); }, "Nightly : Pages"},
+        {"OpenBatch", [&] { fixture.OpenBatch(batch); }, "Nightly : Pages"},
         {"New", [&] { typeAndPress("BaPgBatchNameEdit", "Weekly", "BaPgBatchNewBitBtn"); }, "Weekly : Pages"},
         {"Rename", [&] { typeAndPress("BaPgProfileNameEdit", "Web pages", "BaPgProfileRenameBitBtn"); },
          "Weekly : Web pages"},
@@ -190,7 +190,7 @@ class MainunitTest : public QObject {
     const int first = test::AddCopyProfile(fixture.DbPath, "First");
     const int second = test::AddCopyProfile(fixture.DbPath, "Second");
     const int batch = test::AddBatch(fixture.DbPath, "Nightly", {second, first});
-    fixture.Form.OpenBatch(batch, true);
+    fixture.OpenBatch(batch);
     QCOMPARE(fixture.Form.CurrentBatchID, batch);
     QCOMPARE(fixture.Form.CurrentProfileID, second);
     QCOMPARE(fixture.Find<QLabel>("BatchProfileStaticText")->text(), QString("Nightly : Second"));
@@ -237,20 +237,24 @@ class MainunitTest : public QObject {
     test::TFormFixture fixture;
     const std::vector<int> batches = OpenBatches(fixture, {"Alpha", "B&B", "Gamma"});
     auto* menu = fixture.Find<QMenu>("OpenBatchPopupMenu");
-    fixture.Form.ShowRecentBatchMenu(fixture.Form.BatchOpenBitBtn, menu, 23);
+    // The menu as the button's arrow part opens it, each time filled afresh.
+    const auto shown = [&] {
+      QTest::mouseClick(fixture.Find<QPushButton>("BatchOpenBitBtn"), Qt::LeftButton, {}, QPoint(30, 12));
+      QStringList texts;
+      for (int n = 1; n <= 5; ++n) {
+        auto* item = menu->findChild<QAction*>(QString("OpenInfo%1MenuItem").arg(n));
+        if (item && item->isVisible()) texts << item->text();
+      }
+      return texts;
+    };
+    QCOMPARE(shown(), QStringList({"Gamma", "B&&B", "Alpha"}));
     QVERIFY(menu->isVisible());
-    QStringList shown;
-    for (int n = 1; n <= 5; ++n) {
-      auto* item = menu->findChild<QAction*>(QString("OpenInfo%1MenuItem").arg(n));
-      QVERIFY(item);
-      QCOMPARE(item->isVisible(), n <= 3);
-      if (item->isVisible()) shown << item->text();
-    }
-    QCOMPARE(shown, QStringList({"Gamma", "B&&B", "Alpha"}));
+    for (int n = 1; n <= 5; ++n) QVERIFY(menu->findChild<QAction*>(QString("OpenInfo%1MenuItem").arg(n)));
     menu->findChild<QAction*>("OpenInfo3MenuItem")->trigger();
     QCOMPARE(fixture.Form.CurrentBatchID, batches[0]);
-    fixture.Form.FillRecentBatchMenu();
-    QCOMPARE(fixture.Form.RecentBatchNames, (TStringList{"Alpha", "Gamma", "B&B"}));
+    menu->close();
+    QCOMPARE(shown(), QStringList({"Alpha", "Gamma", "B&&B"}));
+    menu->close();
   }
 
   // The menu opens upwards when fewer rows than its items less one fit below the button.
@@ -294,8 +298,11 @@ class MainunitTest : public QObject {
     QCOMPARE(fixture.Form.CurrentBatchID, batch);
     QCOMPARE(fixture.Form.CurrentProfileID, profile);
     QVERIFY(!menu->isVisible());
+    // The pointer over the arrow part: the button opens the menu, by the keyboard too.
     QTest::mouseMove(button, QPoint(23, 12));
-    QVERIFY(fixture.Form.OverOpenArrow);
+    QTest::keyClick(button, Qt::Key_Space);
+    QVERIFY(menu->isVisible());
+    menu->close();
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(23, 12));
     QVERIFY(menu->isVisible());
     QVERIFY(fixture.Dialogs.empty());
@@ -375,8 +382,8 @@ class MainunitTest : public QObject {
     }
     // Nothing in the window or its two dialogs goes without its names, the tabs included.
     QCOMPARE(test::UnnamedControls(&fixture.Form), QStringList());
-    QCOMPARE(test::UnnamedControls(fixture.Form.SelectForm), QStringList());
-    QCOMPARE(test::UnnamedControls(fixture.Form.AboutForm), QStringList());
+    QCOMPARE(test::UnnamedControls(fixture.Find<TSelectForm>("SelectForm")), QStringList());
+    QCOMPARE(test::UnnamedControls(fixture.Find<TAboutForm>("AboutForm")), QStringList());
   }
 
   // From the keyboard alone: the tool buttons left to right, then the tabs, and on the
@@ -429,7 +436,7 @@ class MainunitTest : public QObject {
         fixture.DbPath, profile,
         {.IsDir = true, .Source = "/data/", .Filter = "*.txt", .Target = "/data/output/", .AddPre = true});
     const int other = test::AddCopyProfile(fixture.DbPath, "Other");
-    fixture.Form.OpenBatch(test::AddBatch(fixture.DbPath, "Nightly", {profile, other}), true);
+    fixture.OpenBatch(test::AddBatch(fixture.DbPath, "Nightly", {profile, other}));
     QVERIFY(test::Activate(fixture));
     const struct {
       int Tab;
@@ -453,14 +460,14 @@ class MainunitTest : public QObject {
           "TaPgAddEndCheckBox", "TaPgAddEndEdit"}},
     };
     for (const auto& page : pages) {
-      fixture.Form.MainPageControl->setCurrentIndex(page.Tab);
+      fixture.Find<QTabWidget>("MainPageControl")->setCurrentIndex(page.Tab);
       test::ClickRow(fixture.Find<QListWidget>(page.List), 0);
       QStringList enabled;
       for (const QString& name : page.Layout)
         if (fixture.Find<QWidget>(name.toLatin1().constData())->isEnabled()) enabled << name;
       QVERIFY(enabled.size() >= 6);
-      QWidget* pageWidget = fixture.Form.MainPageControl->currentWidget();
-      fixture.Form.MainPageControl->tabBar()->setFocus(Qt::TabFocusReason);
+      QWidget* pageWidget = fixture.Find<QTabWidget>("MainPageControl")->currentWidget();
+      fixture.Find<QTabWidget>("MainPageControl")->tabBar()->setFocus(Qt::TabFocusReason);
       QStringList reached;
       for (int press = 0; press < 2 * (enabled.size() + 5); ++press) {
         test::PressInWindow(fixture.Form, Qt::Key_Tab);

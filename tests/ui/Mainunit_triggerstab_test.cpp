@@ -67,7 +67,6 @@ class TriggerstabTest : public QObject {
                                "TriggerLengthCheckBox", "TLLongerRadioButton", "TLengthEdit"})
         stops << QString::fromStdString(Name(letter, rest));
     QCOMPARE(TabStops(&f.Form, f.Find<QWidget>("TrPg")), stops << "TrPgApplyBitBtn");
-    QCOMPARE(f.Form.TriggerPatternMode, (std::array<int, 4>{2, 2, 2, 2}));
   }
 
   void ThePatternOffersLineIsAndSameTakesTheLength() {
@@ -84,12 +83,12 @@ class TriggerstabTest : public QObject {
     Click(length);
     QVERIFY(Control(f, 'B', "TLengthEdit")->isEnabled());
     Click(Control<QRadioButton>(f, 'B', "TPSameRadioButton"));
-    QCOMPARE(f.Form.TriggerPatternMode[1], 0);
+    QVERIFY(Control<QRadioButton>(f, 'B', "TPSameRadioButton")->isChecked());
     QVERIFY(!length->isChecked());
     QVERIFY(!length->isEnabled());
     QVERIFY(!Control(f, 'B', "TLengthEdit")->isEnabled());
     Click(Control<QRadioButton>(f, 'B', "TPEndRadioButton"));
-    QCOMPARE(f.Form.TriggerPatternMode[1], 3);
+    QVERIFY(Control<QRadioButton>(f, 'B', "TPEndRadioButton")->isChecked());
     QVERIFY(length->isEnabled());
     Click(Control<QRadioButton>(f, 'B', "TPSameRadioButton"));
     Click(lineIs);  // off: the length is free again
@@ -150,7 +149,7 @@ class TriggerstabTest : public QObject {
     store("RNGtbID", "TRGusePattern = 0, TRGpattern = 'y', TRGuseLength = 1, TRGlength = 7, TRGlengthMode = 1");
     store("RNGtcID", "TRGusePattern = 1, TRGpattern = 'z', TRGpatternMode = 3");
     // Trigger D as stored: nothing in use.
-    f.Form.CurrentProfileID = profile;
+    f.MakeCurrent(profile);
     // Edits that are not applied, lost when the tab is shown.
     Type(Control<QLineEdit>(f, 'D', "TriggerPatternEdit"), "typed");
     Click(Control<QCheckBox>(f, 'D', "TriggerLengthCheckBox"));
@@ -168,15 +167,20 @@ class TriggerstabTest : public QObject {
     QVERIFY(!Control<QCheckBox>(f, 'B', "TriggerPatternCheckBox")->isChecked());
     QVERIFY(Control<QCheckBox>(f, 'B', "TriggerLengthCheckBox")->isChecked());
     QVERIFY(Control<QRadioButton>(f, 'B', "TLShorterRadioButton")->isChecked());
-    QCOMPARE(f.Form.TriggerLengthMode[1], 1);
     // C: "end".
     QVERIFY(Control<QRadioButton>(f, 'C', "TPEndRadioButton")->isChecked());
-    QCOMPARE(f.Form.TriggerPatternMode[2], 3);
     // D: the typed text and the length box are gone.
     QCOMPARE(Control<QLineEdit>(f, 'D', "TriggerPatternEdit")->text(), QString());
     QVERIFY(!Control(f, 'D', "TriggerPatternCheckBox")->isEnabled());
     QVERIFY(!Control<QCheckBox>(f, 'D', "TriggerLengthCheckBox")->isChecked());
     QVERIFY(!f.Find<QPushButton>("TrPgApplyBitBtn")->isEnabled());
+
+    // Applied as loaded, with only D's unused pattern typed: the choices stored are those shown.
+    Type(Control<QLineEdit>(f, 'D', "TriggerPatternEdit"), "w");
+    Click(f.Find<QPushButton>("TrPgApplyBitBtn"));
+    QCOMPARE(StoredTrigger(f, profile, "RNGtaID"), std::string("1|x|0|0|5|2"));
+    QCOMPARE(StoredTrigger(f, profile, "RNGtbID"), std::string("0|y|2|1|7|1"));
+    QCOMPARE(StoredTrigger(f, profile, "RNGtcID"), std::string("1|z|3|0|0|2"));
   }
 
   void ANewProfileOffersBothApplyButtonsAndApplyCreatesItsRows() {

@@ -3,6 +3,8 @@
 
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <string>
@@ -28,7 +30,7 @@ struct TUndoFixture : test::TFormFixture {
       test::AddSourceTarget(DbPath, profile, {.Source = Dir / name, .Same = true});
     test::AddSourceTarget(DbPath, profile, {.Source = Dir / "c.txt", .Target = Dir / "c.out"});
     test::ExecSql(DbPath, "UPDATE actions SET ACTindex = 19, ACTpattern = 'a', ACTreplace = 'A'");
-    Form.OpenBatch(test::AddBatch(DbPath, "Batch", {profile}), true);
+    OpenBatch(test::AddBatch(DbPath, "Batch", {profile}));
     test::WriteFile(Dir / "a.txt", "one a\r\ntwo\r\nthree a");
     test::WriteFile(Dir / "b.txt", "a\nb\n\xff\xfe a\n");
     test::WriteFile(Dir / "c.txt", "c a\n");
@@ -57,7 +59,7 @@ struct TUndoFixture : test::TFormFixture {
   }
   std::string Path(const char* name) const { return Dir / name; }
   QString Shown(const char* name) const { return QString::fromStdString(Dir / name); }
-  QString Log() const { return Form.LoPgMemo->toPlainText(); }
+  QString Log() const { return Find<QPlainTextEdit>("LoPgMemo")->toPlainText(); }
 
   QByteArray Previous;
   QStringList Questions;
@@ -90,11 +92,11 @@ class MainunitUndoTest : public QObject {
     QCOMPARE(test::ReadFile(fixture.Path("a.txt")), std::string("one A\r\ntwo\r\nthree A"));
     QVERIFY(test::Exists(fixture.Path("c.out")));
 
-    fixture.Form.LoPgMemo->setPlainText("last run");
+    fixture.Find<QPlainTextEdit>("LoPgMemo")->setPlainText("last run");
     fixture.AnswerUndo(QMessageBox::Yes);
-    QTest::mouseClick(fixture.Form.UndoBitBtn, Qt::LeftButton);
+    QTest::mouseClick(fixture.Find<QPushButton>("UndoBitBtn"), Qt::LeftButton);
     QVERIFY(fixture.Form.Running());
-    QCOMPARE(fixture.Form.MainPageControl->currentIndex(), LogTab);
+    QCOMPARE(fixture.Find<QTabWidget>("MainPageControl")->currentIndex(), LogTab);
     QTRY_VERIFY_WITH_TIMEOUT(!fixture.Form.Running(), 60000);
     QCOMPARE(test::ReadFile(fixture.Path("a.txt")), std::string("one a\r\ntwo\r\nthree a"));
     QCOMPARE(test::ReadFile(fixture.Path("b.txt")), std::string("a\nb\n\xff\xfe a\n"));
@@ -103,9 +105,10 @@ class MainunitUndoTest : public QObject {
              QStringList({"Undo of run 1, profile Upper", "Removed " + fixture.Shown("c.out") + " (run 1 created it)",
                           "Restored " + fixture.Shown("b.txt"), "Restored " + fixture.Shown("a.txt"),
                           "Run 1 undone: 3 of 3 files back."}));
-    QCOMPARE(fixture.Form.MainPageControl->currentIndex(), LogTab);
+    QCOMPARE(fixture.Find<QTabWidget>("MainPageControl")->currentIndex(), LogTab);
     QVERIFY(fixture.Messages.empty());
-    QVERIFY(fixture.Form.MainPageControl->isEnabled() && fixture.Form.UndoBitBtn->isEnabled());
+    QVERIFY(fixture.Find<QTabWidget>("MainPageControl")->isEnabled() &&
+            fixture.Find<QPushButton>("UndoBitBtn")->isEnabled());
 
     fixture.AnswerUndo(QMessageBox::Yes);
     fixture.RunBy("UndoBitBtn");
@@ -150,7 +153,7 @@ class MainunitUndoTest : public QObject {
       TUndoFixture fixture;
       qputenv("QLN_HISTORY", history);
       fixture.AnswerUndo(QMessageBox::Yes);
-      QTest::mouseClick(fixture.Form.UndoBitBtn, Qt::LeftButton);
+      QTest::mouseClick(fixture.Find<QPushButton>("UndoBitBtn"), Qt::LeftButton);
       qunsetenv("QLN_HISTORY");
       QVERIFY(!fixture.Form.Running());
       QVERIFY(fixture.Questions.isEmpty());
@@ -164,21 +167,24 @@ class MainunitUndoTest : public QObject {
   // start; then it is back.
   void TheButtonIsOffWhileARunGoes() {
     TUndoFixture fixture;
-    QCOMPARE(fixture.Form.UndoBitBtn->accessibleName(), QString("Undo last run"));
+    QCOMPARE(fixture.Find<QPushButton>("UndoBitBtn")->accessibleName(), QString("Undo last run"));
     fixture.AnswerUndo(QMessageBox::Yes);
-    QTest::mouseClick(fixture.Form.ProfileExeBitBtn, Qt::LeftButton);
+    QTest::mouseClick(fixture.Find<QPushButton>("ProfileExeBitBtn"), Qt::LeftButton);
     QVERIFY(fixture.Form.Running());
-    QVERIFY(!fixture.Form.UndoBitBtn->isEnabled());
-    fixture.Form.UndoBitBtnClick();
+    QVERIFY(!fixture.Find<QPushButton>("UndoBitBtn")->isEnabled());
+    // Were it clicked all the same, nothing starts.
+    fixture.Find<QPushButton>("UndoBitBtn")->setEnabled(true);
+    QTest::mouseClick(fixture.Find<QPushButton>("UndoBitBtn"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!fixture.Form.Running(), 60000);
     QVERIFY(fixture.Questions.isEmpty());
-    QVERIFY(fixture.Form.UndoBitBtn->isEnabled());
+    QVERIFY(fixture.Find<QPushButton>("UndoBitBtn")->isEnabled());
     QCOMPARE(test::ReadFile(fixture.Path("a.txt")), std::string("one A\r\ntwo\r\nthree A"));
     // During the undo itself too, and it cannot be stopped half way.
-    QTest::mouseClick(fixture.Form.UndoBitBtn, Qt::LeftButton);
+    QTest::mouseClick(fixture.Find<QPushButton>("UndoBitBtn"), Qt::LeftButton);
     QVERIFY(fixture.Form.Running());
-    QVERIFY(!fixture.Form.UndoBitBtn->isEnabled() && !fixture.Form.ProfileExeBitBtn->isEnabled());
-    QVERIFY(!fixture.Form.StopBitBtn->isEnabled());
+    QVERIFY(!fixture.Find<QPushButton>("UndoBitBtn")->isEnabled() &&
+            !fixture.Find<QPushButton>("ProfileExeBitBtn")->isEnabled());
+    QVERIFY(!fixture.Find<QPushButton>("StopBitBtn")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!fixture.Form.Running(), 60000);
     QCOMPARE(test::ReadFile(fixture.Path("a.txt")), std::string("one a\r\ntwo\r\nthree a"));
   }

@@ -43,8 +43,8 @@ inline std::string QueryRow(const std::string& path, const std::string& sql) {
 // the tab `tab` shown, which loads it.
 inline int ShowProfile(TFormFixture& fixture, TRuleTab tab, const std::string& name = "Pages") {
   const int profile = AddCopyProfile(fixture.DbPath, name);
-  fixture.Form.CurrentProfileID = profile;
-  fixture.Find<QTabWidget>("MainPageControl")->setCurrentIndex(tab);
+  fixture.MakeCurrent(profile);
+  ShowTab(fixture, tab);
   return profile;
 }
 
@@ -53,13 +53,9 @@ inline int ShowProfile(TFormFixture& fixture, TRuleTab tab, const std::string& n
 inline int ShowNewProfile(TFormFixture& fixture, TRuleTab tab) {
   ExecSql(fixture.DbPath, "INSERT INTO profiletypes (PTname) VALUES ('New')");
   const int profile = std::stoi(QueryRow(fixture.DbPath, "SELECT MAX(PTID) FROM profiletypes"));
-  fixture.Form.CurrentProfileID = profile;
-  fixture.Find<QTabWidget>("MainPageControl")->setCurrentIndex(tab);
+  fixture.MakeCurrent(profile);
+  ShowTab(fixture, tab);
   return profile;
-}
-
-inline void ShowTab(TFormFixture& fixture, int tab) {
-  fixture.Find<QTabWidget>("MainPageControl")->setCurrentIndex(tab);
 }
 
 // Types `text` over the edit's text and leaves it with Tab, as a user does.

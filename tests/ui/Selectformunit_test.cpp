@@ -26,7 +26,7 @@ struct TPickerFixture : test::TFormFixture {
     for (const char* name : {"beta", "Alpha", "Batch", "apple"}) Ids.push_back(test::AddBatch(DbPath, name, {}));
   }
   bool Pick(int height = 300) {
-    return Form.SelectForm->SelectFromList(250, height, "Select Batch", TCatalogueKind::Batches);
+    return Find<TSelectForm>("SelectForm")->SelectFromList(250, height, "Select Batch", TCatalogueKind::Batches);
   }
   std::vector<int> Ids;  // beta, Alpha, Batch, apple
 };
@@ -46,7 +46,7 @@ class SelectformunitTest : public QObject {
   // OK stays disabled until an item is clicked; the last item clicked is the choice.
   void OkConfirmsTheItemClickedLast() {
     TPickerFixture fixture;
-    TSelectForm* picker = fixture.Form.SelectForm;
+    TSelectForm* picker = fixture.Find<TSelectForm>("SelectForm");
     QStringList items;
     bool okAtFirst = true, focused = false;
     fixture.Dialogs.push_back([&](QDialog& dialog) {
@@ -69,7 +69,7 @@ class SelectformunitTest : public QObject {
 
   void DoubleClickConfirmsAndEscapeCancels() {
     TPickerFixture fixture;
-    TSelectForm* picker = fixture.Form.SelectForm;
+    TSelectForm* picker = fixture.Find<TSelectForm>("SelectForm");
     fixture.Dialogs.push_back([&](QDialog& dialog) {
       dialog.show();
       ClickItem(picker->SelectListBox, 2, true);
@@ -90,7 +90,7 @@ class SelectformunitTest : public QObject {
   // to the bottom right corner.
   void ListFollowsTheSizeGiven() {
     TPickerFixture fixture;
-    TSelectForm* picker = fixture.Form.SelectForm;
+    TSelectForm* picker = fixture.Find<TSelectForm>("SelectForm");
     for (int height : {300, 400}) {
       QRect list, ok, client;
       fixture.Dialogs.push_back([&](QDialog& dialog) {
@@ -110,7 +110,7 @@ class SelectformunitTest : public QObject {
 
   void EmptyTableGivesNothingToConfirm() {
     test::TFormFixture fixture;
-    TSelectForm* picker = fixture.Form.SelectForm;
+    TSelectForm* picker = fixture.Find<TSelectForm>("SelectForm");
     bool ok = true;
     int count = -1;
     fixture.Dialogs.push_back([&](QDialog& dialog) {
