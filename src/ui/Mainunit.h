@@ -27,7 +27,7 @@
 #include "store/Maindatamoduleunit.h"
 #include "store/Settingsrules.h"
 #include "ui/Listbox.h"
-#include "ui/Rulecontrols.h"
+#include "ui/tabs/Rulecontrols.h"
 
 namespace qln {
 

@@ -1,4 +1,4 @@
-#include "ui/Rulecontrols.h"
+#include "ui/tabs/Rulecontrols.h"
 
 #include <QEvent>
 #include <QFocusEvent>
