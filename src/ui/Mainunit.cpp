@@ -20,6 +20,7 @@
 #include "ui/Glyphs.h"
 #include "ui/Runjob.h"
 #include "ui/Selectformunit.h"
+#include "ui/tabs/Selectiontab.h"
 
 namespace qln {
 
@@ -189,17 +190,27 @@ void TMainForm::SetStopEnabled(bool enabled) {
 }
 
 void TMainForm::BuildPages() {
-  for (const TTabPage& tab : TabPages) {
+  // Each page is made inside the tab control, so that its controls are measured in the
+  // window's font, and in the tabs' order.
+  const auto page = [this](void (TMainForm::*build)(QWidget*)) {
+    auto* widget = new QWidget(MainPageControl);
+    (this->*build)(widget);
+    return widget;
+  };
+  QWidget* const pages[] = {page(&TMainForm::BuildBatchTab),
+                            page(&TMainForm::BuildSourceTab),
+                            page(&TMainForm::BuildRangeTab),
+                            page(&TMainForm::BuildTriggersTab),
+                            SelectionTab_ = new TSelectionTab(Store_, MainPageControl),
+                            page(&TMainForm::BuildActionTab),
+                            page(&TMainForm::BuildTargetTab),
+                            new QWidget(MainPageControl),
+                            new QWidget(MainPageControl)};
+  for (std::size_t index = 0; index < std::size(TabPages); ++index) {
     // A screen reader names the page after its tab.
-    MainPageControl->addTab(Named(new QWidget, tab.Name, tab.Caption), tab.Caption);
+    MainPageControl->addTab(Named(pages[index], TabPages[index].Name, TabPages[index].Caption),
+                            TabPages[index].Caption);
   }
-  BuildBatchTab(MainPageControl->widget(BatchTab));
-  BuildSourceTab(MainPageControl->widget(SourceTab));
-  BuildRangeTab(MainPageControl->widget(RangeTab));
-  BuildTriggersTab(MainPageControl->widget(TriggersTab));
-  BuildSelectionTab(MainPageControl->widget(SelectionTab));
-  BuildActionTab(MainPageControl->widget(ActionTab));
-  BuildTargetTab(MainPageControl->widget(TargetTab));
 
   QWidget* logPage = MainPageControl->widget(LogTab);
   LoPgMemo = Named(new QPlainTextEdit(logPage), "LoPgMemo", "Run log");
@@ -278,7 +289,6 @@ void TMainForm::FormShow() {
   TargetLoading = false;
   TriggerPatternMode = {2, 2, 2, 2};
   TriggerLengthMode = {2, 2, 2, 2};
-  SelectionLengthMode = 2;
   ActionIndex = 2;
   if (!OpenDatabase()) {
     close();
@@ -340,7 +350,7 @@ void TMainForm::MainPageControlChange(int index) {
       LoadTriggersTab();
       break;
     case SelectionTab:
-      LoadSelectionTab();
+      SelectionTab_->Load(CurrentProfileID);
       break;
     case ActionTab:
       LoadActionTab();

@@ -38,6 +38,7 @@ class TOpenDirectoryForm;
 class TOpenFileDialog;
 class TRunJob;
 class TSelectForm;
+class TSelectionTab;
 
 // Whether the recent-batches menu opens upwards from the button: when fewer rows of
 // `rowHeight` fit between the button's bottom edge and the work area's bottom than the
@@ -77,7 +78,6 @@ class TMainForm : public QWidget {
   bool TargetLoading = false;
   std::array<int, 4> TriggerPatternMode{2, 2, 2, 2};  // triggers A, B, C, D
   std::array<int, 4> TriggerLengthMode{2, 2, 2, 2};
-  int SelectionLengthMode = 2;
   int ActionIndex = 2;
 
   // ---- The frame (Mainunit.cpp) ----
@@ -332,38 +332,11 @@ class TMainForm : public QWidget {
   // Stores the four triggers as the tab shows them.
   void TrPgApplyBitBtnClick();
 
-  // ---- Selection and Action tabs (Mainunit_selectiontab.cpp, Mainunit_actiontab.cpp) ----
+  // ---- Action tab (Mainunit_actiontab.cpp) ----
 
-  void BuildSelectionTab(QWidget* page);
   void BuildActionTab(QWidget* page);
-  // Show the current profile's stored selection / action; nothing without a profile.
-  void LoadSelectionTab();
+  // Show the current profile's stored action; nothing without a profile.
   void LoadActionTab();
-
-  // Click handlers of the Selection tab's boxes, run on every change of the state.
-  void SePgAllLineCheckBoxClick(bool checked);
-  void SePgLineStringCheckBoxClick(bool checked);
-  // "Line start by", "Line contain" and "Line ending" with their edits.
-  void SePgLinePartCheckBoxClick(QLineEdit* edit, bool checked);
-  void SePgLengthCheckBoxClick(bool checked);
-  // Stores the selection as the tab shows it.
-  void SePgApplyBitBtnClick();
-
-  QCheckBox* SePgAllLineCheckBox = nullptr;
-  QCheckBox* SePgLineStringCheckBox = nullptr;
-  QLineEdit* SePgLineStringEdit = nullptr;
-  QCheckBox* SePgLineStartCheckBox = nullptr;
-  QLineEdit* SePgLineStartEdit = nullptr;
-  QCheckBox* SePgLineContainCheckBox = nullptr;
-  QLineEdit* SePgLineContainEdit = nullptr;
-  QCheckBox* SePgLineEndCheckBox = nullptr;
-  QLineEdit* SePgLineEndEdit = nullptr;
-  QCheckBox* SePgLengthCheckBox = nullptr;
-  QGroupBox* SePgLengthGroupBox = nullptr;
-  QButtonGroup* SePgLengthButtons = nullptr;  // ids are the length modes
-  QLabel* SePgLengthAsStaticText = nullptr;
-  QLineEdit* SePgLengthEdit = nullptr;
-  QPushButton* SePgApplyBitBtn = nullptr;
 
   // After a change of one of the Action tab's four edits: the action radio buttons that
   // need it follow its text.
@@ -423,6 +396,7 @@ class TMainForm : public QWidget {
   void AppendLogLine(const QString& text);
 
   TMainDataModule& Store_;
+  TSelectionTab* SelectionTab_ = nullptr;
   TRunJob* RunJob_ = nullptr;
   QShortcut* StopShortcut_ = nullptr;
   bool Shown_ = false;

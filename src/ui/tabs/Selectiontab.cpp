@@ -1,14 +1,11 @@
-// The Selection tab: which lines in range are selected: all, those equal to a text, or
-// those that start with, contain and/or end with texts and/or have a length compared with
-// a number. "All line" stands alone, so does "Line is same as"; the rest combine. Stored
-// only by its Apply button.
+#include "ui/tabs/Selectiontab.h"
 
 #include <QStyle>
 
 #include <algorithm>
 
 #include "ui/Controlnames.h"
-#include "ui/Mainunit.h"
+#include "ui/tabs/Rulecontrols.h"
 
 namespace qln {
 
@@ -18,8 +15,8 @@ constexpr int BoxX = 8, PageRight = 766, RowHeight = 24;
 
 }  // namespace
 
-void TMainForm::BuildSelectionTab(QWidget* page) {
-  SePgAllLineCheckBox = Named(new QCheckBox("All line", page), "SePgAllLineCheckBox", "All line");
+TSelectionTab::TSelectionTab(TMainDataModule& store, QWidget* parent) : QWidget(parent), Store_(store) {
+  SePgAllLineCheckBox = Named(new QCheckBox("All line", this), "SePgAllLineCheckBox", "All line");
   SePgAllLineCheckBox->setGeometry(BoxX, 8, 100, 17);
 
   // One row per text test: its box, its edit to the right.
@@ -37,7 +34,7 @@ void TMainForm::BuildSelectionTab(QWidget* page) {
       {SePgLineEndCheckBox, SePgLineEndEdit, "SePgLineEndCheckBox", "SePgLineEndEdit", "Line ending"}};
   int boxWidth = 0;
   for (const TTextRow& row : rows) {
-    row.Box = Named(new QCheckBox(row.Caption, page), row.BoxName, row.Caption);
+    row.Box = Named(new QCheckBox(row.Caption, this), row.BoxName, row.Caption);
     boxWidth = std::max(boxWidth, row.Box->sizeHint().width());
   }
   // The edits are 660 wide where the captions leave the room.
@@ -45,7 +42,7 @@ void TMainForm::BuildSelectionTab(QWidget* page) {
   int y = 30;
   for (const TTextRow& row : rows) {
     row.Box->setGeometry(BoxX, y + 2, boxWidth, 17);
-    row.Edit = Named(new QLineEdit(page), row.EditName, QString(row.Caption) + " text");
+    row.Edit = Named(new QLineEdit(this), row.EditName, QString(row.Caption) + " text");
     row.Edit->setGeometry(editX, y, editWidth, 20);
     row.Box->setEnabled(false);
     row.Edit->setEnabled(false);
@@ -57,27 +54,27 @@ void TMainForm::BuildSelectionTab(QWidget* page) {
   QFont bold = font();
   bold.setBold(true);
   y += 6;
-  SePgLengthCheckBox = Named(new QCheckBox("Length of line is", page), "SePgLengthCheckBox", "Length of line is");
+  SePgLengthCheckBox = Named(new QCheckBox("Length of line is", this), "SePgLengthCheckBox", "Length of line is");
   SePgLengthCheckBox->setFont(bold);
   SePgLengthCheckBox->setGeometry(BoxX, y + 4, SePgLengthCheckBox->sizeHint().width(), 17);
-  SePgLengthGroupBox = Named(new QGroupBox(page), "SePgLengthGroupBox", "Length mode");
+  SePgLengthGroupBox = Named(new QGroupBox(this), "SePgLengthGroupBox", "Length mode");
   SePgLengthGroupBox->setGeometry(RightOf(SePgLengthCheckBox), y, 0, 24);
   SePgLengthButtons = NewLengthChoice(SePgLengthGroupBox, "SePgLength", "", [this](int mode) {
     SePgApplyBitBtn->setEnabled(true);
-    SelectionLengthMode = mode;
+    SelectionLengthMode_ = mode;
   });
-  SePgLengthAsStaticText = Named(new QLabel("than", page), "SePgLengthAsStaticText", "than");
+  SePgLengthAsStaticText = Named(new QLabel("than", this), "SePgLengthAsStaticText", "than");
   SePgLengthAsStaticText->setFont(bold);
   SePgLengthAsStaticText->setGeometry(RightOf(SePgLengthGroupBox), y + 4, SePgLengthAsStaticText->sizeHint().width(),
                                       17);
-  SePgLengthEdit = NewNumberEdit(page, "SePgLengthEdit", "Length of line", "0");
+  SePgLengthEdit = NewNumberEdit(this, "SePgLengthEdit", "Length of line", "0");
   SePgLengthEdit->setGeometry(RightOf(SePgLengthAsStaticText), y + 2, 80, 20);
   for (QWidget* control :
        std::initializer_list<QWidget*>{SePgLengthCheckBox, SePgLengthGroupBox, SePgLengthAsStaticText, SePgLengthEdit})
     control->setEnabled(false);
 
   SePgApplyBitBtn =
-      Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), " Apply Selection settings", page),
+      Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), " Apply Selection settings", this),
             "SePgApplyBitBtn", "Apply Selection settings");
   SePgApplyBitBtn->setAutoDefault(true);
   SePgApplyBitBtn->setGeometry(PageRight - 170, 186, 170, 25);
@@ -88,26 +85,26 @@ void TMainForm::BuildSelectionTab(QWidget* page) {
             SePgLineContainCheckBox, SePgLineContainEdit, SePgLineEndCheckBox, SePgLineEndEdit, SePgLengthCheckBox});
 
   SePgAllLineCheckBox->setChecked(true);
-  connect(SePgAllLineCheckBox, &QCheckBox::toggled, this, &TMainForm::SePgAllLineCheckBoxClick);
-  connect(SePgLineStringCheckBox, &QCheckBox::toggled, this, &TMainForm::SePgLineStringCheckBoxClick);
+  connect(SePgAllLineCheckBox, &QCheckBox::toggled, this, &TSelectionTab::SePgAllLineCheckBoxClick);
+  connect(SePgLineStringCheckBox, &QCheckBox::toggled, this, &TSelectionTab::SePgLineStringCheckBoxClick);
   for (const auto& [box, edit] :
        {std::pair{SePgLineStartCheckBox, SePgLineStartEdit}, std::pair{SePgLineContainCheckBox, SePgLineContainEdit},
         std::pair{SePgLineEndCheckBox, SePgLineEndEdit}})
     connect(box, &QCheckBox::toggled, this, [this, edit](bool checked) { SePgLinePartCheckBoxClick(edit, checked); });
-  connect(SePgLengthCheckBox, &QCheckBox::toggled, this, &TMainForm::SePgLengthCheckBoxClick);
+  connect(SePgLengthCheckBox, &QCheckBox::toggled, this, &TSelectionTab::SePgLengthCheckBoxClick);
   connect(SePgLengthEdit, &QLineEdit::textChanged, this, [this] { SePgApplyBitBtn->setEnabled(true); });
   OnExit(SePgLengthEdit, [this] { ReplaceEmpty(SePgLengthEdit, "0"); });
-  connect(SePgApplyBitBtn, &QPushButton::clicked, this, &TMainForm::SePgApplyBitBtnClick);
+  connect(SePgApplyBitBtn, &QPushButton::clicked, this, &TSelectionTab::SePgApplyBitBtnClick);
 }
 
-void TMainForm::SePgAllLineCheckBoxClick(bool checked) {
+void TSelectionTab::SePgAllLineCheckBoxClick(bool checked) {
   SePgApplyBitBtn->setEnabled(true);
   Offer(
       {SePgLineStringCheckBox, SePgLineStartCheckBox, SePgLineContainCheckBox, SePgLineEndCheckBox, SePgLengthCheckBox},
       !checked);
 }
 
-void TMainForm::SePgLineStringCheckBoxClick(bool checked) {
+void TSelectionTab::SePgLineStringCheckBoxClick(bool checked) {
   SePgApplyBitBtn->setEnabled(true);
   SePgLineStringEdit->setEnabled(checked);
   if (checked) FocusEdit(SePgLineStringEdit);
@@ -115,7 +112,7 @@ void TMainForm::SePgLineStringCheckBoxClick(bool checked) {
         !checked);
 }
 
-void TMainForm::SePgLinePartCheckBoxClick(QLineEdit* edit, bool checked) {
+void TSelectionTab::SePgLinePartCheckBoxClick(QLineEdit* edit, bool checked) {
   SePgApplyBitBtn->setEnabled(true);
   edit->setEnabled(checked);
   if (checked) {
@@ -129,7 +126,7 @@ void TMainForm::SePgLinePartCheckBoxClick(QLineEdit* edit, bool checked) {
   }
 }
 
-void TMainForm::SePgLengthCheckBoxClick(bool checked) {
+void TSelectionTab::SePgLengthCheckBoxClick(bool checked) {
   SePgApplyBitBtn->setEnabled(true);
   SePgLengthGroupBox->setEnabled(checked);
   SePgLengthAsStaticText->setEnabled(checked);
@@ -141,10 +138,10 @@ void TMainForm::SePgLengthCheckBoxClick(bool checked) {
   }
 }
 
-void TMainForm::SePgApplyBitBtnClick() {
-  if (CurrentProfileID == 0) return;
+void TSelectionTab::SePgApplyBitBtnClick() {
+  if (ProfileID_ == 0) return;
   SePgApplyBitBtn->setEnabled(false);
-  if (!Store_.CheckSelection(Store_.SQLQuery, CurrentProfileID)) return;
+  if (!Store_.CheckSelection(Store_.SQLQuery, ProfileID_)) return;
   ReportingNumberErrors(this, [this] {
     const auto on = [](const QCheckBox* box) { return box->isChecked() ? 1 : 0; };
     // The texts are kept whether their test is on or not.
@@ -153,7 +150,7 @@ void TMainForm::SePgApplyBitBtnClick() {
                                  .SELcontainPtrn = SePgLineContainEdit->text().toStdU16String(),
                                  .SELendPtrn = SePgLineEndEdit->text().toStdU16String(),
                                  .SELlength = EditNumber(SePgLengthEdit),
-                                 .SELlengthMode = SelectionLengthMode};
+                                 .SELlengthMode = SelectionLengthMode_};
     if (SePgAllLineCheckBox->isChecked()) {
       selection.SELallLines = 1;
     } else if (SePgLineStringCheckBox->isChecked()) {
@@ -164,14 +161,15 @@ void TMainForm::SePgApplyBitBtnClick() {
       selection.SELuseEnd = on(SePgLineEndCheckBox);
       selection.SELuseLength = on(SePgLengthCheckBox);
     }
-    Store_.ChangeSelection(TProfileId(CurrentProfileID), selection);
+    Store_.ChangeSelection(TProfileId(ProfileID_), selection);
   });
 }
 
-void TMainForm::LoadSelectionTab() {
-  if (CurrentProfileID == 0) return;
+void TSelectionTab::Load(int profileId) {
+  ProfileID_ = profileId;
+  if (profileId == 0) return;
   TSelectionSettings selection;
-  if (!Store_.ReadSelection(Store_.SQLQuery, TProfileId(CurrentProfileID), selection)) {
+  if (!Store_.ReadSelection(Store_.SQLQuery, TProfileId(profileId), selection)) {
     // A profile never applied: what is shown can be stored as it is.
     SePgApplyBitBtn->setEnabled(true);
     return;
