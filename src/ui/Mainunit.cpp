@@ -20,6 +20,7 @@
 #include "ui/Glyphs.h"
 #include "ui/Runjob.h"
 #include "ui/Selectformunit.h"
+#include "ui/tabs/Actiontab.h"
 #include "ui/tabs/Selectiontab.h"
 
 namespace qln {
@@ -202,7 +203,7 @@ void TMainForm::BuildPages() {
                             page(&TMainForm::BuildRangeTab),
                             page(&TMainForm::BuildTriggersTab),
                             SelectionTab_ = new TSelectionTab(Store_, MainPageControl),
-                            page(&TMainForm::BuildActionTab),
+                            ActionTab_ = new TActionTab(Store_, MainPageControl),
                             page(&TMainForm::BuildTargetTab),
                             new QWidget(MainPageControl),
                             new QWidget(MainPageControl)};
@@ -289,7 +290,6 @@ void TMainForm::FormShow() {
   TargetLoading = false;
   TriggerPatternMode = {2, 2, 2, 2};
   TriggerLengthMode = {2, 2, 2, 2};
-  ActionIndex = 2;
   if (!OpenDatabase()) {
     close();
     QApplication::exit(0);
@@ -353,7 +353,7 @@ void TMainForm::MainPageControlChange(int index) {
       SelectionTab_->Load(CurrentProfileID);
       break;
     case ActionTab:
-      LoadActionTab();
+      ActionTab_->Load(CurrentProfileID);
       break;
     case TargetTab:
       LoadSourceTargetRows(TaPgListBox->SelectedRow());

@@ -37,6 +37,7 @@ class TAboutForm;
 class TOpenDirectoryForm;
 class TOpenFileDialog;
 class TRunJob;
+class TActionTab;
 class TSelectForm;
 class TSelectionTab;
 
@@ -78,7 +79,6 @@ class TMainForm : public QWidget {
   bool TargetLoading = false;
   std::array<int, 4> TriggerPatternMode{2, 2, 2, 2};  // triggers A, B, C, D
   std::array<int, 4> TriggerLengthMode{2, 2, 2, 2};
-  int ActionIndex = 2;
 
   // ---- The frame (Mainunit.cpp) ----
 
@@ -332,37 +332,6 @@ class TMainForm : public QWidget {
   // Stores the four triggers as the tab shows them.
   void TrPgApplyBitBtnClick();
 
-  // ---- Action tab (Mainunit_actiontab.cpp) ----
-
-  void BuildActionTab(QWidget* page);
-  // Show the current profile's stored action; nothing without a profile.
-  void LoadActionTab();
-
-  // After a change of one of the Action tab's four edits: the action radio buttons that
-  // need it follow its text.
-  void AcPgEditChange(QLineEdit* edit);
-  // Exit check of Position 1 (`first`) or Position 2.
-  void AcPgPositionEditExit(bool first);
-  // Stores the action as the tab shows it.
-  void AcPgApplyBitBtnClick();
-
-  QLabel* AcPgPatternStaticText = nullptr;
-  QLineEdit* AcPgPatternEdit = nullptr;
-  QLabel* AcPgReplaceStaticText = nullptr;
-  QLineEdit* AcPgReplaceEdit = nullptr;
-  QLabel* AcPgPosition1StaticText = nullptr;
-  QLineEdit* AcPgPosition1Edit = nullptr;
-  QLabel* AcPgPosition2StaticText = nullptr;
-  QLineEdit* AcPgPosition2Edit = nullptr;
-  QLabel* AcPgRemoveStaticText = nullptr;
-  QLabel* AcPgInsertStaticText = nullptr;
-  QLabel* AcPgRepStaticText = nullptr;
-  QFrame* AcPgRemoveHeadPanel = nullptr;
-  QFrame* AcPgInsertHeadPanel = nullptr;
-  QFrame* AcPgReplaceHeadPanel = nullptr;
-  QButtonGroup* AcPgActionButtons = nullptr;  // the nineteen, ids are the action indexes
-  QPushButton* AcPgApplyBitBtn = nullptr;
-
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -397,6 +366,7 @@ class TMainForm : public QWidget {
 
   TMainDataModule& Store_;
   TSelectionTab* SelectionTab_ = nullptr;
+  TActionTab* ActionTab_ = nullptr;
   TRunJob* RunJob_ = nullptr;
   QShortcut* StopShortcut_ = nullptr;
   bool Shown_ = false;

@@ -1,12 +1,13 @@
-// The Action tab: what is done to a selected line, one of nineteen remove, insert and
-// replace actions, defined by a pattern, a replacement text and up to two positions. An
-// action can be chosen only while the edits it needs hold a text. Stored only by its Apply
-// button.
+#include "ui/tabs/Actiontab.h"
 
+#include <QRadioButton>
 #include <QStyle>
 
+#include <vector>
+
+#include "store/Settingsrules.h"
 #include "ui/Controlnames.h"
-#include "ui/Mainunit.h"
+#include "ui/tabs/Rulecontrols.h"
 
 namespace qln {
 
@@ -47,27 +48,27 @@ constexpr TActionButton ActionButtons[] = {
 constexpr const char* ColumnCaptions[] = {"Remove", "Insert", "Replace"};
 constexpr int ColumnX[] = {8, 196, 384}, ColumnWidth = 176;
 constexpr int HeadingY = 52, FirstButtonY = 68, ButtonStep = 15;
-// Every edit and the Apply button end at the page's right margin, as on the other tabs.
+// Every edit and the Apply button end at the this's right margin, as on the other tabs.
 constexpr int EditLeft = 70, PositionX = 580, PageRight = 766;
 
 }  // namespace
 
-void TMainForm::BuildActionTab(QWidget* page) {
+TActionTab::TActionTab(TMainDataModule& store, QWidget* parent) : QWidget(parent), Store_(store) {
   const auto labelled = [&](QLabel*& label, QLineEdit*& edit, const char* labelName, const char* caption, int x,
                             int y) {
-    label = Named(new QLabel(caption, page), labelName, caption);
+    label = Named(new QLabel(caption, this), labelName, caption);
     label->setGeometry(x, y + 2, EditLeft - 10, 17);
     label->setBuddy(edit);
     const int editX = x + EditLeft - 8;
     edit->setGeometry(editX, y, PageRight - editX, 20);
   };
-  AcPgPatternEdit = Named(new QLineEdit(page), "AcPgPatternEdit", "Pattern", "String used for definition of position");
+  AcPgPatternEdit = Named(new QLineEdit(this), "AcPgPatternEdit", "Pattern", "String used for definition of position");
   labelled(AcPgPatternStaticText, AcPgPatternEdit, "AcPgPatternStaticText", "Pattern", 8, 4);
-  AcPgReplaceEdit = Named(new QLineEdit(page), "AcPgReplaceEdit", "Replace", "String for Replace or Insert");
+  AcPgReplaceEdit = Named(new QLineEdit(this), "AcPgReplaceEdit", "Replace", "String for Replace or Insert");
   labelled(AcPgReplaceStaticText, AcPgReplaceEdit, "AcPgReplaceStaticText", "Replace", 8, 27);
-  AcPgPosition1Edit = NewNumberEdit(page, "AcPgPosition1Edit", "Position 1", "", "First char = 1");
+  AcPgPosition1Edit = NewNumberEdit(this, "AcPgPosition1Edit", "Position 1", "", "First char = 1");
   labelled(AcPgPosition1StaticText, AcPgPosition1Edit, "AcPgPosition1StaticText", "Position 1", PositionX, HeadingY);
-  AcPgPosition2Edit = NewNumberEdit(page, "AcPgPosition2Edit", "Position 2", "", "First char = 1");
+  AcPgPosition2Edit = NewNumberEdit(this, "AcPgPosition2Edit", "Position 2", "", "First char = 1");
   labelled(AcPgPosition2StaticText, AcPgPosition2Edit, "AcPgPosition2StaticText", "Position 2", PositionX,
            HeadingY + 24);
 
@@ -80,29 +81,29 @@ void TMainForm::BuildActionTab(QWidget* page) {
   bold.setBold(true);
   for (int column = 0; column < 3; ++column) {
     QLabel* heading = *headings[column] =
-        Named(new QLabel(ColumnCaptions[column], page), headingNames[column], ColumnCaptions[column]);
+        Named(new QLabel(ColumnCaptions[column], this), headingNames[column], ColumnCaptions[column]);
     heading->setFont(bold);
     heading->setGeometry(ColumnX[column], HeadingY, heading->sizeHint().width(), 14);
     *rules[column] =
-        NewRule(page, ruleNames[column], ColumnCaptions[column], heading, ColumnX[column] + ColumnWidth - 12);
+        NewRule(this, ruleNames[column], ColumnCaptions[column], heading, ColumnX[column] + ColumnWidth - 12);
   }
 
   // The nineteen actions, one choice across the three columns.
-  AcPgActionButtons = new QButtonGroup(page);
+  AcPgActionButtons = new QButtonGroup(this);
   int rowInColumn[3] = {0, 0, 0};
   for (const TActionButton& action : ActionButtons) {
-    auto* button = Named(new QRadioButton(action.Caption, page), action.Name,
+    auto* button = Named(new QRadioButton(action.Caption, this), action.Name,
                          QString("%1: %2").arg(ColumnCaptions[action.Column], action.Caption));
     button->setGeometry(ColumnX[action.Column], FirstButtonY + ButtonStep * rowInColumn[action.Column]++, ColumnWidth,
                         16);
     AcPgActionButtons->addButton(button, action.Index);
     button->setEnabled(ActionNeeds(action.Index) == NeedNothing);
   }
-  AcPgActionButtons->button(ActionIndex)->setChecked(true);
+  AcPgActionButtons->button(ActionIndex_)->setChecked(true);
   TabToChecked(AcPgActionButtons);
 
   AcPgApplyBitBtn =
-      Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), "  Apply Action settings", page),
+      Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), "  Apply Action settings", this),
             "AcPgApplyBitBtn", "Apply Action settings");
   AcPgApplyBitBtn->setAutoDefault(true);
   AcPgApplyBitBtn->setGeometry(PageRight - 170, 186, 170, 25);
@@ -118,15 +119,15 @@ void TMainForm::BuildActionTab(QWidget* page) {
     connect(edit, &QLineEdit::textChanged, this, [this, edit] { AcPgEditChange(edit); });
   connect(AcPgActionButtons, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
     if (!checked) return;
-    ActionIndex = index;
+    ActionIndex_ = index;
     AcPgApplyBitBtn->setEnabled(true);
   });
   OnExit(AcPgPosition1Edit, [this] { AcPgPositionEditExit(true); });
   OnExit(AcPgPosition2Edit, [this] { AcPgPositionEditExit(false); });
-  connect(AcPgApplyBitBtn, &QPushButton::clicked, this, &TMainForm::AcPgApplyBitBtnClick);
+  connect(AcPgApplyBitBtn, &QPushButton::clicked, this, &TActionTab::AcPgApplyBitBtnClick);
 }
 
-void TMainForm::AcPgEditChange(QLineEdit* edit) {
+void TActionTab::AcPgEditChange(QLineEdit* edit) {
   AcPgApplyBitBtn->setEnabled(true);
   const int need = edit == AcPgPatternEdit     ? NeedPattern
                    : edit == AcPgReplaceEdit   ? NeedReplace
@@ -145,7 +146,7 @@ void TMainForm::AcPgEditChange(QLineEdit* edit) {
       AcPgActionButtons->button(action.Index)->setEnabled(ActionPossible(action.Index, given));
 }
 
-void TMainForm::AcPgPositionEditExit(bool first) {
+void TActionTab::AcPgPositionEditExit(bool first) {
   QLineEdit* edit = first ? AcPgPosition1Edit : AcPgPosition2Edit;
   QLineEdit* other = first ? AcPgPosition2Edit : AcPgPosition1Edit;
   // An empty position is no position and stays empty. Afterwards Position 1 is not
@@ -156,28 +157,29 @@ void TMainForm::AcPgPositionEditExit(bool first) {
   });
 }
 
-void TMainForm::AcPgApplyBitBtnClick() {
-  if (CurrentProfileID == 0) return;
+void TActionTab::AcPgApplyBitBtnClick() {
+  if (ProfileID_ == 0) return;
   AcPgApplyBitBtn->setEnabled(false);
-  if (!Store_.CheckAction(Store_.SQLQuery, CurrentProfileID)) return;
+  if (!Store_.CheckAction(Store_.SQLQuery, ProfileID_)) return;
   ReportingNumberErrors(this, [this] {
     const auto given = [](const QLineEdit* edit) { return edit->text().isEmpty() ? 0 : 1; };
     const auto position = [](const QLineEdit* edit) { return edit->text().isEmpty() ? 0 : EditNumber(edit); };
     const int pos1 = position(AcPgPosition1Edit), pos2 = position(AcPgPosition2Edit);
-    Store_.ChangeAction(TProfileId(CurrentProfileID), {.ACTpattern = AcPgPatternEdit->text().toStdU16String(),
-                                                       .ACTreplace = AcPgReplaceEdit->text().toStdU16String(),
-                                                       .ACTpos1zero = given(AcPgPosition1Edit),
-                                                       .ACTpos1 = pos1,
-                                                       .ACTpos2zero = given(AcPgPosition2Edit),
-                                                       .ACTpos2 = pos2,
-                                                       .ACTindex = ActionIndex});
+    Store_.ChangeAction(TProfileId(ProfileID_), {.ACTpattern = AcPgPatternEdit->text().toStdU16String(),
+                                                 .ACTreplace = AcPgReplaceEdit->text().toStdU16String(),
+                                                 .ACTpos1zero = given(AcPgPosition1Edit),
+                                                 .ACTpos1 = pos1,
+                                                 .ACTpos2zero = given(AcPgPosition2Edit),
+                                                 .ACTpos2 = pos2,
+                                                 .ACTindex = ActionIndex_});
   });
 }
 
-void TMainForm::LoadActionTab() {
-  if (CurrentProfileID == 0) return;
+void TActionTab::Load(int profileId) {
+  ProfileID_ = profileId;
+  if (profileId == 0) return;
   TActionSettings action;
-  if (!Store_.ReadAction(Store_.SQLQuery, TProfileId(CurrentProfileID), action)) {
+  if (!Store_.ReadAction(Store_.SQLQuery, TProfileId(profileId), action)) {
     // A profile never applied: what is shown can be stored as it is.
     AcPgApplyBitBtn->setEnabled(true);
     return;

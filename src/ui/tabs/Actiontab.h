@@ -1,0 +1,60 @@
+#pragma once
+// The Action tab: what is done to a selected line, one of nineteen remove, insert and
+// replace actions, defined by a pattern, a replacement text and up to two positions. An
+// action can be chosen only while the edits it needs hold a text. Stored only by its Apply
+// button.
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include "store/Maindatamoduleunit.h"
+
+namespace qln {
+
+class TActionTab : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The page, made inside `parent` (the tab control), whose font it takes.
+  TActionTab(TMainDataModule& store, QWidget* parent);
+
+  // Shows profile `profileId`'s stored action, which Apply then stores; nothing shown
+  // without a profile.
+  void Load(int profileId);
+
+ private:
+  // After a change of one of the four edits: the action radio buttons that need it follow
+  // its text.
+  void AcPgEditChange(QLineEdit* edit);
+  // Exit check of Position 1 (`first`) or Position 2.
+  void AcPgPositionEditExit(bool first);
+  // Stores the action as the tab shows it.
+  void AcPgApplyBitBtnClick();
+
+  TMainDataModule& Store_;
+  int ProfileID_ = 0;
+  int ActionIndex_ = 2;
+
+  QLabel* AcPgPatternStaticText = nullptr;
+  QLineEdit* AcPgPatternEdit = nullptr;
+  QLabel* AcPgReplaceStaticText = nullptr;
+  QLineEdit* AcPgReplaceEdit = nullptr;
+  QLabel* AcPgPosition1StaticText = nullptr;
+  QLineEdit* AcPgPosition1Edit = nullptr;
+  QLabel* AcPgPosition2StaticText = nullptr;
+  QLineEdit* AcPgPosition2Edit = nullptr;
+  QLabel* AcPgRemoveStaticText = nullptr;
+  QLabel* AcPgInsertStaticText = nullptr;
+  QLabel* AcPgRepStaticText = nullptr;
+  QFrame* AcPgRemoveHeadPanel = nullptr;
+  QFrame* AcPgInsertHeadPanel = nullptr;
+  QFrame* AcPgReplaceHeadPanel = nullptr;
+  QButtonGroup* AcPgActionButtons = nullptr;  // the nineteen, ids are the action indexes
+  QPushButton* AcPgApplyBitBtn = nullptr;
+};
+
+}  // namespace qln
