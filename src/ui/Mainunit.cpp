@@ -21,7 +21,9 @@
 #include "ui/Runjob.h"
 #include "ui/Selectformunit.h"
 #include "ui/tabs/Actiontab.h"
+#include "ui/tabs/Rangetab.h"
 #include "ui/tabs/Selectiontab.h"
+#include "ui/tabs/Triggerstab.h"
 
 namespace qln {
 
@@ -200,8 +202,8 @@ void TMainForm::BuildPages() {
   };
   QWidget* const pages[] = {page(&TMainForm::BuildBatchTab),
                             page(&TMainForm::BuildSourceTab),
-                            page(&TMainForm::BuildRangeTab),
-                            page(&TMainForm::BuildTriggersTab),
+                            RangeTab_ = new TRangeTab(Store_, MainPageControl),
+                            TriggersTab_ = new TTriggersTab(Store_, MainPageControl),
                             SelectionTab_ = new TSelectionTab(Store_, MainPageControl),
                             ActionTab_ = new TActionTab(Store_, MainPageControl),
                             page(&TMainForm::BuildTargetTab),
@@ -229,6 +231,10 @@ void TMainForm::BuildPages() {
   logLayout->setContentsMargins(4, 4, 4, 4);
   logLayout->addWidget(LoPgMemo);
   BuildPreviewTab(MainPageControl->widget(PreviewTab));
+
+  // The range and the triggers are stored together: neither stored, both can be.
+  connect(RangeTab_, &TRangeTab::NeverApplied, TriggersTab_, &TTriggersTab::OfferApply);
+  connect(TriggersTab_, &TTriggersTab::NeverApplied, RangeTab_, &TRangeTab::OfferApply);
 
   MainPageControl->setCurrentIndex(BatchTab);
   connect(MainPageControl, &QTabWidget::currentChanged, this, &TMainForm::MainPageControlChange);
@@ -288,8 +294,6 @@ void TMainForm::FormShow() {
   TargetRowCoding = 1;
   TargetRowLocation.clear();
   TargetLoading = false;
-  TriggerPatternMode = {2, 2, 2, 2};
-  TriggerLengthMode = {2, 2, 2, 2};
   if (!OpenDatabase()) {
     close();
     QApplication::exit(0);
@@ -344,10 +348,10 @@ void TMainForm::MainPageControlChange(int index) {
       LoadSourceTargetRows(SoPgListBox->SelectedRow());
       break;
     case RangeTab:
-      LoadRangeTab();
+      RangeTab_->Load(CurrentProfileID);
       break;
     case TriggersTab:
-      LoadTriggersTab();
+      TriggersTab_->Load(CurrentProfileID);
       break;
     case SelectionTab:
       SelectionTab_->Load(CurrentProfileID);

@@ -38,8 +38,10 @@ class TOpenDirectoryForm;
 class TOpenFileDialog;
 class TRunJob;
 class TActionTab;
+class TRangeTab;
 class TSelectForm;
 class TSelectionTab;
+class TTriggersTab;
 
 // Whether the recent-batches menu opens upwards from the button: when fewer rows of
 // `rowHeight` fit between the button's bottom edge and the work area's bottom than the
@@ -77,8 +79,6 @@ class TMainForm : public QWidget {
   int TargetRowCoding = 1;
   std::string TargetRowLocation;
   bool TargetLoading = false;
-  std::array<int, 4> TriggerPatternMode{2, 2, 2, 2};  // triggers A, B, C, D
-  std::array<int, 4> TriggerLengthMode{2, 2, 2, 2};
 
   // ---- The frame (Mainunit.cpp) ----
 
@@ -255,83 +255,6 @@ class TMainForm : public QWidget {
   TOpenFileDialog* OpenFileDialog_ = nullptr;
 
  public:
-  // ---- Range and Triggers tabs (Mainunit_rangetab.cpp, Mainunit_triggerstab.cpp) ----
-
-  void BuildRangeTab(QWidget* page);
-  void BuildTriggersTab(QWidget* page);
-  // Show the current profile's stored range / triggers; nothing without a profile.
-  void LoadRangeTab();
-  void LoadTriggersTab();
-
-  // Click handlers of the Range tab's boxes; they run on every change of the state, also
-  // when the program sets it, and keep the tab's enabled states in line.
-  void RaPgFullCheckBoxClick(bool checked);
-  void RaPgLineCheckBoxClick(bool checked);
-  void RaPgToLineCheckBoxClick(bool checked);
-  void RaPgFromTriggerCheckBoxClick(bool checked);
-  void RaPgApplyFromLineCheckBoxClick(bool checked);
-  void RaPgUseBTriggerCheckBoxClick(bool checked);
-  void RaPgLineAfterTriggerCheckBoxClick(bool checked);
-  void RaPgToTriggerCheckBoxClick(bool checked);
-  void RaPgUseDTriggerCheckBoxClick(bool checked);
-  // Exit checks of the From and To edits.
-  void RaPgFromLineEditExit();
-  void RaPgToLineEditExit();
-  // Stores the range as the tab shows it.
-  void RaPgApplyBitBtnClick();
-
-  QCheckBox* RaPgFullCheckBox = nullptr;
-  QCheckBox* RaPgLineCheckBox = nullptr;
-  QLabel* RaPgFromLineStaticText = nullptr;
-  QLineEdit* RaPgFromLineEdit = nullptr;
-  QCheckBox* RaPgToLineCheckBox = nullptr;
-  QLineEdit* RaPgToLineEdit = nullptr;
-  QCheckBox* RaPgFromTriggerCheckBox = nullptr;
-  QFrame* RaPgFromTriggerHeadPanel = nullptr;
-  QCheckBox* RaPgApplyFromLineCheckBox = nullptr;
-  QLineEdit* RaPgApplyFromLineEdit = nullptr;
-  QCheckBox* RaPgAddFromTriggerLineToRangeCheckBox = nullptr;
-  QCheckBox* RaPgUseBTriggerCheckBox = nullptr;
-  QGroupBox* RaPgBTriggerRadioGroup = nullptr;
-  QButtonGroup* RaPgBTriggerItems = nullptr;  // ids are the item indexes
-  QCheckBox* RaPgLineAfterTriggerCheckBox = nullptr;
-  QLineEdit* RaPgLineAfterTriggerEdit = nullptr;
-  QCheckBox* RaPgToTriggerCheckBox = nullptr;
-  QFrame* RaPgToTriggerHeadPanel = nullptr;
-  QCheckBox* RaPgAddToTriggerLineToRangeCheckBox = nullptr;
-  QCheckBox* RaPgUseDTriggerCheckBox = nullptr;
-  QGroupBox* RaPgDTriggerRadioGroup = nullptr;
-  QButtonGroup* RaPgDTriggerItems = nullptr;
-  QCheckBox* RaPgMultipleBlockCheckBox = nullptr;
-  QPushButton* RaPgApplyBitBtn = nullptr;
-
-  // The controls of one trigger's panel on the Triggers tab (A, B, C, D: index 0 to 3).
-  // Named TrPg<letter>TriggerPatternEdit, TrPg<letter>TPSameRadioButton, ...
-  struct TTriggerControls {
-    QLabel* TriggerStaticText = nullptr;
-    QFrame* TriggerHeadPanel = nullptr;
-    QLineEdit* TriggerPatternEdit = nullptr;
-    QCheckBox* TriggerPatternCheckBox = nullptr;  // "Line is"
-    QGroupBox* PatternGroupBox = nullptr;
-    QButtonGroup* PatternButtons = nullptr;  // ids are the pattern modes
-    QLabel* PatternStaticText = nullptr;
-    QCheckBox* TriggerLengthCheckBox = nullptr;  // "Length of line is"
-    QGroupBox* LengthGroupBox = nullptr;
-    QButtonGroup* LengthButtons = nullptr;  // ids are the length modes
-    QLabel* AsStaticText = nullptr;
-    QLineEdit* LengthEdit = nullptr;
-  };
-  std::array<TTriggerControls, 4> TrPgTriggers;
-  QPushButton* TrPgApplyBitBtn = nullptr;
-
-  // Handlers of trigger `trigger`'s controls.
-  void TrPgTriggerPatternEditChange(int trigger);
-  void TrPgTriggerPatternCheckBoxClick(int trigger, bool checked);
-  void TrPgPatternRadioButtonClick(int trigger, int patternMode);
-  void TrPgTriggerLengthCheckBoxClick(int trigger, bool checked);
-  // Stores the four triggers as the tab shows them.
-  void TrPgApplyBitBtnClick();
-
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -365,6 +288,8 @@ class TMainForm : public QWidget {
   void AppendLogLine(const QString& text);
 
   TMainDataModule& Store_;
+  TRangeTab* RangeTab_ = nullptr;
+  TTriggersTab* TriggersTab_ = nullptr;
   TSelectionTab* SelectionTab_ = nullptr;
   TActionTab* ActionTab_ = nullptr;
   TRunJob* RunJob_ = nullptr;

@@ -1,17 +1,12 @@
-// The Range tab: which lines of each file are in play: the whole file, a span of line
-// numbers, or blocks opened by trigger A (confirmed by B) and closed by a line count or by
-// trigger C (confirmed by D). Stored only by its Apply button.
-//
-// The three top-level choices exclude each other (Full range, Lines, From Trigger), and so
-// do the two ends of each (To or To Trigger; Lines after trigger or To Trigger). The click
-// handlers keep that up; the loader sets the boxes in a fixed order and lets them.
+#include "ui/tabs/Rangetab.h"
 
 #include <QStyle>
 
+#include <algorithm>
 #include <functional>
 
 #include "ui/Controlnames.h"
-#include "ui/Mainunit.h"
+#include "ui/tabs/Rulecontrols.h"
 
 namespace qln {
 
@@ -69,60 +64,60 @@ TSideRows NewSideRows(QWidget* page, int x, const QString& side, char confirm, c
 
 }  // namespace
 
-void TMainForm::BuildRangeTab(QWidget* page) {
+TRangeTab::TRangeTab(TMainDataModule& store, QWidget* parent) : QWidget(parent), Store_(store) {
   // Left column: the whole file or a span of line numbers.
-  RaPgFullCheckBox = Named(new QCheckBox("Full range", page), "RaPgFullCheckBox", "Full range");
+  RaPgFullCheckBox = Named(new QCheckBox("Full range", this), "RaPgFullCheckBox", "Full range");
   RaPgFullCheckBox->setGeometry(LeftX, Row1, 120, BoxHeight);
-  RaPgLineCheckBox = Named(new QCheckBox("Lines", page), "RaPgLineCheckBox", "Lines");
+  RaPgLineCheckBox = Named(new QCheckBox("Lines", this), "RaPgLineCheckBox", "Lines");
   RaPgLineCheckBox->setGeometry(LeftX, Row2, 120, BoxHeight);
-  RaPgFromLineStaticText = Named(new QLabel("From", page), "RaPgFromLineStaticText", "From");
+  RaPgFromLineStaticText = Named(new QLabel("From", this), "RaPgFromLineStaticText", "From");
   RaPgFromLineStaticText->setGeometry(LeftX + 18, Row3 + 2, 34, BoxHeight);
-  RaPgFromLineEdit = NewNumberEdit(page, "RaPgFromLineEdit", "From line", "1", FirstLineHint);
+  RaPgFromLineEdit = NewNumberEdit(this, "RaPgFromLineEdit", "From line", "1", FirstLineHint);
   RaPgFromLineEdit->setGeometry(LeftX + 52, Row3, EditWidth, EditHeight);
   RaPgFromLineStaticText->setBuddy(RaPgFromLineEdit);
-  RaPgToLineCheckBox = TextLeft(Named(new QCheckBox("To", page), "RaPgToLineCheckBox", "To"));
+  RaPgToLineCheckBox = TextLeft(Named(new QCheckBox("To", this), "RaPgToLineCheckBox", "To"));
   RaPgToLineCheckBox->setGeometry(LeftX + 12, Row4 + 2, 38, BoxHeight);
-  RaPgToLineEdit = NewNumberEdit(page, "RaPgToLineEdit", "To line", "1", FirstLineHint);
+  RaPgToLineEdit = NewNumberEdit(this, "RaPgToLineEdit", "To line", "1", FirstLineHint);
   RaPgToLineEdit->setGeometry(LeftX + 52, Row4, EditWidth, EditHeight);
 
   // Middle column: the block's start.
-  RaPgFromTriggerCheckBox = Named(new QCheckBox("From Trigger", page), "RaPgFromTriggerCheckBox", "From Trigger");
+  RaPgFromTriggerCheckBox = Named(new QCheckBox("From Trigger", this), "RaPgFromTriggerCheckBox", "From Trigger");
   RaPgFromTriggerCheckBox->setGeometry(MiddleX, Row1, RaPgFromTriggerCheckBox->sizeHint().width(), BoxHeight);
   RaPgFromTriggerHeadPanel =
-      NewRule(page, "RaPgFromTriggerHeadPanel", "From Trigger", RaPgFromTriggerCheckBox, MiddleX + ColumnWidth);
+      NewRule(this, "RaPgFromTriggerHeadPanel", "From Trigger", RaPgFromTriggerCheckBox, MiddleX + ColumnWidth);
   RaPgApplyFromLineCheckBox =
-      TextLeft(Named(new QCheckBox("Apply from line", page), "RaPgApplyFromLineCheckBox", "Apply from line"));
+      TextLeft(Named(new QCheckBox("Apply from line", this), "RaPgApplyFromLineCheckBox", "Apply from line"));
   RaPgApplyFromLineCheckBox->setGeometry(MiddleX, Row2 + 2, 120, BoxHeight);
-  RaPgApplyFromLineEdit = NewNumberEdit(page, "RaPgApplyFromLineEdit", "Apply from line number", "1", FirstLineHint);
+  RaPgApplyFromLineEdit = NewNumberEdit(this, "RaPgApplyFromLineEdit", "Apply from line number", "1", FirstLineHint);
   RaPgApplyFromLineEdit->setGeometry(MiddleX + 126, Row2, EditWidth, EditHeight);
   const TSideRows fromSide =
-      NewSideRows(page, MiddleX, "From", 'B', 'A', [this] { RaPgApplyBitBtn->setEnabled(true); });
+      NewSideRows(this, MiddleX, "From", 'B', 'A', [this] { RaPgApplyBitBtn->setEnabled(true); });
   RaPgAddFromTriggerLineToRangeCheckBox = fromSide.AddLine;
   RaPgUseBTriggerCheckBox = fromSide.UseConfirm;
   RaPgBTriggerRadioGroup = fromSide.Group;
   RaPgBTriggerItems = fromSide.Items;
   RaPgLineAfterTriggerCheckBox = TextLeft(
-      Named(new QCheckBox("Lines after trigger", page), "RaPgLineAfterTriggerCheckBox", "Lines after trigger"));
+      Named(new QCheckBox("Lines after trigger", this), "RaPgLineAfterTriggerCheckBox", "Lines after trigger"));
   RaPgLineAfterTriggerCheckBox->setGeometry(MiddleX, Row5 + 2, 120, BoxHeight);
-  RaPgLineAfterTriggerEdit = NewNumberEdit(page, "RaPgLineAfterTriggerEdit", "Lines after trigger count", "1");
+  RaPgLineAfterTriggerEdit = NewNumberEdit(this, "RaPgLineAfterTriggerEdit", "Lines after trigger count", "1");
   RaPgLineAfterTriggerEdit->setGeometry(MiddleX + 126, Row5, EditWidth, EditHeight);
 
   // Right column: the block's end.
-  RaPgToTriggerCheckBox = Named(new QCheckBox("To Trigger", page), "RaPgToTriggerCheckBox", "To Trigger");
+  RaPgToTriggerCheckBox = Named(new QCheckBox("To Trigger", this), "RaPgToTriggerCheckBox", "To Trigger");
   RaPgToTriggerCheckBox->setGeometry(RightX, Row1, RaPgToTriggerCheckBox->sizeHint().width(), BoxHeight);
   RaPgToTriggerHeadPanel =
-      NewRule(page, "RaPgToTriggerHeadPanel", "To Trigger", RaPgToTriggerCheckBox, RightX + ColumnWidth);
-  const TSideRows toSide = NewSideRows(page, RightX, "To", 'D', 'C', [this] { RaPgApplyBitBtn->setEnabled(true); });
+      NewRule(this, "RaPgToTriggerHeadPanel", "To Trigger", RaPgToTriggerCheckBox, RightX + ColumnWidth);
+  const TSideRows toSide = NewSideRows(this, RightX, "To", 'D', 'C', [this] { RaPgApplyBitBtn->setEnabled(true); });
   RaPgAddToTriggerLineToRangeCheckBox = toSide.AddLine;
   RaPgUseDTriggerCheckBox = toSide.UseConfirm;
   RaPgDTriggerRadioGroup = toSide.Group;
   RaPgDTriggerItems = toSide.Items;
-  RaPgMultipleBlockCheckBox = Named(new QCheckBox("Multple block:   From Trigger - To Trigger", page),
+  RaPgMultipleBlockCheckBox = Named(new QCheckBox("Multple block:   From Trigger - To Trigger", this),
                                     "RaPgMultipleBlockCheckBox", "Multple block:   From Trigger - To Trigger");
   RaPgMultipleBlockCheckBox->setGeometry(RightX, Row5 + 2, ColumnWidth, BoxHeight);
 
   RaPgApplyBitBtn =
-      Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), "  Apply Range settings", page),
+      Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), "  Apply Range settings", this),
             "RaPgApplyBitBtn", "Apply Range settings");
   RaPgApplyBitBtn->setAutoDefault(true);
   RaPgApplyBitBtn->setGeometry(RightX + ColumnWidth - 170, Row5 + 28, 170, 25);
@@ -138,16 +133,16 @@ void TMainForm::BuildRangeTab(QWidget* page) {
            RaPgMultipleBlockCheckBox, RaPgApplyBitBtn})
     control->setEnabled(false);
 
-  const std::pair<QCheckBox*, void (TMainForm::*)(bool)> handlers[] = {
-      {RaPgFullCheckBox, &TMainForm::RaPgFullCheckBoxClick},
-      {RaPgLineCheckBox, &TMainForm::RaPgLineCheckBoxClick},
-      {RaPgToLineCheckBox, &TMainForm::RaPgToLineCheckBoxClick},
-      {RaPgFromTriggerCheckBox, &TMainForm::RaPgFromTriggerCheckBoxClick},
-      {RaPgApplyFromLineCheckBox, &TMainForm::RaPgApplyFromLineCheckBoxClick},
-      {RaPgUseBTriggerCheckBox, &TMainForm::RaPgUseBTriggerCheckBoxClick},
-      {RaPgLineAfterTriggerCheckBox, &TMainForm::RaPgLineAfterTriggerCheckBoxClick},
-      {RaPgToTriggerCheckBox, &TMainForm::RaPgToTriggerCheckBoxClick},
-      {RaPgUseDTriggerCheckBox, &TMainForm::RaPgUseDTriggerCheckBoxClick}};
+  const std::pair<QCheckBox*, void (TRangeTab::*)(bool)> handlers[] = {
+      {RaPgFullCheckBox, &TRangeTab::RaPgFullCheckBoxClick},
+      {RaPgLineCheckBox, &TRangeTab::RaPgLineCheckBoxClick},
+      {RaPgToLineCheckBox, &TRangeTab::RaPgToLineCheckBoxClick},
+      {RaPgFromTriggerCheckBox, &TRangeTab::RaPgFromTriggerCheckBoxClick},
+      {RaPgApplyFromLineCheckBox, &TRangeTab::RaPgApplyFromLineCheckBoxClick},
+      {RaPgUseBTriggerCheckBox, &TRangeTab::RaPgUseBTriggerCheckBoxClick},
+      {RaPgLineAfterTriggerCheckBox, &TRangeTab::RaPgLineAfterTriggerCheckBoxClick},
+      {RaPgToTriggerCheckBox, &TRangeTab::RaPgToTriggerCheckBoxClick},
+      {RaPgUseDTriggerCheckBox, &TRangeTab::RaPgUseDTriggerCheckBoxClick}};
   for (const auto& [box, handler] : handlers) connect(box, &QCheckBox::toggled, this, handler);
   for (QCheckBox* box :
        {RaPgAddFromTriggerLineToRangeCheckBox, RaPgAddToTriggerLineToRangeCheckBox, RaPgMultipleBlockCheckBox})
@@ -164,15 +159,15 @@ void TMainForm::BuildRangeTab(QWidget* page) {
     });
   });
   OnExit(RaPgLineAfterTriggerEdit, [this] { ReplaceEmpty(RaPgLineAfterTriggerEdit, "0"); });
-  connect(RaPgApplyBitBtn, &QPushButton::clicked, this, &TMainForm::RaPgApplyBitBtnClick);
+  connect(RaPgApplyBitBtn, &QPushButton::clicked, this, &TRangeTab::RaPgApplyBitBtnClick);
 }
 
-void TMainForm::RaPgFullCheckBoxClick(bool checked) {
+void TRangeTab::RaPgFullCheckBoxClick(bool checked) {
   RaPgApplyBitBtn->setEnabled(true);
   Offer({RaPgLineCheckBox, RaPgFromTriggerCheckBox}, !checked);
 }
 
-void TMainForm::RaPgLineCheckBoxClick(bool checked) {
+void TRangeTab::RaPgLineCheckBoxClick(bool checked) {
   RaPgApplyBitBtn->setEnabled(true);
   if (checked) {
     for (QWidget* control : std::initializer_list<QWidget*>{RaPgFromLineStaticText, RaPgFromLineEdit,
@@ -180,7 +175,7 @@ void TMainForm::RaPgLineCheckBoxClick(bool checked) {
       control->setEnabled(true);
     UncheckAndDisable(RaPgFullCheckBox);
     UncheckAndDisable(RaPgFromTriggerCheckBox);
-    if (MainPageControl->currentWidget()->isAncestorOf(RaPgFromLineEdit)) FocusEdit(RaPgFromLineEdit);
+    FocusEdit(RaPgFromLineEdit);
   } else {
     RaPgFromLineStaticText->setEnabled(false);
     RaPgFromLineEdit->setEnabled(false);
@@ -191,7 +186,7 @@ void TMainForm::RaPgLineCheckBoxClick(bool checked) {
   }
 }
 
-void TMainForm::RaPgToLineCheckBoxClick(bool checked) {
+void TRangeTab::RaPgToLineCheckBoxClick(bool checked) {
   RaPgApplyBitBtn->setEnabled(true);
   if (checked) {
     RaPgToLineEdit->setEnabled(true);
@@ -206,7 +201,7 @@ void TMainForm::RaPgToLineCheckBoxClick(bool checked) {
   }
 }
 
-void TMainForm::RaPgFromTriggerCheckBoxClick(bool checked) {
+void TRangeTab::RaPgFromTriggerCheckBoxClick(bool checked) {
   RaPgApplyBitBtn->setEnabled(true);
   if (checked) {
     for (QWidget* control : std::initializer_list<QWidget*>{RaPgToTriggerCheckBox, RaPgApplyFromLineCheckBox,
@@ -226,19 +221,19 @@ void TMainForm::RaPgFromTriggerCheckBoxClick(bool checked) {
   }
 }
 
-void TMainForm::RaPgApplyFromLineCheckBoxClick(bool checked) {
+void TRangeTab::RaPgApplyFromLineCheckBoxClick(bool checked) {
   RaPgApplyBitBtn->setEnabled(true);
   RaPgApplyFromLineEdit->setEnabled(checked);
   if (checked) FocusEdit(RaPgApplyFromLineEdit);
 }
 
-void TMainForm::RaPgUseBTriggerCheckBoxClick(bool checked) {
+void TRangeTab::RaPgUseBTriggerCheckBoxClick(bool checked) {
   RaPgApplyBitBtn->setEnabled(true);
   RaPgBTriggerRadioGroup->setEnabled(checked);
   if (checked && RaPgBTriggerItems->checkedId() < 0) Choose(RaPgBTriggerItems, 0);
 }
 
-void TMainForm::RaPgLineAfterTriggerCheckBoxClick(bool checked) {
+void TRangeTab::RaPgLineAfterTriggerCheckBoxClick(bool checked) {
   RaPgApplyBitBtn->setEnabled(true);
   RaPgLineAfterTriggerEdit->setEnabled(checked);
   if (checked) {
@@ -249,7 +244,7 @@ void TMainForm::RaPgLineAfterTriggerCheckBoxClick(bool checked) {
   }
 }
 
-void TMainForm::RaPgToTriggerCheckBoxClick(bool checked) {
+void TRangeTab::RaPgToTriggerCheckBoxClick(bool checked) {
   RaPgApplyBitBtn->setEnabled(true);
   if (checked) {
     RaPgAddToTriggerLineToRangeCheckBox->setEnabled(true);
@@ -268,13 +263,13 @@ void TMainForm::RaPgToTriggerCheckBoxClick(bool checked) {
   }
 }
 
-void TMainForm::RaPgUseDTriggerCheckBoxClick(bool checked) {
+void TRangeTab::RaPgUseDTriggerCheckBoxClick(bool checked) {
   RaPgApplyBitBtn->setEnabled(true);
   RaPgDTriggerRadioGroup->setEnabled(checked);
   if (checked && RaPgDTriggerItems->checkedId() < 0) Choose(RaPgDTriggerItems, 0);
 }
 
-void TMainForm::RaPgFromLineEditExit() {
+void TRangeTab::RaPgFromLineEditExit() {
   ReportingNumberErrors(this, [this] {
     ReplaceEmpty(RaPgFromLineEdit, "1");
     ZeroToOne(RaPgFromLineEdit);
@@ -283,7 +278,7 @@ void TMainForm::RaPgFromLineEditExit() {
   });
 }
 
-void TMainForm::RaPgToLineEditExit() {
+void TRangeTab::RaPgToLineEditExit() {
   ReportingNumberErrors(this, [this] {
     ReplaceEmpty(RaPgToLineEdit, "1");
     ZeroToOne(RaPgToLineEdit);
@@ -291,10 +286,10 @@ void TMainForm::RaPgToLineEditExit() {
   });
 }
 
-void TMainForm::RaPgApplyBitBtnClick() {
-  if (CurrentProfileID == 0) return;
+void TRangeTab::RaPgApplyBitBtnClick() {
+  if (ProfileID_ == 0) return;
   RaPgApplyBitBtn->setEnabled(false);
-  if (!Store_.CheckTriggersAndRange(Store_.SQLQuery, CurrentProfileID)) return;
+  if (!Store_.CheckTriggersAndRange(Store_.SQLQuery, ProfileID_)) return;
   ReportingNumberErrors(this, [this] {
     TRangeSettings range{.RNGfromLine = 1, .RNGtoLine = 1, .RNGtaFrom = 1};
     // The To Trigger side, shared by line numbers and triggers.
@@ -332,17 +327,18 @@ void TMainForm::RaPgApplyBitBtnClick() {
         range.RNGmulti = RaPgMultipleBlockCheckBox->isChecked() ? 1 : 0;
       }
     }
-    Store_.ChangeRange(TProfileId(CurrentProfileID), range);
+    Store_.ChangeRange(TProfileId(ProfileID_), range);
   });
 }
 
-void TMainForm::LoadRangeTab() {
-  if (CurrentProfileID == 0) return;
+void TRangeTab::Load(int profileId) {
+  ProfileID_ = profileId;
+  if (profileId == 0) return;
   TRangeSettings range;
-  if (!Store_.ReadRange(Store_.SQLQuery, TProfileId(CurrentProfileID), range)) {
+  if (!Store_.ReadRange(Store_.SQLQuery, TProfileId(profileId), range)) {
     // A profile never applied: what is shown can be stored as it is.
-    RaPgApplyBitBtn->setEnabled(true);
-    TrPgApplyBitBtn->setEnabled(true);
+    OfferApply();
+    emit NeverApplied();
     return;
   }
   Uncheck(RaPgFullCheckBox);
@@ -391,5 +387,7 @@ void TMainForm::LoadRangeTab() {
   }
   RaPgApplyBitBtn->setEnabled(false);
 }
+
+void TRangeTab::OfferApply() { RaPgApplyBitBtn->setEnabled(true); }
 
 }  // namespace qln

@@ -1,13 +1,11 @@
-// The Triggers tab: the four line conditions A, B, C, D that open and close blocks on the
-// Range tab. Each panel reads as two sentences: "Line is [same/start/contain/end] pattern"
-// and "Length of line is [=/</>] than [number]". Stored only by its Apply button.
+#include "ui/tabs/Triggerstab.h"
 
 #include <QStyle>
 
 #include <string>
 
 #include "ui/Controlnames.h"
-#include "ui/Mainunit.h"
+#include "ui/tabs/Rulecontrols.h"
 
 namespace qln {
 
@@ -22,7 +20,7 @@ std::string ControlName(int trigger, const char* rest) { return std::string("TrP
 
 }  // namespace
 
-void TMainForm::BuildTriggersTab(QWidget* page) {
+TTriggersTab::TTriggersTab(TMainDataModule& store, QWidget* parent) : QWidget(parent), Store_(store) {
   QFont bold = font();
   bold.setBold(true);
   // A at the top left, B below it, C at the top right, D below it.
@@ -35,44 +33,44 @@ void TMainForm::BuildTriggersTab(QWidget* page) {
       return Named(control, ControlName(trigger, rest).c_str(), accessibleName, hint);
     };
 
-    c.TriggerStaticText = named(new QLabel(QString("%1 trigger").arg(TriggerLetters[trigger]), page),
+    c.TriggerStaticText = named(new QLabel(QString("%1 trigger").arg(TriggerLetters[trigger]), this),
                                 "TriggerStaticText", QString("%1 trigger").arg(TriggerLetters[trigger]));
     c.TriggerStaticText->setFont(bold);
     c.TriggerStaticText->setGeometry(x, y, c.TriggerStaticText->sizeHint().width(), 14);
     c.TriggerHeadPanel =
-        NewRule(page, ControlName(trigger, "TriggerHeadPanel").c_str(),
+        NewRule(this, ControlName(trigger, "TriggerHeadPanel").c_str(),
                 QString("%1 trigger").arg(TriggerLetters[trigger]), c.TriggerStaticText, x + PanelWidth);
-    c.TriggerPatternEdit = named(new QLineEdit(page), "TriggerPatternEdit", who + "pattern", "Pattern");
+    c.TriggerPatternEdit = named(new QLineEdit(this), "TriggerPatternEdit", who + "pattern", "Pattern");
     c.TriggerPatternEdit->setGeometry(x, y + 16, PanelWidth, 20);
 
     // "Line is [same / start / contain / end] pattern"
-    c.TriggerPatternCheckBox = named(new QCheckBox("Line is", page), "TriggerPatternCheckBox", who + "Line is");
+    c.TriggerPatternCheckBox = named(new QCheckBox("Line is", this), "TriggerPatternCheckBox", who + "Line is");
     c.TriggerPatternCheckBox->setFont(bold);
     c.TriggerPatternCheckBox->setGeometry(x, y + 43, c.TriggerPatternCheckBox->sizeHint().width(), 17);
-    c.PatternGroupBox = named(new QGroupBox(page), "TPatternGroupBox", who + "pattern mode");
+    c.PatternGroupBox = named(new QGroupBox(this), "TPatternGroupBox", who + "pattern mode");
     c.PatternGroupBox->setGeometry(RightOf(c.TriggerPatternCheckBox), y + 39, 0, 24);
     c.PatternButtons = NewPatternChoice(c.PatternGroupBox, QString::fromStdString(ControlName(trigger, "TP")), who,
                                         [this, trigger](int mode) { TrPgPatternRadioButtonClick(trigger, mode); });
-    c.PatternStaticText = named(new QLabel("pattern", page), "TPPatternStaticText", who + "pattern");
+    c.PatternStaticText = named(new QLabel("pattern", this), "TPPatternStaticText", who + "pattern");
     c.PatternStaticText->setFont(bold);
     c.PatternStaticText->setGeometry(RightOf(c.PatternGroupBox), y + 43, c.PatternStaticText->sizeHint().width(), 17);
 
     // "Length of line is [= / < / >] than [number]"
     c.TriggerLengthCheckBox =
-        named(new QCheckBox("Length of line is", page), "TriggerLengthCheckBox", who + "Length of line is");
+        named(new QCheckBox("Length of line is", this), "TriggerLengthCheckBox", who + "Length of line is");
     c.TriggerLengthCheckBox->setFont(bold);
     c.TriggerLengthCheckBox->setGeometry(x, y + 69, c.TriggerLengthCheckBox->sizeHint().width(), 17);
-    c.LengthGroupBox = named(new QGroupBox(page), "TLengthGroupBox", who + "length mode");
+    c.LengthGroupBox = named(new QGroupBox(this), "TLengthGroupBox", who + "length mode");
     c.LengthGroupBox->setGeometry(RightOf(c.TriggerLengthCheckBox), y + 65, 0, 24);
     c.LengthButtons = NewLengthChoice(c.LengthGroupBox, QString::fromStdString(ControlName(trigger, "TL")), who,
                                       [this, trigger](int mode) {
                                         TrPgApplyBitBtn->setEnabled(true);
-                                        TriggerLengthMode[static_cast<std::size_t>(trigger)] = mode;
+                                        TriggerLengthMode_[static_cast<std::size_t>(trigger)] = mode;
                                       });
-    c.AsStaticText = named(new QLabel("than", page), "TLAsStaticText", who + "than");
+    c.AsStaticText = named(new QLabel("than", this), "TLAsStaticText", who + "than");
     c.AsStaticText->setFont(bold);
     c.AsStaticText->setGeometry(RightOf(c.LengthGroupBox), y + 69, c.AsStaticText->sizeHint().width(), 17);
-    c.LengthEdit = NewNumberEdit(page, ControlName(trigger, "TLengthEdit").c_str(), who + "length of line", "0");
+    c.LengthEdit = NewNumberEdit(this, ControlName(trigger, "TLengthEdit").c_str(), who + "length of line", "0");
     c.LengthEdit->setGeometry(RightOf(c.AsStaticText), y + 67, x + PanelWidth - RightOf(c.AsStaticText), 20);
 
     for (QWidget* control :
@@ -91,15 +89,15 @@ void TMainForm::BuildTriggersTab(QWidget* page) {
   }
   // The four panels first and Apply last, so that the tab order goes A, B, C, D, Apply.
   TrPgApplyBitBtn =
-      Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), " Apply Triggers settings", page),
+      Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), " Apply Triggers settings", this),
             "TrPgApplyBitBtn", "Apply Triggers settings");
   TrPgApplyBitBtn->setAutoDefault(true);
   TrPgApplyBitBtn->setGeometry(8 + 2 * PanelWidth + PanelGap - 170, 4 + 2 * PanelHeight + 4, 170, 25);
   TrPgApplyBitBtn->setEnabled(false);
-  connect(TrPgApplyBitBtn, &QPushButton::clicked, this, &TMainForm::TrPgApplyBitBtnClick);
+  connect(TrPgApplyBitBtn, &QPushButton::clicked, this, &TTriggersTab::TrPgApplyBitBtnClick);
 }
 
-void TMainForm::TrPgTriggerPatternEditChange(int trigger) {
+void TTriggersTab::TrPgTriggerPatternEditChange(int trigger) {
   TTriggerControls& c = TrPgTriggers[static_cast<std::size_t>(trigger)];
   TrPgApplyBitBtn->setEnabled(true);
   if (!c.TriggerPatternEdit->text().isEmpty())
@@ -108,7 +106,7 @@ void TMainForm::TrPgTriggerPatternEditChange(int trigger) {
     UncheckAndDisable(c.TriggerPatternCheckBox);
 }
 
-void TMainForm::TrPgTriggerPatternCheckBoxClick(int trigger, bool checked) {
+void TTriggersTab::TrPgTriggerPatternCheckBoxClick(int trigger, bool checked) {
   TTriggerControls& c = TrPgTriggers[static_cast<std::size_t>(trigger)];
   TrPgApplyBitBtn->setEnabled(true);
   c.PatternGroupBox->setEnabled(checked);
@@ -122,17 +120,17 @@ void TMainForm::TrPgTriggerPatternCheckBoxClick(int trigger, bool checked) {
   }
 }
 
-void TMainForm::TrPgPatternRadioButtonClick(int trigger, int patternMode) {
+void TTriggersTab::TrPgPatternRadioButtonClick(int trigger, int patternMode) {
   TTriggerControls& c = TrPgTriggers[static_cast<std::size_t>(trigger)];
   TrPgApplyBitBtn->setEnabled(true);
-  TriggerPatternMode[static_cast<std::size_t>(trigger)] = patternMode;
+  TriggerPatternMode_[static_cast<std::size_t>(trigger)] = patternMode;
   if (patternMode == 0)
     UncheckAndDisable(c.TriggerLengthCheckBox);
   else
     c.TriggerLengthCheckBox->setEnabled(true);
 }
 
-void TMainForm::TrPgTriggerLengthCheckBoxClick(int trigger, bool checked) {
+void TTriggersTab::TrPgTriggerLengthCheckBoxClick(int trigger, bool checked) {
   TTriggerControls& c = TrPgTriggers[static_cast<std::size_t>(trigger)];
   TrPgApplyBitBtn->setEnabled(true);
   c.LengthGroupBox->setEnabled(checked);
@@ -144,10 +142,10 @@ void TMainForm::TrPgTriggerLengthCheckBoxClick(int trigger, bool checked) {
   }
 }
 
-void TMainForm::TrPgApplyBitBtnClick() {
-  if (CurrentProfileID == 0) return;
+void TTriggersTab::TrPgApplyBitBtnClick() {
+  if (ProfileID_ == 0) return;
   TrPgApplyBitBtn->setEnabled(false);
-  if (!Store_.CheckTriggersAndRange(Store_.SQLQuery, CurrentProfileID)) return;
+  if (!Store_.CheckTriggersAndRange(Store_.SQLQuery, ProfileID_)) return;
   // All four are read before any is stored, so a number that does not convert stores none.
   TTriggers values;
   if (!ReportingNumberErrors(this, [&] {
@@ -156,26 +154,27 @@ void TMainForm::TrPgApplyBitBtnClick() {
           const bool usePattern = c.TriggerPatternCheckBox->isChecked();
           values[t] = {usePattern ? 1 : 0,
                        c.TriggerPatternEdit->text().toStdU16String(),
-                       TriggerPatternMode[t],
-                       c.TriggerLengthCheckBox->isChecked() && (TriggerPatternMode[t] != 0 || !usePattern) ? 1 : 0,
+                       TriggerPatternMode_[t],
+                       c.TriggerLengthCheckBox->isChecked() && (TriggerPatternMode_[t] != 0 || !usePattern) ? 1 : 0,
                        EditNumber(c.LengthEdit),
-                       TriggerLengthMode[t]};
+                       TriggerLengthMode_[t]};
         }
       }))
     return;
   for (int t = TriggerA; t <= TriggerD; ++t)
-    Store_.ChangeTrigger(Store_.SQLQuery, TProfileId(CurrentProfileID), t, values[static_cast<std::size_t>(t)]);
+    Store_.ChangeTrigger(Store_.SQLQuery, TProfileId(ProfileID_), t, values[static_cast<std::size_t>(t)]);
 }
 
-void TMainForm::LoadTriggersTab() {
-  if (CurrentProfileID == 0) return;
+void TTriggersTab::Load(int profileId) {
+  ProfileID_ = profileId;
+  if (profileId == 0) return;
   for (std::size_t t = 0; t < TrPgTriggers.size(); ++t) {
     TTriggerSettings v;
-    if (!Store_.ReadTrigger(Store_.SQLQuery, TProfileId(CurrentProfileID), static_cast<int>(t), v)) {
+    if (!Store_.ReadTrigger(Store_.SQLQuery, TProfileId(profileId), static_cast<int>(t), v)) {
       if (t == 0) {
         // A profile never applied: what is shown can be stored as it is.
-        RaPgApplyBitBtn->setEnabled(true);
-        TrPgApplyBitBtn->setEnabled(true);
+        emit NeverApplied();
+        OfferApply();
         return;
       }
       break;
@@ -205,5 +204,7 @@ void TMainForm::LoadTriggersTab() {
   }
   TrPgApplyBitBtn->setEnabled(false);
 }
+
+void TTriggersTab::OfferApply() { TrPgApplyBitBtn->setEnabled(true); }
 
 }  // namespace qln
