@@ -23,6 +23,9 @@
 #include "ui/tabs/Actiontab.h"
 #include "ui/tabs/Rangetab.h"
 #include "ui/tabs/Selectiontab.h"
+#include "ui/tabs/Sourcetab.h"
+#include "ui/tabs/Sourcetargetrows.h"
+#include "ui/tabs/Targettab.h"
 #include "ui/tabs/Triggerstab.h"
 
 namespace qln {
@@ -59,7 +62,7 @@ bool RecentBatchMenuOpensUpwards(int workAreaBottom, const QRect& buttonOnScreen
   return freeRows < itemCount - 1;
 }
 
-TMainForm::TMainForm(TMainDataModule& store, QWidget* parent) : QWidget(parent), Store_(store) {
+TMainForm::TMainForm(TMainDataModule& store, QWidget* parent) : QWidget(parent), Store_(store), Pickers_(this) {
   setObjectName("MainForm");
   setWindowTitle("QLN - Quillon");
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -195,18 +198,19 @@ void TMainForm::SetStopEnabled(bool enabled) {
 void TMainForm::BuildPages() {
   // Each page is made inside the tab control, so that its controls are measured in the
   // window's font, and in the tabs' order.
+  Rows_ = new TSourceTargetRows(Store_, this);
   const auto page = [this](void (TMainForm::*build)(QWidget*)) {
     auto* widget = new QWidget(MainPageControl);
     (this->*build)(widget);
     return widget;
   };
   QWidget* const pages[] = {page(&TMainForm::BuildBatchTab),
-                            page(&TMainForm::BuildSourceTab),
+                            SourceTab_ = new TSourceTab(Store_, *Rows_, Pickers_, MainPageControl),
                             RangeTab_ = new TRangeTab(Store_, MainPageControl),
                             TriggersTab_ = new TTriggersTab(Store_, MainPageControl),
                             SelectionTab_ = new TSelectionTab(Store_, MainPageControl),
                             ActionTab_ = new TActionTab(Store_, MainPageControl),
-                            page(&TMainForm::BuildTargetTab),
+                            TargetTab_ = new TTargetTab(Store_, *Rows_, Pickers_, MainPageControl),
                             new QWidget(MainPageControl),
                             new QWidget(MainPageControl)};
   for (std::size_t index = 0; index < std::size(TabPages); ++index) {
@@ -289,11 +293,6 @@ void TMainForm::FormShow() {
   RecentBatchIDs.clear();
   RecentBatchNames.clear();
   BatchProfileIDs.clear();
-  SourceTargetIDs.clear();
-  TargetRowIsDir = false;
-  TargetRowCoding = 1;
-  TargetRowLocation.clear();
-  TargetLoading = false;
   if (!OpenDatabase()) {
     close();
     QApplication::exit(0);
@@ -345,7 +344,7 @@ void TMainForm::RefreshHeader() {
 void TMainForm::MainPageControlChange(int index) {
   switch (index) {
     case SourceTab:
-      LoadSourceTargetRows(SoPgListBox->SelectedRow());
+      SourceTab_->Load(CurrentProfileID);
       break;
     case RangeTab:
       RangeTab_->Load(CurrentProfileID);
@@ -360,7 +359,7 @@ void TMainForm::MainPageControlChange(int index) {
       ActionTab_->Load(CurrentProfileID);
       break;
     case TargetTab:
-      LoadSourceTargetRows(TaPgListBox->SelectedRow());
+      TargetTab_->Load(CurrentProfileID);
       break;
     default:
       break;
@@ -370,7 +369,7 @@ void TMainForm::MainPageControlChange(int index) {
 void TMainForm::ReloadVisibleTab() {
   const int index = MainPageControl->currentIndex();
   if (index == SourceTab || index == TargetTab)
-    LoadSourceTargetRows(-1);
+    Rows_->Load(CurrentProfileID, -1);
   else
     MainPageControlChange(index);
 }

@@ -27,6 +27,7 @@
 #include "store/Maindatamoduleunit.h"
 #include "store/Settingsrules.h"
 #include "ui/Listbox.h"
+#include "ui/tabs/Pathpickers.h"
 #include "ui/tabs/Rulecontrols.h"
 
 namespace qln {
@@ -34,13 +35,14 @@ namespace qln {
 struct THistoryFile;
 struct THistoryRun;
 class TAboutForm;
-class TOpenDirectoryForm;
-class TOpenFileDialog;
 class TRunJob;
 class TActionTab;
 class TRangeTab;
 class TSelectForm;
 class TSelectionTab;
+class TSourceTab;
+class TSourceTargetRows;
+class TTargetTab;
 class TTriggersTab;
 
 // Whether the recent-batches menu opens upwards from the button: when fewer rows of
@@ -70,15 +72,6 @@ class TMainForm : public QWidget {
   bool OverOpenArrow = false;
   TStringList RecentBatchIDs, RecentBatchNames;
   TStringList BatchProfileIDs;  // parallel to BaPgProfileListBox
-  TStringList SourceTargetIDs;  // parallel to SoPgListBox and TaPgListBox
-  // The key of the source/target row shown at `row` (which is in the list).
-  TSourceRowId SourceRowAt(int row) const {
-    return TSourceRowId(static_cast<std::int32_t>(StrToInt(SourceTargetIDs[static_cast<std::size_t>(row)])));
-  }
-  bool TargetRowIsDir = false;
-  int TargetRowCoding = 1;
-  std::string TargetRowLocation;
-  bool TargetLoading = false;
 
   // ---- The frame (Mainunit.cpp) ----
 
@@ -198,63 +191,6 @@ class TMainForm : public QWidget {
   void MakeNewProfileCurrent(int profileId);
 
  public:
-  // ---- Source and Target tabs (Mainunit_sourcetab.cpp, Mainunit_targettab.cpp) ----
-
-  void BuildSourceTab(QWidget* page);
-  void BuildTargetTab(QWidget* page);
-  // Fills both lists from the current profile's rows and selects row `index` (-1: none).
-  void LoadSourceTargetRows(int index);
-  // Stores the Target tab's settings into the selected row and shows the lists again.
-  void StoreTargetRow();
-  void SoPgListBoxClick();
-  // Fills the Target controls from the selected row.
-  void TaPgListBoxClick();
-  // No row: the Target controls empty and disabled.
-  void ResetTargetControls();
-  void SoPgAddDirBitBtnClick();
-  void SoPgAddFileBitBtnClick();
-  void SoPgMoveUpBitBtnClick();
-  void SoPgMoveDownBitBtnClick();
-  void SoPgRemoveBitBtnClick();
-  void TaPgSameFileCheckBoxClick();
-  void TaPgAddStartCheckBoxClick();
-  void TaPgAddEndCheckBoxClick();
-  void TaPgLocationBitBtnClick();
-
-  TListBox* SoPgListBox = nullptr;
-  QPushButton* SoPgAddDirBitBtn = nullptr;
-  QPushButton* SoPgAddFileBitBtn = nullptr;
-  QPushButton* SoPgMoveUpBitBtn = nullptr;
-  QPushButton* SoPgMoveDownBitBtn = nullptr;
-  QPushButton* SoPgRemoveBitBtn = nullptr;
-  TListBox* TaPgListBox = nullptr;
-  QCheckBox* TaPgSameFileCheckBox = nullptr;
-  QPushButton* TaPgLocationBitBtn = nullptr;
-  QGroupBox* TaPgNameModifGroupBox = nullptr;
-  QCheckBox* TaPgAddStartCheckBox = nullptr;
-  QLineEdit* TaPgAddStartEdit = nullptr;
-  QCheckBox* TaPgAddEndCheckBox = nullptr;
-  QLineEdit* TaPgAddEndEdit = nullptr;
-  // Made when first needed and kept, so each remembers where the user was.
-  TOpenDirectoryForm& OpenDirectoryForm();
-  TOpenFileDialog& OpenFileDialog();
-
- private:
-  // Adds a row of the kind `kind` (as SATisDir says) before the selected one (at the end
-  // without a selection) and shows it.
-  void AddSourceRow(std::int32_t kind, const std::string& source, const std::string& filter, int coding,
-                    const std::string& target);
-  void MoveSourceRow(bool up);
-  // Selects `row` in both lists without running their clicks.
-  void SelectSourceTargetRow(int row);
-  // A chosen directory as rows hold it, ending in "/".
-  static std::string WithTrailingSlash(const QString& directory);
-  // One side of the name modification: the box checked or not, the edit with `text`.
-  static void SetNameModification(QCheckBox* box, QLineEdit* edit, bool enabled, bool checked, const QString& text);
-  TOpenDirectoryForm* OpenDirectoryForm_ = nullptr;
-  TOpenFileDialog* OpenFileDialog_ = nullptr;
-
- public:
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -288,10 +224,14 @@ class TMainForm : public QWidget {
   void AppendLogLine(const QString& text);
 
   TMainDataModule& Store_;
+  TSourceTargetRows* Rows_ = nullptr;
+  TPathPickers Pickers_;
+  TSourceTab* SourceTab_ = nullptr;
   TRangeTab* RangeTab_ = nullptr;
   TTriggersTab* TriggersTab_ = nullptr;
   TSelectionTab* SelectionTab_ = nullptr;
   TActionTab* ActionTab_ = nullptr;
+  TTargetTab* TargetTab_ = nullptr;
   TRunJob* RunJob_ = nullptr;
   QShortcut* StopShortcut_ = nullptr;
   bool Shown_ = false;

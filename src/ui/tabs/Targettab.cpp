@@ -1,20 +1,22 @@
-// The Target tab: where the selected source/target row writes its results. Every change is
-// stored at once, except while the controls are being filled from the store.
+#include "ui/tabs/Targettab.h"
 
+#include "store/Settingsrules.h"
 #include "ui/Codingnames.h"
 #include "ui/Controlnames.h"
 #include "ui/Dialogseam.h"
-#include "ui/Mainunit.h"
 #include "ui/Opendirectoryformunit.h"
 #include "ui/Openfiledialog.h"
+#include "ui/tabs/Pathpickers.h"
+#include "ui/tabs/Sourcetargetrows.h"
 
 namespace qln {
 
-void TMainForm::BuildTargetTab(QWidget* page) {
-  TaPgListBox = Named(new TListBox(page), "TaPgListBox", "Targets");
-  TaPgSameFileCheckBox = Named(new QCheckBox("Same file", page), "TaPgSameFileCheckBox", "Same file");
-  TaPgLocationBitBtn = Named(new QPushButton("Location", page), "TaPgLocationBitBtn", "Location");
-  TaPgNameModifGroupBox = Named(new QGroupBox("Name modification", page), "TaPgNameModifGroupBox", "Name modification");
+TTargetTab::TTargetTab(TMainDataModule& store, TSourceTargetRows& rows, TPathPickers& pickers, QWidget* parent)
+    : QWidget(parent), Store_(store), Rows_(rows), Pickers_(pickers) {
+  TaPgListBox = Named(new TListBox(this), "TaPgListBox", "Targets");
+  TaPgSameFileCheckBox = Named(new QCheckBox("Same file", this), "TaPgSameFileCheckBox", "Same file");
+  TaPgLocationBitBtn = Named(new QPushButton("Location", this), "TaPgLocationBitBtn", "Location");
+  TaPgNameModifGroupBox = Named(new QGroupBox("Name modification", this), "TaPgNameModifGroupBox", "Name modification");
   TaPgAddStartCheckBox =
       Named(new QCheckBox("Add to Start", TaPgNameModifGroupBox), "TaPgAddStartCheckBox", "Add to Start");
   TaPgAddStartEdit = Named(new QLineEdit(TaPgNameModifGroupBox), "TaPgAddStartEdit", "Text added to the start");
@@ -32,18 +34,23 @@ void TMainForm::BuildTargetTab(QWidget* page) {
 
   ResetTargetControls();
 
-  connect(TaPgListBox, &QListWidget::itemSelectionChanged, this, &TMainForm::TaPgListBoxClick);
-  connect(TaPgSameFileCheckBox, &QCheckBox::toggled, this, &TMainForm::TaPgSameFileCheckBoxClick);
-  connect(TaPgAddStartCheckBox, &QCheckBox::toggled, this, &TMainForm::TaPgAddStartCheckBoxClick);
-  connect(TaPgAddEndCheckBox, &QCheckBox::toggled, this, &TMainForm::TaPgAddEndCheckBoxClick);
-  connect(TaPgLocationBitBtn, &QPushButton::clicked, this, &TMainForm::TaPgLocationBitBtnClick);
+  connect(TaPgListBox, &QListWidget::itemSelectionChanged, this, &TTargetTab::TaPgListBoxClick);
+  connect(TaPgSameFileCheckBox, &QCheckBox::toggled, this, &TTargetTab::TaPgSameFileCheckBoxClick);
+  connect(TaPgAddStartCheckBox, &QCheckBox::toggled, this, &TTargetTab::TaPgAddStartCheckBoxClick);
+  connect(TaPgAddEndCheckBox, &QCheckBox::toggled, this, &TTargetTab::TaPgAddEndCheckBoxClick);
+  connect(TaPgLocationBitBtn, &QPushButton::clicked, this, &TTargetTab::TaPgLocationBitBtnClick);
   for (QLineEdit* edit : {TaPgAddStartEdit, TaPgAddEndEdit})
     connect(edit, &QLineEdit::textChanged, this, [this] {
-      if (!TargetLoading) StoreTargetRow();
+      if (!TargetLoading_) StoreTargetRow();
     });
+  connect(&Rows_, &TSourceTargetRows::Read, this,
+          [this](const TStringList&, const TStringList& targets) { TaPgListBox->ShowRows(targets); });
+  connect(&Rows_, &TSourceTargetRows::Chosen, this, &TTargetTab::ShowRow);
 }
 
-void TMainForm::SetNameModification(QCheckBox* box, QLineEdit* edit, bool enabled, bool checked, const QString& text) {
+void TTargetTab::Load(int profileId) { Rows_.Load(profileId, TaPgListBox->SelectedRow()); }
+
+void TTargetTab::SetNameModification(QCheckBox* box, QLineEdit* edit, bool enabled, bool checked, const QString& text) {
   // Text that is already there stays untouched, so a reload after each keystroke keeps the
   // cursor where the user types.
   if (edit->text() != text) edit->setText(text);
@@ -52,7 +59,7 @@ void TMainForm::SetNameModification(QCheckBox* box, QLineEdit* edit, bool enable
   edit->setEnabled(enabled && checked);
 }
 
-void TMainForm::ResetTargetControls() {
+void TTargetTab::ResetTargetControls() {
   TaPgSameFileCheckBox->setChecked(false);
   TaPgSameFileCheckBox->setEnabled(false);
   TaPgLocationBitBtn->setEnabled(false);
@@ -60,21 +67,24 @@ void TMainForm::ResetTargetControls() {
   SetNameModification(TaPgAddEndCheckBox, TaPgAddEndEdit, false, false, QString());
 }
 
-void TMainForm::TaPgListBoxClick() {
-  TargetLoading = true;
-  const int row = TaPgListBox->SelectedRow();
-  SoPgListBox->SelectRow(row);
+void TTargetTab::TaPgListBoxClick() { Rows_.Choose(TaPgListBox->SelectedRow()); }
+
+void TTargetTab::ShowRow(int row) {
+  TargetLoading_ = true;
+  // Chosen here by the user, the row is selected already; selected again, it would take the
+  // list's current row away after a Ctrl + click.
+  if (TaPgListBox->SelectedRow() != row) TaPgListBox->SelectRow(row);
   TSourceTarget settings;
   int order = 0;
-  if (row < 0 || row >= static_cast<int>(SourceTargetIDs.size()) ||
-      !Store_.ReadSource(Store_.SQLQuery, TProfileId(CurrentProfileID), SourceRowAt(row), settings, order)) {
+  if (row < 0 || row >= Rows_.Count() ||
+      !Store_.ReadSource(Store_.SQLQuery, TProfileId(Rows_.ProfileID()), Rows_.RowAt(row), settings, order)) {
     ResetTargetControls();
-    TargetLoading = false;
+    TargetLoading_ = false;
     return;
   }
-  TargetRowIsDir = settings.SATisDir != 0;
-  TargetRowCoding = settings.SATcoding;
-  TargetRowLocation = settings.SATtarget;
+  TargetRowIsDir_ = settings.SATisDir != 0;
+  TargetRowCoding_ = settings.SATcoding;
+  TargetRowLocation_ = settings.SATtarget;
   TaPgSameFileCheckBox->setEnabled(true);
   TaPgSameFileCheckBox->setChecked(settings.SATsame != 0);
   TaPgLocationBitBtn->setEnabled(settings.SATsame == 0);
@@ -83,59 +93,60 @@ void TMainForm::TaPgListBoxClick() {
                       modifiable ? QString::fromStdString(settings.SATpreName) : QString());
   SetNameModification(TaPgAddEndCheckBox, TaPgAddEndEdit, modifiable, modifiable && settings.SATaddPost >= 1,
                       modifiable ? QString::fromStdString(settings.SATpostName) : QString());
-  TargetLoading = false;
+  TargetLoading_ = false;
 }
 
-void TMainForm::StoreTargetRow() {
+void TTargetTab::StoreTargetRow() {
   const int row = TaPgListBox->SelectedRow();
-  if (CurrentProfileID == 0 || row < 0 || row >= static_cast<int>(SourceTargetIDs.size())) return;
+  if (Rows_.ProfileID() == 0 || row < 0 || row >= Rows_.Count()) return;
   const TSourceTarget settings{.SATsame = TaPgSameFileCheckBox->isChecked() ? 1 : 0,
-                               .SATtarget = TargetRowLocation,
+                               .SATtarget = TargetRowLocation_,
                                .SATaddPre = TaPgAddStartCheckBox->isChecked() ? 1 : 0,
                                .SATpreName = TaPgAddStartEdit->text().toStdString(),
                                .SATaddPost = TaPgAddEndCheckBox->isChecked() ? 1 : 0,
                                .SATpostName = TaPgAddEndEdit->text().toStdString()};
-  if (Store_.ChangeSourceTarget(TProfileId(CurrentProfileID), SourceRowAt(row), settings)) LoadSourceTargetRows(row);
+  if (Store_.ChangeSourceTarget(TProfileId(Rows_.ProfileID()), Rows_.RowAt(row), settings))
+    Rows_.Load(Rows_.ProfileID(), row);
 }
 
-void TMainForm::TaPgSameFileCheckBoxClick() {
+void TTargetTab::TaPgSameFileCheckBoxClick() {
   const bool same = TaPgSameFileCheckBox->isChecked();
   TaPgLocationBitBtn->setEnabled(!same);
-  const bool modifiable = OffersPrefixSuffix({.SATisDir = TargetRowIsDir ? 1 : 0, .SATsame = same ? 1 : 0});
+  const bool modifiable = OffersPrefixSuffix({.SATisDir = TargetRowIsDir_ ? 1 : 0, .SATsame = same ? 1 : 0});
   for (QCheckBox* box : {TaPgAddStartCheckBox, TaPgAddEndCheckBox}) {
     if (!modifiable) box->setChecked(false);
     box->setEnabled(modifiable);
   }
-  if (!TargetLoading) StoreTargetRow();
+  if (!TargetLoading_) StoreTargetRow();
 }
 
-void TMainForm::TaPgAddStartCheckBoxClick() {
+void TTargetTab::TaPgAddStartCheckBoxClick() {
   TaPgAddStartEdit->setEnabled(TaPgAddStartCheckBox->isChecked());
-  if (!TargetLoading) StoreTargetRow();
+  if (!TargetLoading_) StoreTargetRow();
 }
 
-void TMainForm::TaPgAddEndCheckBoxClick() {
+void TTargetTab::TaPgAddEndCheckBoxClick() {
   TaPgAddEndEdit->setEnabled(TaPgAddEndCheckBox->isChecked());
-  if (!TargetLoading) StoreTargetRow();
+  if (!TargetLoading_) StoreTargetRow();
 }
 
-void TMainForm::TaPgLocationBitBtnClick() {
-  if (TargetRowIsDir) {
-    TOpenDirectoryForm& picker = OpenDirectoryForm();
+void TTargetTab::TaPgLocationBitBtnClick() {
+  if (TargetRowIsDir_) {
+    TOpenDirectoryForm& picker = Pickers_.Directory();
     picker.ShowFilterAndCoding = false;
     // On the row's folder where it exists; else where the picker was.
-    picker.SetDirectory(QString::fromStdString(TargetRowLocation));
+    picker.SetDirectory(QString::fromStdString(TargetRowLocation_));
     picker.CodingComboBox->setCurrentIndex(
-        TargetRowCoding >= 0 && TargetRowCoding < CodingNames().size() ? TargetRowCoding : DefaultCoding);
+        TargetRowCoding_ >= 0 && TargetRowCoding_ < CodingNames().size() ? TargetRowCoding_ : DefaultCoding);
     picker.setWindowTitle("Select Target directory");
     if (TDialogSeam::Exec(picker) != QDialog::Accepted) return;
-    TargetRowLocation = WithTrailingSlash(picker.Directory());
+    TargetRowLocation_ = WithTrailingSlash(picker.Directory());
   } else {
-    TOpenFileDialog& dialog = OpenFileDialog();
-    dialog.Prepare("Select Target file", false, {TargetRowCoding}, TargetRowCoding,
-                   QString::fromStdString(TargetRowLocation));
+    TOpenFileDialog& dialog = Pickers_.File();
+    dialog.Prepare("Select Target file", false, {TargetRowCoding_}, TargetRowCoding_,
+                   QString::fromStdString(TargetRowLocation_));
     if (!dialog.Choose()) return;
-    TargetRowLocation = dialog.FileName().toStdString();
+    TargetRowLocation_ = dialog.FileName().toStdString();
   }
   StoreTargetRow();
 }

@@ -1,0 +1,109 @@
+#include "ui/tabs/Sourcetab.h"
+
+#include "ui/Codingnames.h"
+#include "ui/Controlnames.h"
+#include "ui/Dialogseam.h"
+#include "ui/Opendirectoryformunit.h"
+#include "ui/Openfiledialog.h"
+#include "ui/tabs/Pathpickers.h"
+#include "ui/tabs/Sourcetargetrows.h"
+
+namespace qln {
+
+namespace {
+
+// Where a source's results go unless the user says otherwise: beside it, in "output/".
+constexpr const char* OutputDirectory = "output/";
+
+// Sources belong to a profile: without one the user is told where to choose it.
+bool ProfileChosen(QWidget* form, int profileId) {
+  if (profileId != 0) return true;
+  TDialogSeam::Message(form, QMessageBox::Question, "Select Profile first in Batch tab.");
+  return false;
+}
+
+}  // namespace
+
+TSourceTab::TSourceTab(TMainDataModule& store, TSourceTargetRows& rows, TPathPickers& pickers, QWidget* parent)
+    : QWidget(parent), Store_(store), Rows_(rows), Pickers_(pickers) {
+  SoPgListBox = Named(new TListBox(this), "SoPgListBox", "Sources");
+  SoPgAddDirBitBtn = Named(new QPushButton("Add Directory", this), "SoPgAddDirBitBtn", "Add Directory");
+  SoPgAddFileBitBtn = Named(new QPushButton("Add File", this), "SoPgAddFileBitBtn", "Add File");
+  SoPgMoveUpBitBtn = Named(new QPushButton("Move Up", this), "SoPgMoveUpBitBtn", "Move source up");
+  SoPgMoveDownBitBtn = Named(new QPushButton("Move Down", this), "SoPgMoveDownBitBtn", "Move source down");
+  SoPgRemoveBitBtn = Named(new QPushButton("Remove", this), "SoPgRemoveBitBtn", "Remove source");
+
+  SoPgListBox->setGeometry(4, 4, 630, 208);
+  const std::array<QPushButton*, 5> buttons{SoPgAddDirBitBtn, SoPgAddFileBitBtn, SoPgMoveUpBitBtn, SoPgMoveDownBitBtn,
+                                            SoPgRemoveBitBtn};
+  for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->setGeometry(642, 4 + static_cast<int>(i) * 30, 124, 25);
+
+  connect(SoPgListBox, &QListWidget::itemSelectionChanged, this, &TSourceTab::SoPgListBoxClick);
+  connect(SoPgAddDirBitBtn, &QPushButton::clicked, this, &TSourceTab::SoPgAddDirBitBtnClick);
+  connect(SoPgAddFileBitBtn, &QPushButton::clicked, this, &TSourceTab::SoPgAddFileBitBtnClick);
+  connect(SoPgMoveUpBitBtn, &QPushButton::clicked, this, &TSourceTab::SoPgMoveUpBitBtnClick);
+  connect(SoPgMoveDownBitBtn, &QPushButton::clicked, this, &TSourceTab::SoPgMoveDownBitBtnClick);
+  connect(SoPgRemoveBitBtn, &QPushButton::clicked, this, &TSourceTab::SoPgRemoveBitBtnClick);
+  connect(&Rows_, &TSourceTargetRows::Read, this,
+          [this](const TStringList& sources, const TStringList&) { SoPgListBox->ShowRows(sources); });
+  connect(&Rows_, &TSourceTargetRows::Chosen, SoPgListBox, &TListBox::SelectRow);
+}
+
+void TSourceTab::Load(int profileId) { Rows_.Load(profileId, SoPgListBox->SelectedRow()); }
+
+void TSourceTab::SoPgListBoxClick() { Rows_.Choose(SoPgListBox->SelectedRow()); }
+
+void TSourceTab::AddSourceRow(std::int32_t kind, const std::string& source, const std::string& filter, int coding,
+                              const std::string& target) {
+  const int selected = SoPgListBox->SelectedRow();
+  const int order = selected >= 0 ? selected + 1 : SoPgListBox->count() + 1;
+  if (Store_.AddSource(
+          TProfileId(Rows_.ProfileID()),
+          {.SATisDir = kind, .SATsource = source, .SATfilter = filter, .SATcoding = coding, .SATtarget = target},
+          order))
+    // The row that was selected, now one lower; without one, the first row.
+    Rows_.Load(Rows_.ProfileID(), selected + 1);
+}
+
+void TSourceTab::SoPgAddDirBitBtnClick() {
+  if (!ProfileChosen(this, Rows_.ProfileID())) return;
+  TOpenDirectoryForm& picker = Pickers_.Directory();
+  picker.ShowFilterAndCoding = true;
+  picker.setWindowTitle("Select Source directory");
+  if (TDialogSeam::Exec(picker) != QDialog::Accepted) return;
+  const std::string directory = WithTrailingSlash(picker.Directory());
+  AddSourceRow(picker.SubfoldersCheckBox->isChecked() ? RowIsTree : RowIsDirectory, directory,
+               picker.FilterEdit->text().toStdString(), picker.CodingComboBox->currentIndex(),
+               directory + OutputDirectory);
+}
+
+void TSourceTab::SoPgAddFileBitBtnClick() {
+  if (!ProfileChosen(this, Rows_.ProfileID())) return;
+  TOpenFileDialog& dialog = Pickers_.File();
+  dialog.Prepare("Select Source file", true, {0, 1, 2, 3}, DefaultCoding);
+  if (!dialog.Choose()) return;
+  const std::string file = dialog.FileName().toStdString();
+  const std::size_t nameStart = file.rfind('/') + 1;
+  AddSourceRow(RowIsFile, file, "", dialog.Coding(),
+               file.substr(0, nameStart) + OutputDirectory + file.substr(nameStart));
+}
+
+void TSourceTab::MoveSourceRow(bool up) {
+  const int row = SoPgListBox->MovableRow(up);
+  if (row >= 0 && Store_.MoveItem(Store_.SQLQuery, TOrderedList::SourceRows, Rows_.ProfileID(), Rows_.IDs(), row, up))
+    Rows_.Load(Rows_.ProfileID(), up ? row - 1 : row + 1);
+}
+
+void TSourceTab::SoPgMoveUpBitBtnClick() { MoveSourceRow(true); }
+
+void TSourceTab::SoPgMoveDownBitBtnClick() { MoveSourceRow(false); }
+
+void TSourceTab::SoPgRemoveBitBtnClick() {
+  const int row = SoPgListBox->SelectedRow();
+  if (row < 0) return;
+  const auto rowId = static_cast<int>(StrToInt(Rows_.IDs()[static_cast<std::size_t>(row)]));
+  // The row that followed takes its place; none after the last.
+  if (Store_.RemoveSource(Rows_.ProfileID(), rowId, row + 1)) Rows_.Load(Rows_.ProfileID(), row);
+}
+
+}  // namespace qln
