@@ -83,7 +83,7 @@ class TWindowBench {
     Step(nullptr, "copy a profile", [&] { Click("BaPgProfileCopyBitBtn"); });
     // The copy is current, and in no batch.
     Step(nullptr, "delete a profile of no batch", [&] { Click("BaPgProfileDeleteBitBtn"); });
-    if (Form_.CurrentProfileID != 0) return Fail("the copy was not deleted");
+    if (Form_.CurrentProfileID() != 0) return Fail("the copy was not deleted");
     Select(members / 2);
     Step(nullptr, "move a profile down", [&] { Click("BaPgProfileDownBitBtn"); });
     Select(members / 2);

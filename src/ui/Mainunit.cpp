@@ -21,6 +21,7 @@
 #include "ui/Runjob.h"
 #include "ui/Selectformunit.h"
 #include "ui/tabs/Actiontab.h"
+#include "ui/tabs/Batchtab.h"
 #include "ui/tabs/Rangetab.h"
 #include "ui/tabs/Selectiontab.h"
 #include "ui/tabs/Sourcetab.h"
@@ -40,7 +41,6 @@ struct TTabPage {
 constexpr TTabPage TabPages[] = {{"BaPg", "Batch"},    {"SoPg", "Source"},    {"RaPg", "Range"},
                                  {"TrPg", "Triggers"}, {"SePg", "Selection"}, {"AcPg", "Action"},
                                  {"TaPg", "Target"},   {"LoPg", "Log"},       {"PrPg", "Preview"}};
-constexpr int RecentBatchLimit = 5;
 constexpr int RecentMenuRowHeight = 23;
 // Pointer positions past this, in the Open Batch button, are over its menu arrow.
 constexpr int OpenArrowStart = 22;
@@ -70,10 +70,10 @@ TMainForm::TMainForm(TMainDataModule& store, QWidget* parent) : QWidget(parent),
   setFixedSize(784, 322);
   setFont(PixelFont(font(), 11));
   BuildFrame();
-  BuildPages();
-  InstallStoreCallbacks();
   AboutForm = new TAboutForm(this);
   SelectForm = new TSelectForm(Store_, this);
+  BuildPages();
+  InstallStoreCallbacks();
   RunJob_ = new TRunJob(this);
   ConnectRunJob();
 }
@@ -167,7 +167,7 @@ void TMainForm::BuildToolButtons() {
   BatchOpenBitBtn->installEventFilter(this);
 
   OpenBatchPopupMenu = Named(new QMenu(this), "OpenBatchPopupMenu", "Recent batches");
-  for (int n = 1; n <= RecentBatchLimit; ++n) {
+  for (int n = 1; n <= TBatchTab::RecentBatchLimit; ++n) {
     QAction* item = OpenBatchPopupMenu->addAction(QString("o%1").arg(n));
     item->setObjectName(QString("OpenInfo%1MenuItem").arg(n));
     connect(item, &QAction::triggered, this, [this, n] { OpenInfoMenuItemClick(n); });
@@ -199,12 +199,7 @@ void TMainForm::BuildPages() {
   // Each page is made inside the tab control, so that its controls are measured in the
   // window's font, and in the tabs' order.
   Rows_ = new TSourceTargetRows(Store_, this);
-  const auto page = [this](void (TMainForm::*build)(QWidget*)) {
-    auto* widget = new QWidget(MainPageControl);
-    (this->*build)(widget);
-    return widget;
-  };
-  QWidget* const pages[] = {page(&TMainForm::BuildBatchTab),
+  QWidget* const pages[] = {BatchTab_ = new TBatchTab(Store_, *SelectForm, MainPageControl),
                             SourceTab_ = new TSourceTab(Store_, *Rows_, Pickers_, MainPageControl),
                             RangeTab_ = new TRangeTab(Store_, MainPageControl),
                             TriggersTab_ = new TTriggersTab(Store_, MainPageControl),
@@ -239,6 +234,9 @@ void TMainForm::BuildPages() {
   // The range and the triggers are stored together: neither stored, both can be.
   connect(RangeTab_, &TRangeTab::NeverApplied, TriggersTab_, &TTriggersTab::OfferApply);
   connect(TriggersTab_, &TTriggersTab::NeverApplied, RangeTab_, &TRangeTab::OfferApply);
+
+  connect(BatchTab_, &TBatchTab::NamesChanged, this, &TMainForm::RefreshHeader);
+  connect(BatchTab_, &TBatchTab::ProfileChosen, this, &TMainForm::ReloadVisibleTab);
 
   MainPageControl->setCurrentIndex(BatchTab);
   connect(MainPageControl, &QTabWidget::currentChanged, this, &TMainForm::MainPageControlChange);
@@ -287,12 +285,9 @@ bool TMainForm::OpenDatabase() {
 }
 
 void TMainForm::FormShow() {
-  CurrentBatchID = 0;
-  CurrentProfileID = 0;
   OverOpenArrow = false;
   RecentBatchIDs.clear();
   RecentBatchNames.clear();
-  BatchProfileIDs.clear();
   if (!OpenDatabase()) {
     close();
     QApplication::exit(0);
@@ -311,30 +306,15 @@ void TMainForm::FormClose(QCloseEvent* event) {
   event->accept();
 }
 
-void TMainForm::OpenBatch(int batchId, bool selectFirst) {
-  std::string batchName;
-  TStringList ids, names;
-  if (!Store_.ReadBatchProfiles(Store_.SQLQuery, batchId, batchName, ids, names)) return;
-  BaPgBatchNameEdit->setText(QString::fromStdString(batchName));
-  BatchProfileIDs = std::move(ids);
-  // The list's click runs once, at the end, not also from its selection signal.
-  BaPgProfileListBox->ShowRows(names);
-  CurrentBatchID = batchId;
-  for (QPushButton* button : {BaPgBatchRenameBitBtn, BaPgBatchNewBitBtn, BaPgBatchCopyBitBtn})
-    button->setEnabled(false);
-  for (QPushButton* button :
-       {BaPgProfileUpBitBtn, BaPgProfileDownBitBtn, BaPgProfileRemoveBitBtn, BaPgProfileAddBitBtn})
-    button->setEnabled(true);
-  RefreshHeader();
-  Store_.UpdateRecentBatches(Store_.SQLQuery, batchId, RecentBatchLimit);
-  if (BaPgProfileListBox->count() == 0) return;
-  if (selectFirst) BaPgProfileListBox->SelectRow(0);
-  BaPgProfileListBoxClick();
-}
+void TMainForm::OpenBatch(int batchId, bool selectFirst) { BatchTab_->OpenBatch(batchId, selectFirst); }
+
+int TMainForm::CurrentBatchID() const { return BatchTab_->CurrentBatchID(); }
+
+int TMainForm::CurrentProfileID() const { return BatchTab_->CurrentProfileID(); }
 
 void TMainForm::RefreshHeader() {
   std::string text;
-  Store_.GetBatchProfileNames(Store_.SQLQuery, CurrentBatchID, CurrentProfileID, text);
+  Store_.GetBatchProfileNames(Store_.SQLQuery, CurrentBatchID(), CurrentProfileID(), text);
   // Two long names would not fit the header at its size; it shows them smaller instead.
   ShowFitting(*BatchProfileStaticText, QString::fromStdString(text), HeaderPixelSize, 11);
   NameAsShown(*BatchProfileStaticText);
@@ -344,22 +324,22 @@ void TMainForm::RefreshHeader() {
 void TMainForm::MainPageControlChange(int index) {
   switch (index) {
     case SourceTab:
-      SourceTab_->Load(CurrentProfileID);
+      SourceTab_->Load(CurrentProfileID());
       break;
     case RangeTab:
-      RangeTab_->Load(CurrentProfileID);
+      RangeTab_->Load(CurrentProfileID());
       break;
     case TriggersTab:
-      TriggersTab_->Load(CurrentProfileID);
+      TriggersTab_->Load(CurrentProfileID());
       break;
     case SelectionTab:
-      SelectionTab_->Load(CurrentProfileID);
+      SelectionTab_->Load(CurrentProfileID());
       break;
     case ActionTab:
-      ActionTab_->Load(CurrentProfileID);
+      ActionTab_->Load(CurrentProfileID());
       break;
     case TargetTab:
-      TargetTab_->Load(CurrentProfileID);
+      TargetTab_->Load(CurrentProfileID());
       break;
     default:
       break;
@@ -369,7 +349,7 @@ void TMainForm::MainPageControlChange(int index) {
 void TMainForm::ReloadVisibleTab() {
   const int index = MainPageControl->currentIndex();
   if (index == SourceTab || index == TargetTab)
-    Rows_->Load(CurrentProfileID, -1);
+    Rows_->Load(CurrentProfileID(), -1);
   else
     MainPageControlChange(index);
 }
@@ -377,7 +357,7 @@ void TMainForm::ReloadVisibleTab() {
 // ---- The tool buttons and the recent-batches menu ----
 
 void TMainForm::FillRecentBatchMenu() {
-  Store_.ReadRecentBatches(Store_.SQLQuery, RecentBatchIDs, RecentBatchNames, RecentBatchLimit);
+  Store_.ReadRecentBatches(Store_.SQLQuery, RecentBatchIDs, RecentBatchNames, TBatchTab::RecentBatchLimit);
   for (std::size_t n = 0; n < OpenInfoMenuItems.size(); ++n) {
     QAction* item = OpenInfoMenuItems[n];
     const bool shown = n < RecentBatchNames.size();
@@ -458,7 +438,7 @@ void TMainForm::ProfileExeBitBtnClick() { StartRun(false); }
 void TMainForm::BatchExeBitBtnClick() { StartRun(true); }
 
 void TMainForm::StartRun(bool isBatch, bool preview) {
-  const int id = isBatch ? CurrentBatchID : CurrentProfileID;
+  const int id = isBatch ? CurrentBatchID() : CurrentProfileID();
   if (id == 0 || Running_) return;
   EnterRun(preview ? TRunKind::Preview : TRunKind::Run);
   SetStopEnabled(true);

@@ -37,6 +37,7 @@ struct THistoryRun;
 class TAboutForm;
 class TRunJob;
 class TActionTab;
+class TBatchTab;
 class TRangeTab;
 class TSelectForm;
 class TSelectionTab;
@@ -67,11 +68,11 @@ class TMainForm : public QWidget {
 
   // ---- Window state (set to these values when the window is first shown) ----
 
-  int CurrentBatchID = 0;
-  int CurrentProfileID = 0;
+  // The batch open and the profile the tabs edit; 0 for none.
+  int CurrentBatchID() const;
+  int CurrentProfileID() const;
   bool OverOpenArrow = false;
   TStringList RecentBatchIDs, RecentBatchNames;
-  TStringList BatchProfileIDs;  // parallel to BaPgProfileListBox
 
   // ---- The frame (Mainunit.cpp) ----
 
@@ -137,60 +138,6 @@ class TMainForm : public QWidget {
   TAboutForm* AboutForm = nullptr;
   TSelectForm* SelectForm = nullptr;
 
-  // ---- Batch tab (Mainunit_batchtab.cpp) ----
-
-  void BuildBatchTab(QWidget* page);
-  // Makes the selected profile of the list current; nothing without a selection.
-  void BaPgProfileListBoxClick();
-  // Rename, New and Copy of each side follow what the user typed; Add to List follows the
-  // batch side.
-  void BaPgBatchNameEditChange();
-  void BaPgProfileNameEditChange();
-  void BaPgBatchRenameBitBtnClick();
-  void BaPgBatchNewBitBtnClick();
-  void BaPgBatchCopyBitBtnClick();
-  void BaPgBatchDeleteBitBtnClick();
-  void BaPgBatchExportBitBtnClick();
-  void BaPgBatchImportBitBtnClick();
-  void BaPgProfileRenameBitBtnClick();
-  void BaPgProfileNewBitBtnClick();
-  void BaPgProfileCopyBitBtnClick();
-  void BaPgProfileDeleteBitBtnClick();
-  void BaPgProfileAddBitBtnClick();
-  void BaPgProfileUpBitBtnClick();
-  void BaPgProfileDownBitBtnClick();
-  void BaPgProfileRemoveBitBtnClick();
-
-  QLabel* BaPgBatchStaticText = nullptr;
-  QFrame* BaPgBatchHeadPanel = nullptr;
-  QLineEdit* BaPgBatchNameEdit = nullptr;
-  QPushButton* BaPgBatchRenameBitBtn = nullptr;
-  QPushButton* BaPgBatchNewBitBtn = nullptr;
-  QPushButton* BaPgBatchCopyBitBtn = nullptr;
-  QPushButton* BaPgBatchDeleteBitBtn = nullptr;
-  QPushButton* BaPgBatchExportBitBtn = nullptr;
-  QPushButton* BaPgBatchImportBitBtn = nullptr;
-  QLabel* BaPgProfileStaticText = nullptr;
-  QFrame* BaPgProfileHeadPanel = nullptr;
-  QLineEdit* BaPgProfileNameEdit = nullptr;
-  QPushButton* BaPgProfileRenameBitBtn = nullptr;
-  QPushButton* BaPgProfileNewBitBtn = nullptr;
-  QPushButton* BaPgProfileCopyBitBtn = nullptr;
-  QPushButton* BaPgProfileDeleteBitBtn = nullptr;
-  TListBox* BaPgProfileListBox = nullptr;
-  QPushButton* BaPgProfileAddBitBtn = nullptr;
-  QPushButton* BaPgProfileUpBitBtn = nullptr;
-  QPushButton* BaPgProfileDownBitBtn = nullptr;
-  QPushButton* BaPgProfileRemoveBitBtn = nullptr;
-
- private:
-  void MoveProfile(bool up);
-  void SetBatchButtonsEnabled(bool enabled);
-  void SetProfileButtonsEnabled(bool enabled);
-  // After a profile New or Copy: the new profile is current, in no list position.
-  void MakeNewProfileCurrent(int profileId);
-
- public:
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -224,6 +171,7 @@ class TMainForm : public QWidget {
   void AppendLogLine(const QString& text);
 
   TMainDataModule& Store_;
+  TBatchTab* BatchTab_ = nullptr;
   TSourceTargetRows* Rows_ = nullptr;
   TPathPickers Pickers_;
   TSourceTab* SourceTab_ = nullptr;

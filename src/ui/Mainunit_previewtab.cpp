@@ -57,7 +57,7 @@ void TMainForm::ShowPreview(const QString& files, const QString& diff, bool cut)
 }
 
 void TMainForm::ForgetOtherPreview() {
-  if (PreviewOf_.Id == 0 || PreviewOf_.Id == (PreviewOf_.IsBatch ? CurrentBatchID : CurrentProfileID)) return;
+  if (PreviewOf_.Id == 0 || PreviewOf_.Id == (PreviewOf_.IsBatch ? CurrentBatchID() : CurrentProfileID())) return;
   PreviewOf_ = {};
   PrPgMemo->clear();
   PrPgCutStaticText->hide();

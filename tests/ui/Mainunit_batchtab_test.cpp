@@ -205,8 +205,8 @@ class MainunitBatchtabTest : public QObject {
     edit->selectAll();
     QTest::keyClicks(edit, "Daily copy");
     window.Click("BaPgBatchCopyBitBtn");
-    QVERIFY(window.Form.CurrentBatchID != window.Batch);
-    QCOMPARE(window.Members(window.Form.CurrentBatchID), (TNames{"First", "Second", "Third"}));
+    QVERIFY(window.Form.CurrentBatchID() != window.Batch);
+    QCOMPARE(window.Members(window.Form.CurrentBatchID()), (TNames{"First", "Second", "Third"}));
     QCOMPARE(window.Header(), QString("Daily copy : First"));
     QCOMPARE(window.BatchButtons(), std::string("000"));
 
@@ -217,15 +217,15 @@ class MainunitBatchtabTest : public QObject {
     window.Click("BaPgBatchNewBitBtn");
     QCOMPARE(window.Header(), QString("Empty : Second"));
     QCOMPARE(window.Shown(), TNames{});
-    QCOMPARE(window.Form.CurrentProfileID, window.Second);
+    QCOMPARE(window.Form.CurrentProfileID(), window.Second);
 
     // A name that is taken is refused by the store; the typed name and the buttons stay.
     edit->selectAll();
     QTest::keyClicks(edit, "Daily");
-    const int before = window.Form.CurrentBatchID;
+    const int before = window.Form.CurrentBatchID();
     window.Click("BaPgBatchNewBitBtn");
     QCOMPARE(window.Messages.back().Text, QString("Batch name already exist."));
-    QCOMPARE(window.Form.CurrentBatchID, before);
+    QCOMPARE(window.Form.CurrentBatchID(), before);
     QCOMPARE(edit->text(), QString("Daily"));
     QCOMPARE(window.BatchButtons(), std::string("111"));
   }
@@ -237,14 +237,14 @@ class MainunitBatchtabTest : public QObject {
 
     window.Answers = {QMessageBox::No};
     window.Click("BaPgBatchDeleteBitBtn");
-    QCOMPARE(window.Form.CurrentBatchID, window.Batch);
+    QCOMPARE(window.Form.CurrentBatchID(), window.Batch);
     QCOMPARE(window.Shown().size(), size_t(3));
 
     window.Answers = {QMessageBox::Yes};
     window.Click("BaPgBatchDeleteBitBtn");
     QCOMPARE(window.Messages.back().Text, QString("Do you want really delete Batch?\nBatch: 'Nightly'"));
-    QCOMPARE(window.Form.CurrentBatchID, 0);
-    QCOMPARE(window.Form.CurrentProfileID, window.Second);
+    QCOMPARE(window.Form.CurrentBatchID(), 0);
+    QCOMPARE(window.Form.CurrentProfileID(), window.Second);
     QCOMPARE(window.Header(), QString("<> : Second"));
     QCOMPARE(window.Shown(), TNames{});
     QCOMPARE(window.Find<QLineEdit>("BaPgBatchNameEdit")->text(), QString());
@@ -281,7 +281,7 @@ class MainunitBatchtabTest : public QObject {
     edit->selectAll();
     QTest::keyClicks(edit, "Second copy");
     window.Click("BaPgProfileCopyBitBtn");
-    const int copy = window.Form.CurrentProfileID;
+    const int copy = window.Form.CurrentProfileID();
     QVERIFY(copy != window.Second && copy != 0);
     QCOMPARE(window.Header(), QString("Nightly : Second copy"));
     QCOMPARE(window.List()->SelectedRow(), -1);
@@ -291,7 +291,7 @@ class MainunitBatchtabTest : public QObject {
     edit->selectAll();
     QTest::keyClicks(edit, "Brand new");
     window.Click("BaPgProfileNewBitBtn");
-    QVERIFY(window.Form.CurrentProfileID != copy);
+    QVERIFY(window.Form.CurrentProfileID() != copy);
     QCOMPARE(window.Header(), QString("Nightly : Brand new"));
   }
 
@@ -302,13 +302,13 @@ class MainunitBatchtabTest : public QObject {
     window.OpenBatch(batch);
     window.Click("BaPgProfileDeleteBitBtn");
     QCOMPARE(window.Messages.back().Icon, QMessageBox::Warning);
-    QCOMPARE(window.Form.CurrentProfileID, window.Third);
+    QCOMPARE(window.Form.CurrentProfileID(), window.Third);
     QCOMPARE(window.Header(), QString("Twice : Third"));
 
     window.OpenBatch(window.Batch);
     window.Answers = {QMessageBox::Yes};
     window.Click("BaPgProfileDeleteBitBtn");  // First, only in Nightly
-    QCOMPARE(window.Form.CurrentProfileID, 0);
+    QCOMPARE(window.Form.CurrentProfileID(), 0);
     QCOMPARE(window.Shown(), (TNames{"Second", "Third"}));
     QCOMPARE(window.List()->SelectedRow(), -1);
     QCOMPARE(window.Find<QLineEdit>("BaPgProfileNameEdit")->text(), QString());
@@ -316,9 +316,9 @@ class MainunitBatchtabTest : public QObject {
     QCOMPARE(window.Members(window.Batch), (TNames{"Second", "Third"}));
     // Each item left still stands for its own profile.
     window.Choose(0);
-    QCOMPARE(window.Form.CurrentProfileID, window.Second);
+    QCOMPARE(window.Form.CurrentProfileID(), window.Second);
     window.Choose(1);
-    QCOMPARE(window.Form.CurrentProfileID, window.Third);
+    QCOMPARE(window.Form.CurrentProfileID(), window.Third);
   }
 
   void AddToListInsertsAtTheSelectionAndKeepsItSelected() {
@@ -336,7 +336,7 @@ class MainunitBatchtabTest : public QObject {
     QCOMPARE(window.Members(window.Batch), (TNames{"First", "Extra", "Second", "Third"}));
     QCOMPARE(window.Shown(), (TNames{"First", "Extra", "Second", "Third"}));
     QCOMPARE(window.List()->SelectedRow(), 2);
-    QCOMPARE(window.Form.CurrentProfileID, window.Second);
+    QCOMPARE(window.Form.CurrentProfileID(), window.Second);
     QCOMPARE(window.Header(), QString("Nightly : Second"));
 
     // With nothing selected the profile goes to the end and the first item is chosen.
@@ -345,7 +345,7 @@ class MainunitBatchtabTest : public QObject {
     window.Click("BaPgProfileAddBitBtn");
     QCOMPARE(window.Members(window.Batch), (TNames{"First", "Extra", "Second", "Third", "Extra"}));
     QCOMPARE(window.List()->SelectedRow(), 0);
-    QCOMPARE(window.Form.CurrentProfileID, window.First);
+    QCOMPARE(window.Form.CurrentProfileID(), window.First);
     QCOMPARE(window.Find<QLineEdit>("BaPgProfileNameEdit")->text(), QString("First"));
     (void)extra;
 
@@ -364,7 +364,7 @@ class MainunitBatchtabTest : public QObject {
     window.Choose(1);
     test::ClickRow(window.List(), 1, Qt::ControlModifier);
     QCOMPARE(window.List()->SelectedRow(), -1);
-    QCOMPARE(window.Form.CurrentProfileID, window.Second);
+    QCOMPARE(window.Form.CurrentProfileID(), window.Second);
     const TNames order{"First", "Second", "Third"};
     for (const char* button : {"BaPgProfileDownBitBtn", "BaPgProfileUpBitBtn", "BaPgProfileRemoveBitBtn"}) {
       window.Click(button);
@@ -374,7 +374,7 @@ class MainunitBatchtabTest : public QObject {
     window.Click("BaPgProfileAddBitBtn");
     QCOMPARE(window.Members(window.Batch), (TNames{"First", "Second", "Third", "Extra"}));
     QCOMPARE(window.List()->SelectedRow(), 0);
-    QCOMPARE(window.Form.CurrentProfileID, window.First);
+    QCOMPARE(window.Form.CurrentProfileID(), window.First);
   }
 
   void AddToListWithoutABatchAsksForOne() {
@@ -407,7 +407,7 @@ class MainunitBatchtabTest : public QObject {
     QCOMPARE(window.Members(window.Batch), (TNames{"First", "Third", "Second"}));
     QCOMPARE(window.Shown(), (TNames{"First", "Third", "Second"}));
     QCOMPARE(window.List()->SelectedRow(), 1);
-    QCOMPARE(window.Form.CurrentProfileID, window.Third);
+    QCOMPARE(window.Form.CurrentProfileID(), window.Third);
     window.Click("BaPgProfileUpBitBtn");
     window.Click("BaPgProfileDownBitBtn");
     window.Click("BaPgProfileDownBitBtn");
@@ -423,7 +423,7 @@ class MainunitBatchtabTest : public QObject {
     window.Click("BaPgProfileRemoveBitBtn");
     QCOMPARE(window.Members(batch), (TNames{"First", "Second"}));
     QCOMPARE(window.List()->SelectedRow(), 0);
-    QCOMPARE(window.Form.CurrentProfileID, window.First);
+    QCOMPARE(window.Form.CurrentProfileID(), window.First);
     window.ClearSelection();
     window.Click("BaPgProfileRemoveBitBtn");  // nothing selected
     QCOMPARE(window.Members(batch).size(), size_t(2));
@@ -437,11 +437,11 @@ class MainunitBatchtabTest : public QObject {
     // The header is read once for the opened batch and once for the profile the click made
     // current; a click run twice would read it a third time.
     QCOMPARE(int(std::count(statuses.begin(), statuses.end(), " Get Batch and Profile names ...")), 2);
-    QCOMPARE(window.Form.CurrentProfileID, window.First);
+    QCOMPARE(window.Form.CurrentProfileID(), window.First);
 
     window.List()->setFocus();
     QTest::keyClick(window.List(), Qt::Key_Down);
-    QCOMPARE(window.Form.CurrentProfileID, window.Second);
+    QCOMPARE(window.Form.CurrentProfileID(), window.Second);
     QCOMPARE(window.Header(), QString("Nightly : Second"));
     QCOMPARE(window.Find<QLineEdit>("BaPgProfileNameEdit")->text(), QString("Second"));
   }

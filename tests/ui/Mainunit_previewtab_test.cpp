@@ -123,7 +123,7 @@ class MainunitPreviewtabTest : public QObject {
 
     // Another profile of the same batch: the batch's preview stays.
     test::ClickRow(fixture.Find<QListWidget>("BaPgProfileListBox"), 1);
-    QCOMPARE(fixture.Form.CurrentProfileID, fixture.Notes);
+    QCOMPARE(fixture.Form.CurrentProfileID(), fixture.Notes);
     QVERIFY(!fixture.Shown().isEmpty());
     // The preview of that profile goes with the next profile chosen, and so does the text found.
     fixture.Preview();

@@ -100,7 +100,7 @@ class MainunitTest : public QObject {
     QCOMPARE(header->text(), QString("Nightly : Web pages"));
     fixture.OpenBatch(empty);
     QCOMPARE(header->text(), QString("Empty : Web pages"));
-    QCOMPARE(fixture.Form.CurrentProfileID, profile);
+    QCOMPARE(fixture.Form.CurrentProfileID(), profile);
   }
 
   // Two names of the longest length the edits take still show whole; short ones at the
@@ -191,8 +191,8 @@ class MainunitTest : public QObject {
     const int second = test::AddCopyProfile(fixture.DbPath, "Second");
     const int batch = test::AddBatch(fixture.DbPath, "Nightly", {second, first});
     fixture.OpenBatch(batch);
-    QCOMPARE(fixture.Form.CurrentBatchID, batch);
-    QCOMPARE(fixture.Form.CurrentProfileID, second);
+    QCOMPARE(fixture.Form.CurrentBatchID(), batch);
+    QCOMPARE(fixture.Form.CurrentProfileID(), second);
     QCOMPARE(fixture.Find<QLabel>("BatchProfileStaticText")->text(), QString("Nightly : Second"));
     QCOMPARE(fixture.Find<QListWidget>("BaPgProfileListBox")->count(), 2);
     QCOMPARE(fixture.Find<QLineEdit>("BaPgProfileNameEdit")->text(), QString("Second"));
@@ -251,7 +251,7 @@ class MainunitTest : public QObject {
     QVERIFY(menu->isVisible());
     for (int n = 1; n <= 5; ++n) QVERIFY(menu->findChild<QAction*>(QString("OpenInfo%1MenuItem").arg(n)));
     menu->findChild<QAction*>("OpenInfo3MenuItem")->trigger();
-    QCOMPARE(fixture.Form.CurrentBatchID, batches[0]);
+    QCOMPARE(fixture.Form.CurrentBatchID(), batches[0]);
     menu->close();
     QCOMPARE(shown(), QStringList({"Alpha", "Gamma", "B&&B"}));
     menu->close();
@@ -295,8 +295,8 @@ class MainunitTest : public QObject {
     });
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(22, 12));
     QCOMPARE(caption, QString("Select Batch"));
-    QCOMPARE(fixture.Form.CurrentBatchID, batch);
-    QCOMPARE(fixture.Form.CurrentProfileID, profile);
+    QCOMPARE(fixture.Form.CurrentBatchID(), batch);
+    QCOMPARE(fixture.Form.CurrentProfileID(), profile);
     QVERIFY(!menu->isVisible());
     // The pointer over the arrow part: the button opens the menu, by the keyboard too.
     QTest::mouseMove(button, QPoint(23, 12));
@@ -341,7 +341,7 @@ class MainunitTest : public QObject {
     QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), QString("Beta"));
     test::PressInWindow(fixture.Form, Qt::Key_Return);
     QVERIFY(!menu->isVisible());
-    QCOMPARE(fixture.Form.CurrentBatchID, batches[1]);
+    QCOMPARE(fixture.Form.CurrentBatchID(), batches[1]);
     QCOMPARE(fixture.Find<QLabel>("BatchProfileStaticText")->text(), QString("Beta : P"));
   }
 
