@@ -22,6 +22,7 @@
 #include "ui/Selectformunit.h"
 #include "ui/tabs/Actiontab.h"
 #include "ui/tabs/Batchtab.h"
+#include "ui/tabs/Logtab.h"
 #include "ui/tabs/Rangetab.h"
 #include "ui/tabs/Selectiontab.h"
 #include "ui/tabs/Sourcetab.h"
@@ -206,7 +207,7 @@ void TMainForm::BuildPages() {
                             SelectionTab_ = new TSelectionTab(Store_, MainPageControl),
                             ActionTab_ = new TActionTab(Store_, MainPageControl),
                             TargetTab_ = new TTargetTab(Store_, *Rows_, Pickers_, MainPageControl),
-                            new QWidget(MainPageControl),
+                            LogTab_ = new TLogTab(MainPageControl),
                             new QWidget(MainPageControl)};
   for (std::size_t index = 0; index < std::size(TabPages); ++index) {
     // A screen reader names the page after its tab.
@@ -214,21 +215,6 @@ void TMainForm::BuildPages() {
                             TabPages[index].Caption);
   }
 
-  QWidget* logPage = MainPageControl->widget(LogTab);
-  LoPgMemo = Named(new QPlainTextEdit(logPage), "LoPgMemo", "Run log");
-  LoPgMemo->setReadOnly(true);
-  LoPgMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  LoPgMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  LoPgMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // The tabs are disabled during a run while the log grows; it stays as readable as ever.
-  QPalette logPalette = LoPgMemo->palette();
-  for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base})
-    logPalette.setColor(QPalette::Disabled, role, logPalette.color(QPalette::Active, role));
-  LoPgMemo->setPalette(logPalette);
-  auto* logLayout = new QVBoxLayout(logPage);
-  // The margins of the lists on the Source and Target tabs; the log takes the rest.
-  logLayout->setContentsMargins(4, 4, 4, 4);
-  logLayout->addWidget(LoPgMemo);
   BuildPreviewTab(MainPageControl->widget(PreviewTab));
 
   // The range and the triggers are stored together: neither stored, both can be.
@@ -268,7 +254,7 @@ void TMainForm::InstallStoreCallbacks() {
 
 void TMainForm::ConnectRunJob() {
   // The job's signals come from the run's thread and are queued here, in order.
-  connect(RunJob_, &TRunJob::LogLine, this, &TMainForm::AppendLogLine);
+  connect(RunJob_, &TRunJob::LogLine, LogTab_, &TLogTab::AppendLine);
   connect(RunJob_, &TRunJob::Position, ExeProgressBar, &QProgressBar::setValue);
   connect(RunJob_, &TRunJob::Finished, this, &TMainForm::RunFinished);
   connect(RunJob_, &TRunJob::PreviewReady, this, &TMainForm::ShowPreview);
@@ -457,14 +443,17 @@ void TMainForm::EnterRun(TRunKind kind) {
   SetStartButtonsEnabled(false);
   // The line may still say that the last run was stopped.
   Store_.Callbacks.Status(" Ready");
-  LoPgMemo->clear();
+  LogTab_->Clear();
   const bool preview = kind == TRunKind::Preview;
   if (preview) {
     PrPgMemo->clear();
     PrPgCutStaticText->hide();
   }
   MainPageControl->setCurrentIndex(preview ? PreviewTab : LogTab);
-  (preview ? PrPgMemo : LoPgMemo)->setFocus();
+  if (preview)
+    PrPgMemo->setFocus();
+  else
+    LogTab_->TakeFocus();
   MainPageControl->setEnabled(false);
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
@@ -499,7 +488,10 @@ void TMainForm::RunFinished(bool ok, bool stopped) {
   QGuiApplication::restoreOverrideCursor();
   SetStartButtonsEnabled(true);
   MainPageControl->setEnabled(true);
-  (RunKind_ == TRunKind::Preview ? PrPgMemo : LoPgMemo)->setFocus();
+  if (RunKind_ == TRunKind::Preview)
+    PrPgMemo->setFocus();
+  else
+    LogTab_->TakeFocus();
   Running_ = false;
   // A close asked for during the run happens now, unless the run failed: then the user
   // stays with the log that says why. A stopped run failed nothing.
@@ -507,11 +499,6 @@ void TMainForm::RunFinished(bool ok, bool stopped) {
     CloseAfterRun_ = false;
     if (ok || stopped) close();
   }
-}
-
-void TMainForm::AppendLogLine(const QString& text) {
-  // One entry may hold CR LF ("SOURCE: ...", "TARGET: ..."): it shows as its lines.
-  LoPgMemo->appendPlainText(QString(text).replace("\r\n", "\n"));
 }
 
 // ---- Showing and closing ----

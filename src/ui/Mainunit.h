@@ -38,6 +38,7 @@ class TAboutForm;
 class TRunJob;
 class TActionTab;
 class TBatchTab;
+class TLogTab;
 class TRangeTab;
 class TSelectForm;
 class TSelectionTab;
@@ -128,7 +129,6 @@ class TMainForm : public QWidget {
   QLabel* StateStaticText = nullptr;
   QProgressBar* ExeProgressBar = nullptr;
   QTabWidget* MainPageControl = nullptr;
-  QPlainTextEdit* LoPgMemo = nullptr;
   QPlainTextEdit* PrPgMemo = nullptr;   // the preview's files, counts and diff
   QLabel* PrPgCutStaticText = nullptr;  // shown when the diff was cut
   QLineEdit* PrPgFindEdit = nullptr;    // Ctrl+F
@@ -168,7 +168,6 @@ class TMainForm : public QWidget {
   void RunFinished(bool ok, bool stopped);
   // The Stop button and the Escape key together.
   void SetStopEnabled(bool enabled);
-  void AppendLogLine(const QString& text);
 
   TMainDataModule& Store_;
   TBatchTab* BatchTab_ = nullptr;
@@ -180,6 +179,7 @@ class TMainForm : public QWidget {
   TSelectionTab* SelectionTab_ = nullptr;
   TActionTab* ActionTab_ = nullptr;
   TTargetTab* TargetTab_ = nullptr;
+  TLogTab* LogTab_ = nullptr;
   TRunJob* RunJob_ = nullptr;
   QShortcut* StopShortcut_ = nullptr;
   bool Shown_ = false;

@@ -15,6 +15,7 @@
 #include "ui/Dialogseam.h"
 #include "ui/Mainunit.h"
 #include "ui/Runjob.h"
+#include "ui/tabs/Logtab.h"
 
 namespace qln {
 
@@ -48,7 +49,7 @@ void TMainForm::UndoBitBtnClick() {
   }
   if (!AskUndo(run, files)) return;
   EnterRun(TRunKind::Undo);
-  AppendLogLine(QString::fromStdString("Undo of run " + std::to_string(run.Number) + ", " + run.Name));
+  LogTab_->AppendLine(QString::fromStdString("Undo of run " + std::to_string(run.Number) + ", " + run.Name));
   // The number shown in the question: a run that ended meanwhile is not taken back instead.
   RunJob_->StartUndo(run.Number);
 }

@@ -181,7 +181,7 @@ class MainunitPreviewtabTest : public QObject {
     });
     fixture.Preview();
     QVERIFY2(stoppedAt > 0, "the bar never moved inside the file");
-    QCOMPARE(fixture.Form.LoPgMemo->toPlainText().split('\n').last(), QString("Run stopped."));
+    QCOMPARE(fixture.Find<QPlainTextEdit>("LoPgMemo")->toPlainText().split('\n').last(), QString("Run stopped."));
     QCOMPARE(fixture.Form.StateStaticText->text(), QString(" Run stopped."));
     QVERIFY(fixture.Messages.empty());
     QCOMPARE(test::ReadFile(fixture.Dir / "page.out"), std::string("earlier\n"));
