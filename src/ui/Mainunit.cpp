@@ -71,8 +71,8 @@ TMainForm::TMainForm(TMainDataModule& store, QWidget* parent) : QWidget(parent),
   setFixedSize(784, 322);
   setFont(PixelFont(font(), 11));
   BuildFrame();
-  AboutForm = new TAboutForm(this);
-  SelectForm = new TSelectForm(Store_, this);
+  AboutForm_ = new TAboutForm(this);
+  SelectForm_ = new TSelectForm(Store_, this);
   BuildPages();
   InstallStoreCallbacks();
   RunJob_ = new TRunJob(this);
@@ -200,7 +200,7 @@ void TMainForm::BuildPages() {
   // Each page is made inside the tab control, so that its controls are measured in the
   // window's font, and in the tabs' order.
   Rows_ = new TSourceTargetRows(Store_, this);
-  QWidget* const pages[] = {BatchTab_ = new TBatchTab(Store_, *SelectForm, MainPageControl),
+  QWidget* const pages[] = {BatchTab_ = new TBatchTab(Store_, *SelectForm_, MainPageControl),
                             SourceTab_ = new TSourceTab(Store_, *Rows_, Pickers_, MainPageControl),
                             RangeTab_ = new TRangeTab(Store_, MainPageControl),
                             TriggersTab_ = new TTriggersTab(Store_, MainPageControl),
@@ -271,9 +271,9 @@ bool TMainForm::OpenDatabase() {
 }
 
 void TMainForm::FormShow() {
-  OverOpenArrow = false;
-  RecentBatchIDs.clear();
-  RecentBatchNames.clear();
+  OverOpenArrow_ = false;
+  RecentBatchIDs_.clear();
+  RecentBatchNames_.clear();
   if (!OpenDatabase()) {
     close();
     QApplication::exit(0);
@@ -343,12 +343,12 @@ void TMainForm::ReloadVisibleTab() {
 // ---- The tool buttons and the recent-batches menu ----
 
 void TMainForm::FillRecentBatchMenu() {
-  Store_.ReadRecentBatches(Store_.SQLQuery, RecentBatchIDs, RecentBatchNames, TBatchTab::RecentBatchLimit);
+  Store_.ReadRecentBatches(Store_.SQLQuery, RecentBatchIDs_, RecentBatchNames_, TBatchTab::RecentBatchLimit);
   for (std::size_t n = 0; n < OpenInfoMenuItems.size(); ++n) {
     QAction* item = OpenInfoMenuItems[n];
-    const bool shown = n < RecentBatchNames.size();
+    const bool shown = n < RecentBatchNames_.size();
     // "&" would become a mnemonic in a menu; a batch name shows as it is.
-    if (shown) item->setText(QString::fromStdString(RecentBatchNames[n]).replace("&", "&&"));
+    if (shown) item->setText(QString::fromStdString(RecentBatchNames_[n]).replace("&", "&&"));
     item->setVisible(shown);
   }
 }
@@ -357,7 +357,7 @@ void TMainForm::ShowRecentBatchMenu(QPushButton* button, QMenu* menu, int rowHei
   FillRecentBatchMenu();
   // A menu without a visible item would come up as a speck that takes the next click or
   // key unseen; with nothing to offer it stays closed.
-  if (RecentBatchIDs.empty()) return;
+  if (RecentBatchIDs_.empty()) return;
   const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect workArea = screen ? screen->availableGeometry() : QRect(onScreen.topLeft(), QSize(0, 10000));
@@ -372,16 +372,16 @@ void TMainForm::ShowRecentBatchMenu(QPushButton* button, QMenu* menu, int rowHei
 
 void TMainForm::OpenInfoMenuItemClick(int item) {
   const std::size_t index = static_cast<std::size_t>(item - 1);
-  if (index < RecentBatchIDs.size()) OpenBatch(static_cast<int>(StrToInt(RecentBatchIDs[index])), true);
+  if (index < RecentBatchIDs_.size()) OpenBatch(static_cast<int>(StrToInt(RecentBatchIDs_[index])), true);
 }
 
 void TMainForm::BatchOpenBitBtnClick() {
-  if (OverOpenArrow) {
+  if (OverOpenArrow_) {
     ShowRecentBatchMenu(BatchOpenBitBtn, OpenBatchPopupMenu, RecentMenuRowHeight);
     return;
   }
-  if (SelectForm->SelectFromList(250, 300, "Select Batch", TCatalogueKind::Batches))
-    OpenBatch(SelectForm->SelectedID, true);
+  if (SelectForm_->SelectFromList(250, 300, "Select Batch", TCatalogueKind::Batches))
+    OpenBatch(SelectForm_->SelectedID, true);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -389,10 +389,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::MouseMove:
       case QEvent::MouseButtonPress:
-        OverOpenArrow = static_cast<QMouseEvent*>(event)->position().x() > OpenArrowStart;
+        OverOpenArrow_ = static_cast<QMouseEvent*>(event)->position().x() > OpenArrowStart;
         break;
       case QEvent::Leave:
-        OverOpenArrow = false;
+        OverOpenArrow_ = false;
         break;
       case QEvent::KeyPress:
         // A button moves the focus on with the arrow keys; this one keeps it, as its menu
@@ -413,8 +413,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::AboutBitBtnClick() {
-  AboutForm->ShowAbout("About QLN", "Quillon text tools", "QLN", "", "Version 1.00",
-                       "Rewrites text files by stored rules.");
+  AboutForm_->ShowAbout("About QLN", "Quillon text tools", "QLN", "", "Version 1.00",
+                        "Rewrites text files by stored rules.");
 }
 
 // ---- Runs ----

@@ -1,17 +1,14 @@
 #pragma once
-// The main window: the frame (header, tool buttons, status line, progress bar, the tab
-// control and the Log tab) and the window-wide editing state. Each tab's controls and
-// handlers live in a file of their own, Mainunit_<tab>tab.cpp; the frame builds the tabs
-// and runs their loaders when a tab is shown or the current profile changes.
-//
-// Controls and state carry their design names and are public, as the tabs share them.
+// The main window: the frame around the tabs (the header, the tool buttons, the status
+// line and the progress bar, the tab control), the runs its buttons start, and the
+// catalogue it opens batches from (the list picker and the recent-batches menu). Each tab
+// is a widget of its own (tabs/); the frame makes them, loads the tab shown with the
+// current profile, and hears from the Batch tab when the batch or the profile changed.
+// Tests and outside tools find every control by its objectName.
 
-#include <QCheckBox>
-#include <QFrame>
-#include <QGroupBox>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -21,25 +18,21 @@
 #include <QWidget>
 
 #include <array>
-#include <string>
 #include <vector>
 
 #include "store/Maindatamoduleunit.h"
-#include "store/Settingsrules.h"
-#include "ui/Listbox.h"
 #include "ui/tabs/Pathpickers.h"
-#include "ui/tabs/Rulecontrols.h"
 
 namespace qln {
 
 struct THistoryFile;
 struct THistoryRun;
 class TAboutForm;
-class TRunJob;
 class TActionTab;
 class TBatchTab;
 class TLogTab;
 class TRangeTab;
+class TRunJob;
 class TSelectForm;
 class TSelectionTab;
 class TSourceTab;
@@ -59,6 +52,43 @@ class TMainForm : public QWidget {
   explicit TMainForm(TMainDataModule& store, QWidget* parent = nullptr);
   ~TMainForm() override;
 
+  // The batch open and the profile the tabs edit; 0 for none.
+  int CurrentBatchID() const;
+  int CurrentProfileID() const;
+  // True from a run button's click until its run has ended and the controls are back.
+  bool Running() const { return Running_; }
+
+  // Loads a batch into the window; nothing changes when the store cannot read it.
+  void OpenBatch(int batchId, bool selectFirst);
+
+  // ---- The Preview tab (Mainunit_previewtab.cpp) ----
+
+  QPushButton* PreviewBitBtn = nullptr;
+  QPushButton* ProfileExeBitBtn = nullptr;
+  QPushButton* StopBitBtn = nullptr;  // enabled only while a run goes
+  QLabel* StateStaticText = nullptr;
+  QProgressBar* ExeProgressBar = nullptr;
+  QTabWidget* MainPageControl = nullptr;
+  QPlainTextEdit* PrPgMemo = nullptr;   // the preview's files, counts and diff
+  QLabel* PrPgCutStaticText = nullptr;  // shown when the diff was cut
+  QLineEdit* PrPgFindEdit = nullptr;    // Ctrl+F
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // What the run going does: a run of a batch or profile, a preview, or an undo.
+  enum class TRunKind { Run, Preview, Undo };
+
+  void BuildFrame();
+  void BuildToolButtons();
+  void BuildPages();
+  void BuildPreviewTab(QWidget* page);
+  void InstallStoreCallbacks();
+  void ConnectRunJob();
+
   // Opens the connection and runs the checks; false when the program has to end.
   bool OpenDatabase();
   // First showing: the window state to its initial values, then the database checks;
@@ -67,21 +97,9 @@ class TMainForm : public QWidget {
   // Closes the connection; during a run the window closes only when the run has ended.
   void FormClose(QCloseEvent* event);
 
-  // ---- Window state (set to these values when the window is first shown) ----
-
-  // The batch open and the profile the tabs edit; 0 for none.
-  int CurrentBatchID() const;
-  int CurrentProfileID() const;
-  bool OverOpenArrow = false;
-  TStringList RecentBatchIDs, RecentBatchNames;
-
-  // ---- The frame (Mainunit.cpp) ----
-
-  // Loads a batch into the window; nothing changes when the store cannot read it.
-  void OpenBatch(int batchId, bool selectFirst);
-  // The header shows the names of CurrentBatchID and CurrentProfileID.
+  // The header shows the names of the current batch and profile.
   void RefreshHeader();
-  // Runs the loader of the tab at `index` (the tab control's change handler).
+  // Loads the tab at `index` with the current profile (the tab control's change handler).
   void MainPageControlChange(int index);
   // After the current profile changed: reloads the visible tab, Source and Target with no
   // row selected.
@@ -95,6 +113,8 @@ class TMainForm : public QWidget {
   void OpenInfoMenuItemClick(int item);  // item 1 to 5
   // The picker, or the recent menu when the pointer is over the button's arrow part.
   void BatchOpenBitBtnClick();
+  void AboutBitBtnClick();
+
   void ProfileExeBitBtnClick();
   void BatchExeBitBtnClick();
   // Previews the current profile (the open batch) off the window's thread, stoppable like
@@ -110,48 +130,6 @@ class TMainForm : public QWidget {
   // list of its files and what becomes of each; off the window's thread like a run, its
   // result in the Log tab. Without such a run it says so and asks nothing.
   void UndoBitBtnClick();
-  void AboutBitBtnClick();
-  // True from a run button's click until its run has ended and the controls are back.
-  bool Running() const { return Running_; }
-
-  QWidget* TopPanel = nullptr;
-  QWidget* MainPanel = nullptr;
-  QWidget* BottomPanel = nullptr;
-  QPushButton* AboutBitBtn = nullptr;
-  QLabel* BatchProfileStaticText = nullptr;
-  QPushButton* BatchOpenBitBtn = nullptr;
-  QPushButton* ProfileExeBitBtn = nullptr;
-  QPushButton* BatchExeBitBtn = nullptr;
-  QPushButton* PreviewBitBtn = nullptr;
-  QPushButton* PreviewBatchBitBtn = nullptr;
-  QPushButton* UndoBitBtn = nullptr;
-  QPushButton* StopBitBtn = nullptr;  // enabled only while a run goes
-  QLabel* StateStaticText = nullptr;
-  QProgressBar* ExeProgressBar = nullptr;
-  QTabWidget* MainPageControl = nullptr;
-  QPlainTextEdit* PrPgMemo = nullptr;   // the preview's files, counts and diff
-  QLabel* PrPgCutStaticText = nullptr;  // shown when the diff was cut
-  QLineEdit* PrPgFindEdit = nullptr;    // Ctrl+F
-  QMenu* OpenBatchPopupMenu = nullptr;
-  std::array<QAction*, 5> OpenInfoMenuItems{};  // OpenInfo1MenuItem to OpenInfo5MenuItem
-  // The dialogs, created once with the window.
-  TAboutForm* AboutForm = nullptr;
-  TSelectForm* SelectForm = nullptr;
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void BuildFrame();
-  void BuildToolButtons();
-  void BuildPages();
-  void InstallStoreCallbacks();
-  void ConnectRunJob();
-  void BuildPreviewTab(QWidget* page);
-  // What the run going does: a run of a batch or profile, a preview, or an undo.
-  enum class TRunKind { Run, Preview, Undo };
   // The run buttons' steps; `isBatch` picks the identifier and which button is the own one,
   // `preview` makes it a preview of the batch or profile.
   void StartRun(bool isBatch, bool preview = false);
@@ -170,6 +148,31 @@ class TMainForm : public QWidget {
   void SetStopEnabled(bool enabled);
 
   TMainDataModule& Store_;
+
+  // The frame's controls.
+  QWidget* TopPanel = nullptr;
+  QWidget* MainPanel = nullptr;
+  QWidget* BottomPanel = nullptr;
+  QPushButton* AboutBitBtn = nullptr;
+  QLabel* BatchProfileStaticText = nullptr;
+  QPushButton* BatchOpenBitBtn = nullptr;
+  QPushButton* BatchExeBitBtn = nullptr;
+  QPushButton* PreviewBatchBitBtn = nullptr;
+  QPushButton* UndoBitBtn = nullptr;
+  QMenu* OpenBatchPopupMenu = nullptr;
+  std::array<QAction*, 5> OpenInfoMenuItems{};  // OpenInfo1MenuItem to OpenInfo5MenuItem
+  QShortcut* StopShortcut_ = nullptr;
+
+  // The catalogue's state: where the pointer is on the Open Batch button, and the batches
+  // behind the recent menu's items.
+  bool OverOpenArrow_ = false;
+  TStringList RecentBatchIDs_, RecentBatchNames_;
+
+  // The dialogs, made once with the window.
+  TAboutForm* AboutForm_ = nullptr;
+  TSelectForm* SelectForm_ = nullptr;
+
+  // The tabs, and what the Source and Target tabs share.
   TBatchTab* BatchTab_ = nullptr;
   TSourceTargetRows* Rows_ = nullptr;
   TPathPickers Pickers_;
@@ -180,8 +183,9 @@ class TMainForm : public QWidget {
   TActionTab* ActionTab_ = nullptr;
   TTargetTab* TargetTab_ = nullptr;
   TLogTab* LogTab_ = nullptr;
+
+  // The run.
   TRunJob* RunJob_ = nullptr;
-  QShortcut* StopShortcut_ = nullptr;
   bool Shown_ = false;
   bool Running_ = false;
   TRunKind RunKind_ = TRunKind::Run;

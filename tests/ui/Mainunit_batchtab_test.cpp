@@ -14,6 +14,7 @@
 #include "support/Testsupport.h"
 #include "ui/Controlcheck.h"
 #include "ui/Formfixture.h"
+#include "ui/Listbox.h"
 
 using namespace qln;
 

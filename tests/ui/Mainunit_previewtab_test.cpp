@@ -128,7 +128,8 @@ class MainunitPreviewtabTest : public QObject {
     // The preview of that profile goes with the next profile chosen, and so does the text found.
     fixture.Preview();
     QVERIFY(fixture.Shown().contains("notes.out") && !fixture.Shown().contains("page.out"));
-    fixture.Form.PrPgFindShow();
+    QVERIFY(test::Activate(fixture));
+    QTest::keyClick(fixture.Form.PrPgMemo, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(fixture.Form.PrPgFindEdit, "note");
     test::ClickRow(fixture.Find<QListWidget>("BaPgProfileListBox"), 0);
     QCOMPARE(fixture.Shown(), QString());

@@ -9,6 +9,7 @@
 #include "support/Testsupport.h"
 #include "ui/Controlcheck.h"
 #include "ui/Formfixture.h"
+#include "ui/Listbox.h"
 #include "ui/Opendirectoryformunit.h"
 #include "ui/Openfiledialog.h"
 #include "ui/Temporaryhome.h"

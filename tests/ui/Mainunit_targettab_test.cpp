@@ -1,6 +1,7 @@
 // The Target tab: how a row fills the controls, which controls each choice enables, and
 // that every change reaches the store at once.
 
+#include <QGroupBox>
 #include <QTest>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 #include "support/Testsupport.h"
 #include "ui/Controlcheck.h"
 #include "ui/Formfixture.h"
+#include "ui/Listbox.h"
 #include "ui/Opendirectoryformunit.h"
 #include "ui/Openfiledialog.h"
 #include "ui/Temporaryhome.h"
