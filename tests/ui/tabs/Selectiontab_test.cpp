@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "ui/Ruletabtest.h"
+#include "ui/tabs/Ruletabtest.h"
 
 using namespace qln;
 using namespace qln::test;
@@ -195,4 +195,4 @@ class SelectiontabTest : public QObject {
 };
 
 QTEST_MAIN(SelectiontabTest)
-#include "Mainunit_selectiontab_test.moc"
+#include "Selectiontab_test.moc"

@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "ui/Ruletabtest.h"
+#include "ui/tabs/Ruletabtest.h"
 
 using namespace qln;
 using namespace qln::test;
@@ -303,4 +303,4 @@ class ActiontabTest : public QObject {
 };
 
 QTEST_MAIN(ActiontabTest)
-#include "Mainunit_actiontab_test.moc"
+#include "Actiontab_test.moc"

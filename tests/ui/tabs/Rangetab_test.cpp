@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "ui/Ruletabtest.h"
+#include "ui/tabs/Ruletabtest.h"
 
 using namespace qln;
 using namespace qln::test;
@@ -421,4 +421,4 @@ class RangetabTest : public QObject {
 };
 
 QTEST_MAIN(RangetabTest)
-#include "Mainunit_rangetab_test.moc"
+#include "Rangetab_test.moc"

@@ -102,7 +102,7 @@ struct TSourceWindow : test::TFormFixture {
 
 }  // namespace
 
-class MainunitSourcetabTest : public QObject {
+class SourcetabTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -345,5 +345,5 @@ class MainunitSourcetabTest : public QObject {
   }
 };
 
-QTEST_MAIN(MainunitSourcetabTest)
-#include "Mainunit_sourcetab_test.moc"
+QTEST_MAIN(SourcetabTest)
+#include "Sourcetab_test.moc"

@@ -77,7 +77,7 @@ struct TTargetWindow : test::TFormFixture {
 
 }  // namespace
 
-class MainunitTargettabTest : public QObject {
+class TargettabTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -269,5 +269,5 @@ class MainunitTargettabTest : public QObject {
   }
 };
 
-QTEST_MAIN(MainunitTargettabTest)
-#include "Mainunit_targettab_test.moc"
+QTEST_MAIN(TargettabTest)
+#include "Targettab_test.moc"

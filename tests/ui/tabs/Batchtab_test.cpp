@@ -91,7 +91,7 @@ struct TBatchWindow : test::TFormFixture {
 
 }  // namespace
 
-class MainunitBatchtabTest : public QObject {
+class BatchtabTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -517,5 +517,5 @@ class MainunitBatchtabTest : public QObject {
   }
 };
 
-QTEST_MAIN(MainunitBatchtabTest)
-#include "Mainunit_batchtab_test.moc"
+QTEST_MAIN(BatchtabTest)
+#include "Batchtab_test.moc"

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "ui/Ruletabtest.h"
+#include "ui/tabs/Ruletabtest.h"
 
 using namespace qln;
 using namespace qln::test;
@@ -213,4 +213,4 @@ class TriggerstabTest : public QObject {
 };
 
 QTEST_MAIN(TriggerstabTest)
-#include "Mainunit_triggerstab_test.moc"
+#include "Triggerstab_test.moc"
