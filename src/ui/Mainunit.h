@@ -91,8 +91,8 @@ class TMainForm : public QWidget {
 
   // Opens the connection and runs the checks; false when the program has to end.
   bool OpenDatabase();
-  // First showing: the window state to its initial values, then the database checks;
-  // the program ends when they fail.
+  // First showing: the catalogue's state to its initial values (the tabs start with theirs,
+  // made with the window), then the database checks; the program ends when they fail.
   void FormShow();
   // Closes the connection; during a run the window closes only when the run has ended.
   void FormClose(QCloseEvent* event);
