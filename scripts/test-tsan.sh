@@ -7,8 +7,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$here/build-tsan"
-targets=(Mainunit_run_test Mainunit_previewtab_test Mainunit_undo_test Mainunit_endtoend_test Sqldatabase_test)
-tests='^(Mainunit_run_test|Mainunit_previewtab_test|Mainunit_undo_test|Mainunit_endtoend_test|Sqldatabase\.)'
+targets=(Mainunit_run_test Previewtab_test Mainunit_undo_test Mainunit_endtoend_test Sqldatabase_test)
+tests='^(Mainunit_run_test|Previewtab_test|Mainunit_undo_test|Mainunit_endtoend_test|Sqldatabase\.)'
 
 bash "$here/scripts/install-missing.sh" g++ cmake ninja-build pkg-config libsqlite3-dev qt6-base-dev libgl-dev \
   googletest libgtest-dev libtomlplusplus-dev libxxhash-dev libpcre2-dev

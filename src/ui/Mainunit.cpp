@@ -23,6 +23,7 @@
 #include "ui/tabs/Actiontab.h"
 #include "ui/tabs/Batchtab.h"
 #include "ui/tabs/Logtab.h"
+#include "ui/tabs/Previewtab.h"
 #include "ui/tabs/Rangetab.h"
 #include "ui/tabs/Selectiontab.h"
 #include "ui/tabs/Sourcetab.h"
@@ -208,14 +209,12 @@ void TMainForm::BuildPages() {
                             ActionTab_ = new TActionTab(Store_, MainPageControl),
                             TargetTab_ = new TTargetTab(Store_, *Rows_, Pickers_, MainPageControl),
                             LogTab_ = new TLogTab(MainPageControl),
-                            new QWidget(MainPageControl)};
+                            PreviewTab_ = new TPreviewTab(MainPageControl)};
   for (std::size_t index = 0; index < std::size(TabPages); ++index) {
     // A screen reader names the page after its tab.
     MainPageControl->addTab(Named(pages[index], TabPages[index].Name, TabPages[index].Caption),
                             TabPages[index].Caption);
   }
-
-  BuildPreviewTab(MainPageControl->widget(PreviewTab));
 
   // The range and the triggers are stored together: neither stored, both can be.
   connect(RangeTab_, &TRangeTab::NeverApplied, TriggersTab_, &TTriggersTab::OfferApply);
@@ -223,6 +222,8 @@ void TMainForm::BuildPages() {
 
   connect(BatchTab_, &TBatchTab::NamesChanged, this, &TMainForm::RefreshHeader);
   connect(BatchTab_, &TBatchTab::ProfileChosen, this, &TMainForm::ReloadVisibleTab);
+  connect(PreviewTab_, &TPreviewTab::Status, this,
+          [this](const QString& text) { Store_.Callbacks.Status(text.toStdString()); });
 
   MainPageControl->setCurrentIndex(BatchTab);
   connect(MainPageControl, &QTabWidget::currentChanged, this, &TMainForm::MainPageControlChange);
@@ -257,7 +258,7 @@ void TMainForm::ConnectRunJob() {
   connect(RunJob_, &TRunJob::LogLine, LogTab_, &TLogTab::AppendLine);
   connect(RunJob_, &TRunJob::Position, ExeProgressBar, &QProgressBar::setValue);
   connect(RunJob_, &TRunJob::Finished, this, &TMainForm::RunFinished);
-  connect(RunJob_, &TRunJob::PreviewReady, this, &TMainForm::ShowPreview);
+  connect(RunJob_, &TRunJob::PreviewReady, PreviewTab_, &TPreviewTab::Show);
 }
 
 bool TMainForm::OpenDatabase() {
@@ -304,7 +305,7 @@ void TMainForm::RefreshHeader() {
   // Two long names would not fit the header at its size; it shows them smaller instead.
   ShowFitting(*BatchProfileStaticText, QString::fromStdString(text), HeaderPixelSize, 11);
   NameAsShown(*BatchProfileStaticText);
-  ForgetOtherPreview();
+  PreviewTab_->ForgetOther(CurrentBatchID(), CurrentProfileID());
 }
 
 void TMainForm::MainPageControlChange(int index) {
@@ -423,6 +424,10 @@ void TMainForm::ProfileExeBitBtnClick() { StartRun(false); }
 
 void TMainForm::BatchExeBitBtnClick() { StartRun(true); }
 
+void TMainForm::PreviewBitBtnClick() { StartRun(false, true); }
+
+void TMainForm::PreviewBatchBitBtnClick() { StartRun(true, true); }
+
 void TMainForm::StartRun(bool isBatch, bool preview) {
   const int id = isBatch ? CurrentBatchID() : CurrentProfileID();
   if (id == 0 || Running_) return;
@@ -430,7 +435,7 @@ void TMainForm::StartRun(bool isBatch, bool preview) {
   SetStopEnabled(true);
   // The window's connection was opened when it was first shown: the path is the one in use.
   if (preview) {
-    PreviewOf_ = {isBatch, id};
+    PreviewTab_->Expect(isBatch, id);
     RunJob_->StartPreview(isBatch, id, Store_.SQLiteConnect.DatabasePath);
   } else {
     RunJob_->Start(isBatch, id, Store_.SQLiteConnect.DatabasePath);
@@ -445,13 +450,10 @@ void TMainForm::EnterRun(TRunKind kind) {
   Store_.Callbacks.Status(" Ready");
   LogTab_->Clear();
   const bool preview = kind == TRunKind::Preview;
-  if (preview) {
-    PrPgMemo->clear();
-    PrPgCutStaticText->hide();
-  }
+  if (preview) PreviewTab_->Clear();
   MainPageControl->setCurrentIndex(preview ? PreviewTab : LogTab);
   if (preview)
-    PrPgMemo->setFocus();
+    PreviewTab_->TakeFocus();
   else
     LogTab_->TakeFocus();
   MainPageControl->setEnabled(false);
@@ -489,7 +491,7 @@ void TMainForm::RunFinished(bool ok, bool stopped) {
   SetStartButtonsEnabled(true);
   MainPageControl->setEnabled(true);
   if (RunKind_ == TRunKind::Preview)
-    PrPgMemo->setFocus();
+    PreviewTab_->TakeFocus();
   else
     LogTab_->TakeFocus();
   Running_ = false;

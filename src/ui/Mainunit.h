@@ -8,9 +8,7 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -31,6 +29,7 @@ class TAboutForm;
 class TActionTab;
 class TBatchTab;
 class TLogTab;
+class TPreviewTab;
 class TRangeTab;
 class TRunJob;
 class TSelectForm;
@@ -58,21 +57,6 @@ class TMainForm : public QWidget {
   // True from a run button's click until its run has ended and the controls are back.
   bool Running() const { return Running_; }
 
-  // Loads a batch into the window; nothing changes when the store cannot read it.
-  void OpenBatch(int batchId, bool selectFirst);
-
-  // ---- The Preview tab (Mainunit_previewtab.cpp) ----
-
-  QPushButton* PreviewBitBtn = nullptr;
-  QPushButton* ProfileExeBitBtn = nullptr;
-  QPushButton* StopBitBtn = nullptr;  // enabled only while a run goes
-  QLabel* StateStaticText = nullptr;
-  QProgressBar* ExeProgressBar = nullptr;
-  QTabWidget* MainPageControl = nullptr;
-  QPlainTextEdit* PrPgMemo = nullptr;   // the preview's files, counts and diff
-  QLabel* PrPgCutStaticText = nullptr;  // shown when the diff was cut
-  QLineEdit* PrPgFindEdit = nullptr;    // Ctrl+F
-
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -85,7 +69,6 @@ class TMainForm : public QWidget {
   void BuildFrame();
   void BuildToolButtons();
   void BuildPages();
-  void BuildPreviewTab(QWidget* page);
   void InstallStoreCallbacks();
   void ConnectRunJob();
 
@@ -97,7 +80,10 @@ class TMainForm : public QWidget {
   // Closes the connection; during a run the window closes only when the run has ended.
   void FormClose(QCloseEvent* event);
 
-  // The header shows the names of the current batch and profile.
+  // Loads a batch into the window; nothing changes when the store cannot read it.
+  void OpenBatch(int batchId, bool selectFirst);
+  // The header shows the names of the current batch and profile; a preview shown of
+  // another batch or profile goes.
   void RefreshHeader();
   // Loads the tab at `index` with the current profile (the tab control's change handler).
   void MainPageControlChange(int index);
@@ -121,9 +107,6 @@ class TMainForm : public QWidget {
   // a run; the diff shows in the Preview tab and nothing is written.
   void PreviewBitBtnClick();
   void PreviewBatchBitBtnClick();
-  // Ctrl+F on the Preview tab: the search field, and the next place its text stands.
-  void PrPgFindShow();
-  void PrPgFindNext();
   // Asks the run going to stop (the button, or Escape); it ends at its next file or block.
   void StopBitBtnClick();
   // Takes back the newest run of the history not undone yet, once the user said Yes to the
@@ -139,10 +122,6 @@ class TMainForm : public QWidget {
   bool AskUndo(const THistoryRun& run, const std::vector<THistoryFile>& files);
   // All the buttons that start or open something, on or off.
   void SetStartButtonsEnabled(bool enabled);
-  void ShowPreview(const QString& files, const QString& diff, bool cut);
-  // Once the current batch or profile changed: a preview shown of another one goes, and
-  // the text of the search field with it.
-  void ForgetOtherPreview();
   void RunFinished(bool ok, bool stopped);
   // The Stop button and the Escape key together.
   void SetStopEnabled(bool enabled);
@@ -156,9 +135,15 @@ class TMainForm : public QWidget {
   QPushButton* AboutBitBtn = nullptr;
   QLabel* BatchProfileStaticText = nullptr;
   QPushButton* BatchOpenBitBtn = nullptr;
+  QPushButton* ProfileExeBitBtn = nullptr;
+  QPushButton* PreviewBitBtn = nullptr;
   QPushButton* BatchExeBitBtn = nullptr;
   QPushButton* PreviewBatchBitBtn = nullptr;
   QPushButton* UndoBitBtn = nullptr;
+  QPushButton* StopBitBtn = nullptr;  // enabled only while a run goes
+  QLabel* StateStaticText = nullptr;
+  QProgressBar* ExeProgressBar = nullptr;
+  QTabWidget* MainPageControl = nullptr;
   QMenu* OpenBatchPopupMenu = nullptr;
   std::array<QAction*, 5> OpenInfoMenuItems{};  // OpenInfo1MenuItem to OpenInfo5MenuItem
   QShortcut* StopShortcut_ = nullptr;
@@ -183,6 +168,7 @@ class TMainForm : public QWidget {
   TActionTab* ActionTab_ = nullptr;
   TTargetTab* TargetTab_ = nullptr;
   TLogTab* LogTab_ = nullptr;
+  TPreviewTab* PreviewTab_ = nullptr;
 
   // The run.
   TRunJob* RunJob_ = nullptr;
@@ -190,11 +176,6 @@ class TMainForm : public QWidget {
   bool Running_ = false;
   TRunKind RunKind_ = TRunKind::Run;
   bool CloseAfterRun_ = false;
-  // What the Preview tab shows a preview of (none: id 0).
-  struct TPreviewOf {
-    bool IsBatch = false;
-    int Id = 0;
-  } PreviewOf_;
 };
 
 }  // namespace qln

@@ -1,22 +1,17 @@
-// The Preview tab: the diff of what a run of the current profile or the open batch would
-// change, with the failures the run would meet in their place.
+#include "ui/tabs/Previewtab.h"
 
 #include <QFontDatabase>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "ui/Controlnames.h"
 #include "ui/Diffhighlighter.h"
-#include "ui/Mainunit.h"
 
 namespace qln {
 
-void TMainForm::BuildPreviewTab(QWidget* page) {
-  PrPgMemo = Named(new QPlainTextEdit(page), "PrPgMemo", "Preview",
+TPreviewTab::TPreviewTab(QWidget* parent) : QWidget(parent) {
+  PrPgMemo = Named(new QPlainTextEdit(this), "PrPgMemo", "Preview",
                    "What a run of the profile or batch would change: removed lines red, added lines green, "
                    "failures in their place");
   PrPgMemo->setReadOnly(true);
@@ -25,30 +20,33 @@ void TMainForm::BuildPreviewTab(QWidget* page) {
   PrPgMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
   PrPgMemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   new TDiffHighlighter(PrPgMemo->document());
-  PrPgCutStaticText = Named(new QLabel("Only the first 10 MB of the preview are shown; the rest was cut.", page),
+  PrPgCutStaticText = Named(new QLabel("Only the first 10 MB of the preview are shown; the rest was cut.", this),
                             "PrPgCutStaticText", "Only the first 10 MB of the preview are shown; the rest was cut.");
   PrPgCutStaticText->hide();
-  PrPgFindEdit = Named(new QLineEdit(page), "PrPgFindEdit", "Find in the preview",
+  PrPgFindEdit = Named(new QLineEdit(this), "PrPgFindEdit", "Find in the preview",
                        "Find in the preview: Enter goes to the next place");
   PrPgFindEdit->setPlaceholderText("Find (Enter: next)");
   PrPgFindEdit->hide();
-  auto* layout = new QVBoxLayout(page);
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(2);
   layout->addWidget(PrPgMemo);
   layout->addWidget(PrPgCutStaticText);
   layout->addWidget(PrPgFindEdit);
-  auto* find = new QShortcut(QKeySequence::Find, page);
+  auto* find = new QShortcut(QKeySequence::Find, this);
   find->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(find, &QShortcut::activated, this, &TMainForm::PrPgFindShow);
-  connect(PrPgFindEdit, &QLineEdit::returnPressed, this, &TMainForm::PrPgFindNext);
+  connect(find, &QShortcut::activated, this, &TPreviewTab::PrPgFindShow);
+  connect(PrPgFindEdit, &QLineEdit::returnPressed, this, &TPreviewTab::PrPgFindNext);
 }
 
-void TMainForm::PreviewBitBtnClick() { StartRun(false, true); }
+void TPreviewTab::Clear() {
+  PrPgMemo->clear();
+  PrPgCutStaticText->hide();
+}
 
-void TMainForm::PreviewBatchBitBtnClick() { StartRun(true, true); }
+void TPreviewTab::Expect(bool isBatch, int id) { PreviewOf_ = {isBatch, id}; }
 
-void TMainForm::ShowPreview(const QString& files, const QString& diff, bool cut) {
+void TPreviewTab::Show(const QString& files, const QString& diff, bool cut) {
   // The counts stand first, as comments: the diff below them still applies as it is.
   QString text;
   for (const QString& line : files.split('\n')) text += "# " + line + "\n";
@@ -56,28 +54,29 @@ void TMainForm::ShowPreview(const QString& files, const QString& diff, bool cut)
   PrPgCutStaticText->setVisible(cut);
 }
 
-void TMainForm::ForgetOtherPreview() {
-  if (PreviewOf_.Id == 0 || PreviewOf_.Id == (PreviewOf_.IsBatch ? CurrentBatchID() : CurrentProfileID())) return;
+void TPreviewTab::ForgetOther(int batchId, int profileId) {
+  if (PreviewOf_.Id == 0 || PreviewOf_.Id == (PreviewOf_.IsBatch ? batchId : profileId)) return;
   PreviewOf_ = {};
-  PrPgMemo->clear();
-  PrPgCutStaticText->hide();
+  Clear();
   PrPgFindEdit->clear();
   PrPgFindEdit->hide();
 }
 
-void TMainForm::PrPgFindShow() {
+void TPreviewTab::TakeFocus() { PrPgMemo->setFocus(); }
+
+void TPreviewTab::PrPgFindShow() {
   PrPgFindEdit->show();
   PrPgFindEdit->setFocus();
   PrPgFindEdit->selectAll();
 }
 
-void TMainForm::PrPgFindNext() {
+void TPreviewTab::PrPgFindNext() {
   const QString wanted = PrPgFindEdit->text();
   if (wanted.isEmpty()) return;
   // From the place found last on, then once more from the top.
   if (!PrPgMemo->find(wanted)) {
     PrPgMemo->moveCursor(QTextCursor::Start);
-    if (!PrPgMemo->find(wanted)) Store_.Callbacks.Status(" Not found: " + wanted.toStdString());
+    if (!PrPgMemo->find(wanted)) emit Status(" Not found: " + wanted);
   }
 }
 

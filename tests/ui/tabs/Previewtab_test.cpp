@@ -2,8 +2,12 @@
 // window's thread, nothing is written, and the diff shows in the Preview tab, coloured,
 // with the failures in their place, searchable from the keyboard.
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -33,17 +37,17 @@ struct TPreviewFixture : test::TFormFixture {
     test::AddSourceTarget(DbPath, Notes, {.Source = Dir / "notes.txt", .Target = Dir / "notes.out"});
     test::ExecSql(DbPath, "UPDATE actions SET ACTindex = 19, ACTpattern = 'a', ACTreplace = 'A'");
     Batch = test::AddBatch(DbPath, "Batch", {Pages, Notes});
-    Form.OpenBatch(Batch, true);
+    OpenBatch(Batch);
   }
   void Preview(const char* button = "PreviewBitBtn") {
     QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton);
     QVERIFY(Form.Running());
     QTRY_VERIFY_WITH_TIMEOUT(!Form.Running(), 60000);
   }
-  QString Shown() const { return Form.PrPgMemo->toPlainText(); }
+  QString Shown() const { return Find<QPlainTextEdit>("PrPgMemo")->toPlainText(); }
   // The colour the highlighter gave line `line` of the Preview tab.
   QColor LineColour(int line) {
-    const QTextBlock block = Form.PrPgMemo->document()->findBlockByNumber(line);
+    const QTextBlock block = Find<QPlainTextEdit>("PrPgMemo")->document()->findBlockByNumber(line);
     const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
     return formats.isEmpty() ? QColor() : formats.front().format.foreground().color();
   }
@@ -52,7 +56,7 @@ struct TPreviewFixture : test::TFormFixture {
 
 }  // namespace
 
-class MainunitPreviewtabTest : public QObject {
+class PreviewtabTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -60,7 +64,7 @@ class MainunitPreviewtabTest : public QObject {
     TPreviewFixture fixture;
     const std::vector<std::string> before = test::Listing(fixture.Dir.Path());
     fixture.Preview();
-    QCOMPARE(fixture.Form.MainPageControl->currentIndex(), 8);
+    QCOMPARE(fixture.Find<QTabWidget>("MainPageControl")->currentIndex(), 8);
     const QString target = QString::fromStdString(fixture.Dir / "page.out");
     QCOMPARE(fixture.Shown(), "# " + target +
                                   ": 2 removed, 2 added, replaces the existing target\n"
@@ -68,8 +72,8 @@ class MainunitPreviewtabTest : public QObject {
                                   "# replaces the existing target\n--- " +
                                   QString::fromStdString(fixture.Dir / "page.txt") + "\n+++ " + target +
                                   "\n@@ -1,3 +1,3 @@\n-one a\n+one A\n two\n-three a\n+three A\n");
-    QVERIFY(fixture.Form.PrPgMemo->isReadOnly());
-    QVERIFY(fixture.Form.PrPgCutStaticText->isHidden());
+    QVERIFY(fixture.Find<QPlainTextEdit>("PrPgMemo")->isReadOnly());
+    QVERIFY(fixture.Find<QLabel>("PrPgCutStaticText")->isHidden());
     // Removed lines red, added green, the headers otherwise.
     QCOMPARE(fixture.LineColour(6), QColor(180, 0, 0));
     QCOMPARE(fixture.LineColour(7), QColor(0, 120, 0));
@@ -79,8 +83,9 @@ class MainunitPreviewtabTest : public QObject {
     QCOMPARE(test::ReadFile(fixture.Dir / "page.out"), std::string("earlier\n"));
     QCOMPARE(test::Listing(fixture.Dir.Path()), before);
     QVERIFY(fixture.Messages.empty());
-    QVERIFY(fixture.Form.PreviewBitBtn->isEnabled() && fixture.Form.ProfileExeBitBtn->isEnabled());
-    QVERIFY(fixture.Form.MainPageControl->isEnabled());
+    QVERIFY(fixture.Find<QPushButton>("PreviewBitBtn")->isEnabled() &&
+            fixture.Find<QPushButton>("ProfileExeBitBtn")->isEnabled());
+    QVERIFY(fixture.Find<QTabWidget>("MainPageControl")->isEnabled());
   }
 
   // A preview that fails shows the failure in its place, in the words qln --preview
@@ -102,7 +107,7 @@ class MainunitPreviewtabTest : public QObject {
     QCOMPARE(fixture.LineColour(static_cast<int>(lines.size()) - 2), QColor(150, 0, 0));
     QCOMPARE(fixture.Messages.size(), std::size_t{1});
     QCOMPARE(fixture.Messages[0].Text, QString("Errors have occurred.\nSee Preview tab."));
-    QCOMPARE(fixture.Form.MainPageControl->currentIndex(), 8);
+    QCOMPARE(fixture.Find<QTabWidget>("MainPageControl")->currentIndex(), 8);
   }
 
   // Preview Batch shows what qln --preview /b: shows of the open batch. A preview goes
@@ -129,16 +134,16 @@ class MainunitPreviewtabTest : public QObject {
     fixture.Preview();
     QVERIFY(fixture.Shown().contains("notes.out") && !fixture.Shown().contains("page.out"));
     QVERIFY(test::Activate(fixture));
-    QTest::keyClick(fixture.Form.PrPgMemo, Qt::Key_F, Qt::ControlModifier);
-    QTest::keyClicks(fixture.Form.PrPgFindEdit, "note");
+    QTest::keyClick(fixture.Find<QPlainTextEdit>("PrPgMemo"), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(fixture.Find<QLineEdit>("PrPgFindEdit"), "note");
     test::ClickRow(fixture.Find<QListWidget>("BaPgProfileListBox"), 0);
     QCOMPARE(fixture.Shown(), QString());
-    QCOMPARE(fixture.Form.PrPgFindEdit->text(), QString());
-    QVERIFY(fixture.Form.PrPgFindEdit->isHidden());
+    QCOMPARE(fixture.Find<QLineEdit>("PrPgFindEdit")->text(), QString());
+    QVERIFY(fixture.Find<QLineEdit>("PrPgFindEdit")->isHidden());
     // A batch's preview goes with another batch.
     fixture.Preview("PreviewBatchBitBtn");
     QVERIFY(!fixture.Shown().isEmpty());
-    fixture.Form.OpenBatch(test::AddBatch(fixture.DbPath, "Other", {fixture.Pages}), true);
+    fixture.OpenBatch(test::AddBatch(fixture.DbPath, "Other", {fixture.Pages}));
     QCOMPARE(fixture.Shown(), QString());
   }
 
@@ -148,13 +153,13 @@ class MainunitPreviewtabTest : public QObject {
     TPreviewFixture fixture;
     fixture.Preview();
     QVERIFY(test::Activate(fixture));
-    QPlainTextEdit* memo = fixture.Form.PrPgMemo;
+    QPlainTextEdit* memo = fixture.Find<QPlainTextEdit>("PrPgMemo");
     memo->setFocus();
     QTest::keyClick(memo, Qt::Key_Down);
     QTest::keyClick(memo, Qt::Key_Down);
     QCOMPARE(memo->textCursor().blockNumber(), 2);
     QTest::keyClick(memo, Qt::Key_F, Qt::ControlModifier);
-    QLineEdit* find = fixture.Form.PrPgFindEdit;
+    QLineEdit* find = fixture.Find<QLineEdit>("PrPgFindEdit");
     QVERIFY(find->isVisible());
     QCOMPARE(QApplication::focusWidget(), find);
     QTest::keyClicks(find, "three");
@@ -175,20 +180,20 @@ class MainunitPreviewtabTest : public QObject {
     while (content.size() < (40u << 20)) content += "a line to change\n";
     test::WriteFile(fixture.Dir / "page.txt", content);
     int stoppedAt = -1;
-    QObject::connect(fixture.Form.ExeProgressBar, &QProgressBar::valueChanged, [&](int value) {
+    QObject::connect(fixture.Find<QProgressBar>("ExeProgressBar"), &QProgressBar::valueChanged, [&](int value) {
       if (stoppedAt >= 0 || value <= 0 || value >= 100000) return;
       stoppedAt = value;
-      QTest::mouseClick(fixture.Form.StopBitBtn, Qt::LeftButton);
+      QTest::mouseClick(fixture.Find<QPushButton>("StopBitBtn"), Qt::LeftButton);
     });
     fixture.Preview();
     QVERIFY2(stoppedAt > 0, "the bar never moved inside the file");
     QCOMPARE(fixture.Find<QPlainTextEdit>("LoPgMemo")->toPlainText().split('\n').last(), QString("Run stopped."));
-    QCOMPARE(fixture.Form.StateStaticText->text(), QString(" Run stopped."));
+    QCOMPARE(fixture.Find<QLabel>("StateStaticText")->text(), QString(" Run stopped."));
     QVERIFY(fixture.Messages.empty());
     QCOMPARE(test::ReadFile(fixture.Dir / "page.out"), std::string("earlier\n"));
-    QVERIFY(fixture.Form.PreviewBitBtn->isEnabled());
+    QVERIFY(fixture.Find<QPushButton>("PreviewBitBtn")->isEnabled());
   }
 };
 
-QTEST_MAIN(MainunitPreviewtabTest)
-#include "Mainunit_previewtab_test.moc"
+QTEST_MAIN(PreviewtabTest)
+#include "Previewtab_test.moc"

@@ -1,0 +1,53 @@
+#pragma once
+// The Preview tab: the diff of what a run of the current profile or the open batch would
+// change, with the failures the run would meet in their place.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QWidget>
+
+namespace qln {
+
+class TPreviewTab : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The page, made inside `parent` (the tab control), whose font it takes.
+  explicit TPreviewTab(QWidget* parent);
+
+  // Nothing shown, as before a preview.
+  void Clear();
+  // The preview to come is one of batch (`isBatch`) or profile `id`.
+  void Expect(bool isBatch, int id);
+  // A preview's files with their counts, then its diff; `cut`: the diff was longer, and
+  // the rest is left out.
+  void Show(const QString& files, const QString& diff, bool cut);
+  // Once the current batch or profile changed: a preview shown of neither batch `batchId`
+  // nor profile `profileId` goes, and the text of the search field with it.
+  void ForgetOther(int batchId, int profileId);
+  // The keyboard focus to the diff.
+  void TakeFocus();
+
+ signals:
+  // A text for the status line.
+  void Status(const QString& text);
+
+ private:
+  // Ctrl+F: the search field, and the next place its text stands.
+  void PrPgFindShow();
+  void PrPgFindNext();
+
+  // What the tab shows a preview of (none: id 0).
+  struct TPreviewOf {
+    bool IsBatch = false;
+    int Id = 0;
+  } PreviewOf_;
+
+  QPlainTextEdit* PrPgMemo = nullptr;   // the preview's files, counts and diff
+  QLabel* PrPgCutStaticText = nullptr;  // shown when the diff was cut
+  QLineEdit* PrPgFindEdit = nullptr;    // Ctrl+F
+};
+
+}  // namespace qln
