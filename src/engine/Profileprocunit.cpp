@@ -41,6 +41,7 @@ constexpr const char* FolderErrorText = "Error: Reading source folder error: ";
 constexpr const char* HistoryErrorText = "Error: The history cannot keep the file as it was, so it stays so: ";
 constexpr const char* NotUndoableText = "Not undoable (over the history's size limit): ";
 constexpr const char* NotTextText = "Skipped (not text): ";
+constexpr const char* TurnTimedOutText = "Error: Another run has been rewriting the file for too long, so it stays so.";
 
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view Utf16LEMark = "\xFF\xFE";
@@ -310,22 +311,39 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   // The run log, read as a source or written as a target, would mix with its lines.
   const std::optional<TFileId> logId = Log_ ? Log_->FileId() : std::nullopt;
   TFileReader source;
-  if (!(sameFile ? source.OpenForRewriting(sourcePath) : source.Open(sourcePath)) || source.Id() == logId ||
-      CopyUnfinished(source.Id())) {
-    // A listed file may have gone since the search.
-    WriteLogLine(source.IsOpen() || RegularFileExists(sourcePath) ? SourceErrorText : SourceMissingText);
-    return false;
-  }
-  if (listed) {
-    if (const std::optional<bool> result = LeftOut(source, sourcePath, sameFile, coding)) return *result;
-  }
-  // A target that is the source itself (by any name) is refused before anything of it is lost.
-  const TFileId refused[] = {source.Id(), logId.value_or(source.Id())};
-  TWorkingFile working(&Directory_);
   TFileReader oldTarget;
-  if (!(sameFile ? working.Create(sourcePath, source, Target_) : StartTarget(target, refused, oldTarget, working))) {
-    WriteLogLine(TargetErrorText);
-    return false;
+  TTurnWait wait{.Stop = [this] { return StopNoticed(); }};
+  TWorkingFile working(&Directory_, &wait);
+  // The file the run replaces is opened again where another run replaced it while this one
+  // waited for its turn.
+  for (TTurn turn = TTurn::Replaced; turn == TTurn::Replaced;) {
+    if (!(sameFile ? source.OpenForRewriting(sourcePath) : source.Open(sourcePath)) || source.Id() == logId ||
+        CopyUnfinished(source.Id())) {
+      // A listed file may have gone since the search.
+      WriteLogLine(source.IsOpen() || RegularFileExists(sourcePath) ? SourceErrorText : SourceMissingText);
+      return false;
+    }
+    // In target mode the head is looked at before the target is opened (a device takes what
+    // it is given); in same-file mode once the file's turn has come, so that what is read of
+    // it is what the run replaces.
+    if (listed && !sameFile) {
+      if (const std::optional<bool> result = LeftOut(source, sourcePath, sameFile, coding)) return *result;
+    }
+    // A target that is the source itself (by any name) is refused before anything of it is lost.
+    const TFileId refused[] = {source.Id(), logId.value_or(source.Id())};
+    if (sameFile ? working.Create(sourcePath, source, Target_) : StartTarget(target, refused, oldTarget, working))
+      break;
+    turn = working.Turn();
+    if (turn == TTurn::Stopped) return false;
+    if (turn != TTurn::Replaced) {
+      LogWait(wait);
+      WriteLogLine(turn == TTurn::TimedOut ? TurnTimedOutText : TargetErrorText);
+      return false;
+    }
+  }
+  LogWait(wait);
+  if (listed && sameFile) {
+    if (const std::optional<bool> result = LeftOut(source, sourcePath, sameFile, coding)) return *result;
   }
   // What the file held goes to the history as the pass reads it, where it is copied; what
   // the run writes is hashed as it goes out.
@@ -445,6 +463,13 @@ bool TProfileProc::StartTarget(const std::string& target, std::span<const TFileI
   if (errno == ENOENT) return working.Create(target, oldTarget, Target_);
   // Not a regular file (EINVAL): a device or a pipe cannot be replaced, it takes the lines.
   return errno == EINVAL && Target_.Create(target, refused);
+}
+
+void TProfileProc::LogWait(const TTurnWait& wait) {
+  const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(wait.Waited).count() / 100;
+  if (tenths > 10)
+    WriteLogLine("Waited " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+                 " s for another run to finish with the file.");
 }
 
 bool TProfileProc::RecordInHistory(const std::string& path, const TFileReader& replaced) {

@@ -181,6 +181,8 @@ class TProfileProc {
   // anything is made. A device or a pipe is written directly, as it cannot be replaced.
   bool StartTarget(const std::string& target, std::span<const TFileId> refused, TFileReader& oldTarget,
                    TWorkingFile& working);
+  // Says in the log how long the run waited for the file's turn, where that was over a second.
+  void LogWait(const TTurnWait& wait);
   // A preview of the file: the checks a run makes of the source and the target before
   // it writes, and the pass into the preview's sink; nothing is written.
   bool PreviewFile(const std::string& sourcePath, const std::string& target, bool sameFile, int coding, bool listed);

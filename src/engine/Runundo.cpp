@@ -1,6 +1,7 @@
 #include "engine/Runundo.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,7 +111,28 @@ bool PutBack(const THistoryRecorder& recorder, const THistoryFile& file, int kep
   return false;
 }
 
-TUndoFile UndoFile(THistoryRecorder& recorder, const THistoryFile& file) {
+// Opens the file at `path` as it is now, once no run rewrites it any more (its turn
+// taken): false (errno set) where nothing, or no regular file, has the name.
+bool OpenInTurn(const std::string& path, TFileReader& current, std::string& problem) {
+  TTurnWait wait;
+  TReplacingDirectory directories;
+  for (;;) {
+    if (!current.OpenForRewriting(path)) return false;
+    // A link is no file the run left (it is left as it is).
+    if (current.NameIsLink()) return true;
+    const TTurn turn = TakeTurn(current, path, directories, wait);
+    if (turn == TTurn::Taken) return true;
+    if (turn != TTurn::Replaced) {
+      problem = "another run has been rewriting it for too long";
+      errno = EBUSY;
+      return false;
+    }
+  }
+}
+
+// Takes the file back, as the entry `file` of the run `run` tells; once it is, it counts as
+// undone (while no other run may touch it yet) and its kept content goes from the history.
+TUndoFile UndoFile(THistoryRecorder& recorder, TRunHistory& history, std::int64_t run, const THistoryFile& file) {
   TUndoFile result{file.Path, TUndoOutcome::Changed, ""};
   const auto failed = [&](std::string reason) {
     result.Outcome = TUndoOutcome::Failed;
@@ -118,8 +140,9 @@ TUndoFile UndoFile(THistoryRecorder& recorder, const THistoryFile& file) {
     return result;
   };
   TFileReader current;
-  const bool exists = current.OpenForRewriting(file.Path);
-  if (!exists && errno != ENOENT && errno != EINVAL) return failed(std::strerror(errno));
+  std::string busy;
+  const bool exists = OpenInTurn(file.Path, current, busy);
+  if (!exists && errno != ENOENT && errno != EINVAL) return failed(busy.empty() ? std::strerror(errno) : busy);
   if (!exists && errno == EINVAL) return result;  // something else than a file has the name now
   if (!StillWritten(file, exists, current)) return result;
   if (file.Existed && file.Kept.empty()) {
@@ -134,6 +157,10 @@ TUndoFile UndoFile(THistoryRecorder& recorder, const THistoryFile& file) {
     TContentHash hash;
     if (kept.Fd < 0 || !HashFileContent(kept.Fd, hash)) return failed("its content kept in the history is gone");
     restoredHash = hash.Hex();
+    // Linked back, the kept content has two names until it is counted as undone: a run
+    // that opens it by the file's name meanwhile waits for its turn, and then finds it
+    // with one.
+    flock(kept.Fd, LOCK_EX | LOCK_NB);
   }
   // What the file holds now is kept first: the undo can be undone.
   std::string problem;
@@ -144,6 +171,8 @@ TUndoFile UndoFile(THistoryRecorder& recorder, const THistoryFile& file) {
       file.Existed ? PutBack(recorder, file, kept.Fd, exists, current) : RemoveIfStill(file.Path, current.Id());
   if (!done) return failed(std::strerror(errno));
   result.Outcome = file.Existed ? TUndoOutcome::Restored : TUndoOutcome::Removed;
+  history.MarkUndone(run, {file.Id}, recorder.Run());
+  if (!file.Kept.empty()) unlinkat(recorder.DirectoryFd(), file.Kept.c_str(), 0);
   return result;
 }
 
@@ -177,14 +206,7 @@ TUndoReport UndoRun(std::int64_t run) {
     report.Run = found.Number;
     recorder->SetName("undo of run " + std::to_string(found.Number));
     recorder->SetUndoes(found.Number);
-    for (const THistoryFile& file : files) {
-      report.Files.push_back(UndoFile(*recorder, file));
-      const TUndoOutcome outcome = report.Files.back().Outcome;
-      if (outcome != TUndoOutcome::Restored && outcome != TUndoOutcome::Removed) continue;
-      // Each file counts as undone as soon as it is; then its kept content goes.
-      history.MarkUndone(found.Number, {file.Id}, recorder->Run());
-      if (!file.Kept.empty()) unlinkat(recorder->DirectoryFd(), file.Kept.c_str(), 0);
-    }
+    for (const THistoryFile& file : files) report.Files.push_back(UndoFile(*recorder, history, found.Number, file));
     report.UndoRun = recorder->Run();
   } catch (const std::exception& error) {
     report.Problem = std::string("cannot use the history: ") + error.what();

@@ -9,11 +9,13 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -498,8 +500,63 @@ bool DeleteFile(const std::string& path) { return IsAbsolutePath(path) && ::unli
 
 // ---- same-file mode ----
 
+namespace {
+
+// Takes the exclusive lock of the open file `fd`, waiting while another holds it, as long as
+// `wait` allows. A file system without such locks counts as taken.
+TTurn LockForTurn(int fd, TTurnWait& wait) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return TTurn::Taken;
+  const auto start = std::chrono::steady_clock::now();
+  // Short pauses at first: most turns are a small file's rewrite.
+  std::chrono::microseconds pause(200);
+  TTurn turn = TTurn::Taken;
+  for (;;) {
+    const auto waited = wait.Waited + (std::chrono::steady_clock::now() - start);
+    if (wait.Stop && wait.Stop()) {
+      turn = TTurn::Stopped;
+      break;
+    }
+    if (waited >= wait.Limit) {
+      turn = TTurn::TimedOut;
+      break;
+    }
+    const timespec pauseTime{0, static_cast<long>(pause.count()) * 1000};
+    nanosleep(&pauseTime, nullptr);
+    pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) break;
+  }
+  wait.Waited += std::chrono::steady_clock::now() - start;
+  return turn;
+}
+
+}  // namespace
+
+TTurn TakeTurn(TFileReader& file, const std::string& finalPath, TReplacingDirectory& directories, TTurnWait& wait) {
+  const TTurn locked = LockForTurn(file.Descriptor(), wait);
+  if (locked != TTurn::Taken) return locked;
+  // The run before may have replaced the file just now: its name is looked at while no
+  // replacement in its directory goes on (one holds the directory's lock from its last
+  // look at the name to the rename).
+  const std::size_t nameStart = finalPath.rfind('/') + 1;
+  const auto leads = [&] {
+    const int directory = directories.Open(finalPath.substr(0, nameStart));
+    if (directory < 0) return LeadsTo(AT_FDCWD, finalPath, file.Id());
+    flock(directory, LOCK_SH);
+    const bool found = LeadsTo(directory, finalPath.substr(nameStart), file.Id());
+    flock(directory, LOCK_UN);
+    return found;
+  };
+  // A directory kept open since an earlier file may have been replaced under its name
+  // meanwhile: then it is opened afresh.
+  const bool kept = directories.IsOpen();
+  if ((leads() || (kept && (directories.Close(), leads()))) && file.Refresh()) return TTurn::Taken;
+  // Replaced again and again, by something that takes no turns: as good as held.
+  return ++wait.Replaced < 1000 ? TTurn::Replaced : TTurn::TimedOut;
+}
+
 bool TWorkingFile::Create(const std::string& sourcePath, TFileReader& source, TFileWriter& writer) {
   Remove();
+  Turn_ = TTurn::Taken;
   if (!IsAbsolutePath(sourcePath)) return false;
   New_ = !source.IsOpen();
   if (New_) {
@@ -513,7 +570,10 @@ bool TWorkingFile::Create(const std::string& sourcePath, TFileReader& source, TF
       if (!resolved) return false;
       Final_ = resolved.get();
     }
-    if (source.Status().st_nlink > 1 && !TakeTurn(source)) return false;
+    TTurnWait ownWait;
+    TReplacingDirectory ownDirectory;
+    Turn_ = TakeTurn(source, Final_, Directory_ ? *Directory_ : ownDirectory, Wait_ ? *Wait_ : ownWait);
+    if (Turn_ != TTurn::Taken || (source.Status().st_nlink > 1 && !FinishCopyLeft(source))) return false;
   }
   Writer_ = &writer;
   writer.CreateLater([this] { return Make(); });
@@ -610,8 +670,7 @@ void TReplacingDirectory::Close() {
   Path_.clear();
 }
 
-bool TWorkingFile::TakeTurn(TFileReader& source) {
-  flock(source.Descriptor(), LOCK_EX);
+bool TWorkingFile::FinishCopyLeft(TFileReader& source) {
   std::vector<TFinishedCopy> copies;
   FinishCopies(DirectoryOf(Final_), copies);
   for (const TFinishedCopy& copy : copies)
@@ -620,8 +679,7 @@ bool TWorkingFile::TakeTurn(TFileReader& source) {
 }
 
 bool TWorkingFile::CopyBack(const TFileReader& source) {
-  // Taken already when the file had several names from the start.
-  flock(source.Descriptor(), LOCK_EX);
+  // The file's turn is this run's since Create.
   const TCopyOutcome outcome = CopyIntoFile(Writer_->Descriptor(), Path_, Final_, source.Id());
   if (outcome == TCopyOutcome::Failed) return false;
   // Done, the working file is gone; failed half way, it stays for the copy to be finished.

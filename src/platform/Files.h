@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -272,6 +273,39 @@ class TReplacingDirectory {
   int Fd_ = -1;
 };
 
+// ---- turns at a file ----
+//
+// Runs that rewrite one file take turns at it, from the first byte read to its
+// replacement: each holds the file (an exclusive flock of the description it read it
+// through) meanwhile, and every replacement of a name qln makes is made while the file
+// the name leads to is held so. A run that finds a file held waits until the other run
+// has replaced it, then reads the new content (its name opened again); so no run works on
+// a content another is about to replace, and none fails for it. Where the file system has
+// no such locks, the check at the replacement alone stands.
+
+// How a wait for a file's turn ended.
+enum class TTurn : unsigned char {
+  Taken,     // the file is this run's until its description is closed
+  Replaced,  // another run replaced it meanwhile: its name is to be opened again
+  Stopped,   // the run was asked to stop while it waited
+  TimedOut,  // another run held it longer than the wait allows
+};
+
+// How long a run waits for its turns at one file, and how it notices a stop.
+struct TTurnWait {
+  std::chrono::milliseconds Limit{std::chrono::minutes(2)};
+  std::function<bool()> Stop;  // true: the run stops waiting
+  // How long the waits for the file took, added up, and how often it was found replaced.
+  std::chrono::steady_clock::duration Waited{};
+  int Replaced = 0;
+};
+
+// Waits for the turn at the open file `file`, whose name finally is `finalPath` (no link)
+// in a directory `directories` opens: Taken once it holds the file and the name still
+// leads to it (the file's status then taken afresh), Replaced where another run replaced
+// it meanwhile.
+TTurn TakeTurn(TFileReader& file, const std::string& finalPath, TReplacingDirectory& directories, TTurnWait& wait);
+
 // The file a run writes, and its way into the place of the file it replaces: the source
 // in same-file mode, the target in target mode. It is a new file of its own beside the
 // file the name finally leads to, under a hidden name (".name~" and random characters),
@@ -281,20 +315,23 @@ class TReplacingDirectory {
 // was to replace stays as it was (or stays missing).
 class TWorkingFile {
  public:
-  // `directory`, when given, keeps the directory of the replacement open for the next one.
-  explicit TWorkingFile(TReplacingDirectory* directory = nullptr) : Directory_(directory) {}
+  // `directory`, when given, keeps the directory of the replacement open for the next one;
+  // `wait`, when given, says how the run waits for its turn at the file.
+  explicit TWorkingFile(TReplacingDirectory* directory = nullptr, TTurnWait* wait = nullptr)
+      : Directory_(directory), Wait_(wait) {}
   TWorkingFile(const TWorkingFile&) = delete;
   TWorkingFile& operator=(const TWorkingFile&) = delete;
   ~TWorkingFile() { Remove(); }
 
   // Opens `writer` on a new working file for the source `sourcePath`, open as `source`
-  // by OpenForRewriting. A file with several names is taken once other runs have finished
-  // with it, and once a copy into it that a killed run left is finished (the source then
-  // knows its new status). False (nothing made) when the source may not be rewritten, or
-  // such a copy cannot be finished. The working file itself is made only when the writer
-  // first writes out (CreateLater): a result that the caller drops before then, such as
-  // one that is the source's own content, leaves its directory untouched. Where it cannot
-  // be made the writer fails.
+  // by OpenForRewriting. The source is taken once other runs have finished with it
+  // (TakeTurn; where another replaced it meanwhile, Turn() says so and the caller opens it
+  // again), a file with several names once a copy into it that a killed run left is
+  // finished (the source then knows its new status). False (nothing made) when the source
+  // may not be rewritten, its turn did not come, or such a copy cannot be finished. The
+  // working file itself is made only when the writer first writes out (CreateLater): a
+  // result that the caller drops before then, such as one that is the source's own
+  // content, leaves its directory untouched. Where it cannot be made the writer fails.
   // A `source` that is not open stands for a file that does not exist yet (a new target):
   // the working file goes beside the name, or, where OpenForRewriting found the name a
   // link that leads to nothing yet, where the link finally leads.
@@ -321,17 +358,17 @@ class TWorkingFile {
   bool Active() const { return Writer_ != nullptr; }
   // After Create: the file it replaces, where the name given finally leads.
   const std::string& FinalPath() const { return Final_; }
+  // After Create: how the wait for the source's turn ended (Taken for a new file).
+  TTurn Turn() const { return Turn_; }
 
   // Runs before the replacement's second try, in the directory opened afresh: a test's
   // way to change the directory in between.
   std::function<void()> BeforeSecondTry;
 
  private:
-  // A file with several names is rewritten in place: runs on it take turns, from reading
-  // to the last byte copied back, so that none reads or leaves a mixture of two (where
-  // the file system has no locks they do not), and a copy into it that a killed run left
-  // in its directory is finished first. False when such a copy cannot be finished.
-  bool TakeTurn(TFileReader& source);
+  // A file with several names is rewritten in place: a copy into it that a killed run
+  // left in its directory is finished first. False when such a copy cannot be finished.
+  bool FinishCopyLeft(TFileReader& source);
   // Makes the working file beside Final_ (for the writer's CreateLater): its descriptor, or -1.
   int Make();
   // The copy into a file with several names (CopyIntoFile): failed half way, the working
@@ -344,6 +381,8 @@ class TWorkingFile {
   bool ReplaceIn(TReplacingDirectory& directories, TFileReader* source, const TFileId& read);
 
   TReplacingDirectory* Directory_ = nullptr;
+  TTurnWait* Wait_ = nullptr;
+  TTurn Turn_ = TTurn::Taken;
   TFileWriter* Writer_ = nullptr;
   std::string Final_;  // the file the source's name finally leads to
   bool New_ = false;   // Final_ did not exist

@@ -371,11 +371,11 @@ std::vector<std::int64_t> TRunHistory::Prune(std::size_t maxRuns, std::int64_t m
   // The rows go first: a kill in between leaves kept contents that nothing tells of, never
   // an entry without its content; they go with the next runs dropped. (Only then is the
   // directory read: it holds a file for every content kept.)
-  if (!dropped.empty()) SweepOrphans();
+  if (!dropped.empty()) SweepOrphans(*std::max_element(dropped.begin(), dropped.end()));
   return dropped;
 }
 
-void TRunHistory::SweepOrphans() {
+void TRunHistory::SweepOrphans(std::int64_t upTo) {
   std::set<std::int64_t> known;
   Query_.SetSQL("SELECT number FROM runs");
   for (Query_.Open(); !Query_.Eof(); Query_.Next()) known.insert(Query_.FieldAsInteger(0));
@@ -383,11 +383,12 @@ void TRunHistory::SweepOrphans() {
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(Directory_.c_str()), closedir);
   if (!dir) return;
   // A kept content is made only once its run's row is committed: one whose run is not
-  // there belongs to a run dropped.
+  // there belongs to a run dropped. A run begun by another process since the runs were
+  // read has a higher number than every run dropped.
   std::vector<std::string> orphans;
   while (const dirent* entry = readdir(dir.get())) {
     const std::int64_t run = RunOfKeptName(entry->d_name);
-    if (run > 0 && !known.contains(run)) orphans.emplace_back(entry->d_name);
+    if (run > 0 && run <= upTo && !known.contains(run)) orphans.emplace_back(entry->d_name);
   }
   for (const std::string& name : orphans) unlinkat(dirfd(dir.get()), name.c_str(), 0);
 }

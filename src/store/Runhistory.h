@@ -114,7 +114,8 @@ class TRunHistory {
 
  private:
   void Execute(const std::string& sql, const TSqlParams& params = {});
-  void SweepOrphans();
+  // Removes the kept contents of runs up to `upTo` that no run tells of any more.
+  void SweepOrphans(std::int64_t upTo);
   // Gives the kept content `name` an inode of its own, where another name shares it.
   bool Unshare(const std::string& name);
 

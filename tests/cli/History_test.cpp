@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -295,6 +296,132 @@ TEST_F(HistoryTest, RunsSideBySideAndBesideAnUndoKeepTheHistoryWhole) {
   }
   EXPECT_EQ(States(paths), original);
   ExpectEveryKeptContentHeld();
+}
+
+// Runs at once, round after round, over the files `paths`: run r of a round is the
+// profile "Slot<r>", which puts "X" at the start of the line "slot<r>;" of every file.
+struct TRoundsResult {
+  // Per file, per slot: the changes the runs' logs report done.
+  std::map<std::string, std::vector<int>> Reported;
+  std::vector<std::string> Failures;  // the log of each run that did not end with 0
+};
+
+// The changes a run's log reports done: per file, the count of its "Modified:" line,
+// where no error follows it.
+void AddReported(const std::string& log, int slot, std::map<std::string, std::vector<int>>& reported) {
+  std::string source;
+  int modified = 0;
+  const auto close = [&] {
+    if (!source.empty()) reported[source][static_cast<std::size_t>(slot)] += modified;
+    source.clear();
+  };
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = std::min(log.find("\r\n", start), log.size());
+    const std::string line = log.substr(start, end - start);
+    start = end + 2;
+    if (line.starts_with("SOURCE: ")) {
+      close();
+      source = line.substr(8);
+      modified = 0;
+    } else if (const std::size_t at = line.find("Modified: "); at != std::string::npos) {
+      modified = std::stoi(line.substr(at + 10));
+    } else if (line.starts_with("Error:")) {
+      source.clear();
+    }
+  }
+  close();
+}
+
+// The "X"s at the start of the line "slot<slot>;" of `content`.
+int Marks(const std::string& content, int slot) {
+  const std::size_t line = content.find("slot" + std::to_string(slot) + ";");
+  if (line == std::string::npos) return -1;
+  const std::size_t start = content.rfind('\n', line) == std::string::npos ? 0 : content.rfind('\n', line) + 1;
+  return static_cast<int>(line - start);
+}
+
+class HistoryRoundsTest : public HistoryTest {
+ protected:
+  // Files of `slots` lines "slot<r>;" at `paths`, and the profiles "Slot<r>" over `row`.
+  void Prepare(const std::vector<std::string>& paths, int slots, test::TSourceTargetRow row) {
+    Content.clear();
+    for (int slot = 0; slot < slots; ++slot) Content += "slot" + std::to_string(slot) + ";\n";
+    for (const std::string& path : paths) {
+      fs::create_directories(fs::path(path).parent_path());
+      WriteFile(path, Content);
+    }
+    for (int slot = 0; slot < slots; ++slot) {
+      const std::string name = "Slot" + std::to_string(slot);
+      const int id = test::AddCopyProfile(Db, name);
+      const std::string profile = std::to_string(id), pattern = "slot" + std::to_string(slot) + ";";
+      test::ExecSql(Db, "UPDATE actions SET ACTindex = 8, ACTreplace = 'X' WHERE ACTprofileID = " + profile);
+      test::ExecSql(Db, "UPDATE selections SET SELallLines = 0, SELuseContain = 1, SELcontainPtrn = '" + pattern +
+                            "' WHERE SELprofileID = " + profile);
+      test::AddSourceTarget(Db, id, row);
+    }
+  }
+  TRoundsResult Rounds(const std::vector<std::string>& paths, int slots, int rounds,
+                       const std::vector<std::string>& environment = {}) {
+    TRoundsResult result;
+    for (const std::string& path : paths) result.Reported[path].assign(static_cast<std::size_t>(slots), 0);
+    for (int round = 0; round < rounds; ++round) {
+      std::vector<test::TStartedProgram> started;
+      for (int slot = 0; slot < slots; ++slot)
+        started.push_back(test::StartProgram(
+            Qln, {"/p:Slot" + std::to_string(slot), "/l:" + Dir / ("slot" + std::to_string(slot) + ".log")}, "",
+            environment));
+      for (int slot = 0; slot < slots; ++slot) {
+        const test::TRunResult ended = test::WaitForProgram(started[static_cast<std::size_t>(slot)]);
+        const std::string log = ReadFile(Dir / ("slot" + std::to_string(slot) + ".log"));
+        if (ended.ExitStatus != 0) result.Failures.push_back(log + ended.Stderr);
+        AddReported(log, slot, result.Reported);
+      }
+    }
+    return result;
+  }
+  // Every file holds every change the runs reported.
+  static void ExpectReportedHeld(const TRoundsResult& result, int slots) {
+    for (const auto& [path, reported] : result.Reported) {
+      const std::string content = ReadFile(path);
+      for (int slot = 0; slot < slots; ++slot)
+        EXPECT_EQ(Marks(content, slot), reported[static_cast<std::size_t>(slot)]) << path << " slot " << slot;
+    }
+  }
+
+  std::string Content;  // what Prepare wrote into each file
+};
+
+// Eight runs at once over the 24 files of one folder, 40 rounds: with the history on as
+// with it off, no change a run reports done is lost, and no run fails: a run that meets a
+// file another one rewrites waits for it and works on its result.
+TEST_F(HistoryRoundsTest, RunsAtOnceOverOneFolderLoseNothingAndFailNothing) {
+  constexpr int Slots = 8, Rounds_ = 40;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 24; ++i) paths.push_back(Dir / ("data/f" + std::to_string(i) + ".txt"));
+  Prepare(paths, Slots, {.IsDir = true, .Source = Dir / "data/", .Filter = "*.txt", .Same = true});
+  const TRoundsResult result = Rounds(paths, Slots, Rounds_);
+  ExpectReportedHeld(result, Slots);
+  EXPECT_EQ(result.Failures.size(), 0u) << (result.Failures.empty() ? "" : result.Failures.front());
+  for (const auto& [path, reported] : result.Reported) EXPECT_EQ(reported, std::vector<int>(Slots, Rounds_)) << path;
+  ExpectEveryKeptContentHeld();
+}
+
+// Eight tree runs at once over one tree, history on and off: every run ends with 0 and
+// every file holds the work of all eight.
+TEST_F(HistoryRoundsTest, TreeRunsAtOnceAllEndWholeAndEveryFileHoldsAllTheirWork) {
+  constexpr int Slots = 8, Rounds_ = 5;
+  std::vector<std::string> paths;
+  for (const char* folder : {"tree/", "tree/a/", "tree/a/b/", "tree/c/"})
+    for (int i = 0; i < 6; ++i) paths.push_back(Dir / (folder + std::string("f") + std::to_string(i) + ".txt"));
+  Prepare(paths, Slots, {.IsDir = true, .Subfolders = true, .Source = Dir / "tree/", .Filter = "*.txt", .Same = true});
+  for (const char* history : {"QLN_HISTORY=on", "QLN_HISTORY=off"}) {
+    SCOPED_TRACE(history);
+    for (const std::string& path : paths) WriteFile(path, Content);
+    const TRoundsResult result = Rounds(paths, Slots, Rounds_, {history});
+    EXPECT_EQ(result.Failures.size(), 0u) << (result.Failures.empty() ? "" : result.Failures.front());
+    ExpectReportedHeld(result, Slots);
+    for (const auto& [path, reported] : result.Reported) EXPECT_EQ(reported, std::vector<int>(Slots, Rounds_)) << path;
+  }
 }
 
 // Killed at any moment of a run or of an undo, qln never leaves the history telling of a

@@ -3,7 +3,9 @@
 // limit, a log pipe whose reader goes away.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -313,9 +315,8 @@ TEST_F(SamefileTest, FilesThatAreNotTextAreLeftOut) {
 }
 
 // Runs side by side on one file take turns: each result is one run's whole output, never
-// a mixture, and every run that reports success counts. A file with several names is
-// rewritten in place, so every run reads the one before's output; a plain file is
-// replaced, so a run that read it before the replacement fails, as it must not undo it.
+// a mixture, and every run counts. A file with several names is rewritten in place, a
+// plain file replaced; either way each run reads the one before's output.
 TEST_F(SamefileTest, RunsSideBySideNeverLeaveAMixture) {
   constexpr int Runs = 4;  // of each profile
   const std::string original = NumberedLines(100000);
@@ -335,24 +336,37 @@ TEST_F(SamefileTest, RunsSideBySideNeverLeaveAMixture) {
       started.push_back(test::StartProgram(Qln, Args(profile, Dir / ("run" + std::to_string(pair) + ".log"))));
       started.push_back(test::StartProgram(Qln, Args(profile, Dir / ("also" + std::to_string(pair) + ".log"))));
     }
-    int plainDone = 0;
-    for (std::size_t i = 0; i < started.size(); ++i) {
-      const int status = test::WaitForProgram(started[i]).ExitStatus;
-      const bool plain = i / 2 % 2 == 0;
-      plainDone += plain && status == 0;
-      if (!plain || status != 1) {
-        EXPECT_EQ(status, 0);
-        continue;
-      }
-      const std::string log = ReadFile(Dir / ((i % 2 == 0 ? "run" : "also") + std::to_string(i / 2) + ".log"));
-      EXPECT_TRUE(log.ends_with("Error: Copying to target file error.\r\n")) << log;
-    }
-    EXPECT_GE(plainDone, 1);
-    EXPECT_TRUE(ReadFile(Dir / "plain.txt") == Marked(original, plainDone)) << "a run lost or a mixture";
+    for (test::TStartedProgram& program : started) EXPECT_EQ(test::WaitForProgram(program).ExitStatus, 0);
+    EXPECT_TRUE(ReadFile(Dir / "plain.txt") == Marked(original, Runs)) << "a run lost or a mixture";
     EXPECT_TRUE(ReadFile(Dir / "linked.txt") == Marked(original, Runs)) << "a run lost or a mixture";
     EXPECT_EQ(fs::hard_link_count(Dir / "alias.txt"), 2u);
     EXPECT_EQ(test::Listing(Dir.Path()).size(), VisibleNames(Dir.Path()).size());  // no working file left
   }
+}
+
+// A run that finds its file held by another (here the test, as a run holds a file from
+// reading it to replacing it) waits until it is let go, then does its work; a wait of over
+// a second is said in the log.
+TEST_F(SamefileTest, RunWaitsForAFileAnotherHoldsAndSaysSo) {
+  const std::string path = Dir / "held.txt";
+  WriteFile(path, "one\n");
+  Profile("Held", {{.Source = path}});
+  const int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+  test::TStartedProgram run = test::StartProgram(Qln, Args("Held", Dir / "run.log"));
+  // Once qln has opened the file, it waits for it.
+  pollfd opened{watch, POLLIN, 0};
+  ASSERT_EQ(poll(&opened, 1, 60000), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  close(held);
+  close(watch);
+  EXPECT_EQ(test::WaitForProgram(run).ExitStatus, 0);
+  const std::string log = ReadFile(Dir / "run.log");
+  EXPECT_NE(log.find("\r\nWaited 1."), std::string::npos) << log;
+  EXPECT_NE(log.find(" s for another run to finish with the file.\r\n"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(path), "Xone\n");
 }
 
 // A source reached through a symbolic link is replaced in one step in its own directory:

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -537,9 +539,10 @@ TEST(Files, FailedSameFileModeLeavesTheSourceAndNoWorkingFile) {
   }
 }
 
-// A run whose file another run replaced meanwhile fails, also on its second try in the
-// directory opened afresh: by then a third run's new file may have got the inode number
-// of the file it read, which must not pass for that file (all their work would be lost).
+// A run whose file another program replaced meanwhile (one that takes no turns, such as
+// an editor) fails, also on its second try in the directory opened afresh: by then a third
+// program's new file may have got the inode number of the file it read, which must not
+// pass for that file (all their work would be lost).
 TEST(Files, TheSecondTryNeverTakesANewFileForTheOneRead) {
   TTempDir dir;
   const std::string source = dir / "b.txt";
@@ -553,7 +556,8 @@ TEST(Files, TheSecondTryNeverTakesANewFileForTheOneRead) {
   const ino_t read = reader.Id().Inode;
   ASSERT_TRUE(working.Create(source, reader, writer));
   writer.Write("computed from first");
-  ASSERT_TRUE(RewriteInPlace(source, "second"));
+  WriteFile(dir / ".second", "second");
+  ASSERT_EQ(rename((dir / ".second").c_str(), source.c_str()), 0);
   bool tried = false;
   working.BeforeSecondTry = [&] {
     tried = true;
@@ -572,6 +576,53 @@ TEST(Files, TheSecondTryNeverTakesANewFileForTheOneRead) {
   EXPECT_FALSE(working.Replace(reader));
   EXPECT_TRUE(tried);
   EXPECT_EQ(ReadFile(source), "third");
+}
+
+// A run's turn at a file: taken at once where nobody holds the file (its status then
+// taken afresh), "replaced" where its name leads to another file by the time the turn
+// comes, and, while another holds it, a wait that ends at the limit or at a stop.
+TEST(Files, TurnsAtAFile) {
+  TTempDir dir;
+  const std::string path = dir / "f.txt";
+  enum class TOther { None, Holds, Replaced };
+  const struct {
+    const char* Name;
+    TOther Other;
+    bool Stop;
+    TTurn Expected;
+  } cases[] = {
+      {"nobody else", TOther::None, false, TTurn::Taken},
+      {"replaced meanwhile", TOther::Replaced, false, TTurn::Replaced},
+      {"held past the limit", TOther::Holds, false, TTurn::TimedOut},
+      {"held, and the run stops", TOther::Holds, true, TTurn::Stopped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFile(path, "content");
+    TFileReader reader;
+    ASSERT_TRUE(reader.OpenForRewriting(path));
+    // A second name made after the opening: the turn knows the file as it is by then.
+    ASSERT_EQ(link(path.c_str(), (dir / "second").c_str()), 0);
+    const int other = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (c.Other == TOther::Holds) {
+      ASSERT_EQ(flock(other, LOCK_EX), 0);
+    }
+    if (c.Other == TOther::Replaced) {
+      WriteFile(dir / ".new", "new");
+      ASSERT_EQ(rename((dir / ".new").c_str(), path.c_str()), 0);
+    }
+    TReplacingDirectory directories;
+    TTurnWait wait{.Limit = std::chrono::milliseconds(50), .Stop = [&] { return c.Stop; }};
+    EXPECT_EQ(TakeTurn(reader, path, directories, wait), c.Expected);
+    if (c.Expected == TTurn::Taken) {
+      EXPECT_EQ(reader.Status().st_nlink, 2u);
+    }
+    if (c.Other == TOther::Holds && !c.Stop) {
+      EXPECT_GE(wait.Waited, std::chrono::milliseconds(50));
+    }
+    close(other);
+    unlink((dir / "second").c_str());
+  }
 }
 
 // ---- copies into a file's own inode ----
