@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <utility>
 
 #include "platform/Settingsfile.h"
 
@@ -152,6 +153,7 @@ bool THistoryRecorder::Keep(const std::string& path, const TFileReader& replaced
                             std::int64_t writtenSize, const std::string& writtenHash, std::string& problem,
                             bool& notKept) {
   notKept = false;
+  LastId_ = 0;
   if (!StartRun(problem)) {
     Abandon();
     return false;
@@ -200,15 +202,32 @@ bool THistoryRecorder::Keep(const std::string& path, const TFileReader& replaced
     }
   }
   try {
-    History_->AddFile(file);
+    LastId_ = History_->AddFile(file);
   } catch (const std::exception& error) {
     problem = std::string("cannot record it in the history: ") + error.what();
     // The content it would have told of goes again.
     if (!file.Kept.empty()) unlinkat(DirectoryFd_, file.Kept.c_str(), 0);
     return false;
   }
+  LastKept_ = std::move(file.Kept);
+  LastSize_ = file.KeptSize;
   ++Recorded_;
   return true;
+}
+
+void THistoryRecorder::Withdraw() {
+  if (LastId_ == 0) return;
+  const std::int64_t id = std::exchange(LastId_, 0);
+  // The entry first: killed in between, a kept content no entry tells of goes with the
+  // repair of the run.
+  try {
+    History_->RemoveFile(id);
+  } catch (const std::exception&) {
+    return;  // the entry stays, and so does what it tells of
+  }
+  if (!LastKept_.empty()) unlinkat(DirectoryFd_, LastKept_.c_str(), 0);
+  Bytes_ -= LastSize_;
+  --Recorded_;
 }
 
 std::string THistoryRecorder::End(const std::string& status) {

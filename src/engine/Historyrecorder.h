@@ -51,6 +51,10 @@ class THistoryRecorder {
             const std::string& writtenHash, std::string& problem, bool& notKept);
   // Gives up the copy TeeFor made, where Keep did not take it.
   void Abandon();
+  // Takes back what the last Keep recorded, its kept content with it: the file was not
+  // replaced after all. (Before the file is let go: another run would find the kept
+  // content as a second name of it.)
+  void Withdraw();
 
   // The run has ended with `status`: it is closed (forgotten when it recorded no file), and
   // the oldest runs are dropped down to the limits. Empty, or what failed.
@@ -91,6 +95,10 @@ class THistoryRecorder {
   std::int64_t Sequence_ = 0;
   std::int64_t Bytes_ = 0;     // kept by this run
   std::int64_t Recorded_ = 0;  // files recorded by this run
+  // What the last Keep recorded, until the file is replaced or withdrawn.
+  std::int64_t LastId_ = 0;
+  std::string LastKept_;
+  std::int64_t LastSize_ = 0;
   TContentHash Written_;
   // The copy being made of what the pass reads.
   TFileWriter Tee_;

@@ -898,6 +898,9 @@ bool TProfileProc::FinishFile(TFileReader& replaced, TWorkingFile* working, bool
   LogCounts();
   if (working && Log_->History && !RecordInHistory(working->FinalPath(), replaced)) return false;
   if (working && !working->Replace(replaced)) {
+    // Nothing of the file changed (no copy into it is left to finish): the history keeps
+    // nothing of it.
+    if (Log_->History && working->Active()) Log_->History->Withdraw();
     WriteLogLine(CopyBackErrorText);
     return false;
   }

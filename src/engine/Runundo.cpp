@@ -84,17 +84,22 @@ bool StillWritten(const THistoryFile& file, bool exists, TFileReader& current) {
 }
 
 // Copies the kept content into the file with several names `current`, as a run rewrites it.
-bool CopyBack(int kept, const std::string& path, TFileReader& current) {
+// Failed half way (`pending`), the copy is left to be finished by the next run there.
+bool CopyBack(int kept, const std::string& path, TFileReader& current, bool& pending) {
   TFileWriter writer;
   TWorkingFile working;
   // The writer makes its file at its first flush.
-  return working.Create(path, current, writer) && writer.Flush() && CopyContentInto(kept, writer.Descriptor()) &&
-         working.Replace(current);
+  if (!working.Create(path, current, writer) || !writer.Flush() || !CopyContentInto(kept, writer.Descriptor()))
+    return false;
+  if (working.Replace(current)) return true;
+  pending = !working.Active();
+  return false;
 }
 
 // Puts the kept content `kept` (open) back at the file's path.
-bool PutBack(const THistoryRecorder& recorder, const THistoryFile& file, int kept, bool exists, TFileReader& current) {
-  if (exists && current.Status().st_nlink > 1) return CopyBack(kept, file.Path, current);
+bool PutBack(const THistoryRecorder& recorder, const THistoryFile& file, int kept, bool exists, TFileReader& current,
+             bool& pending) {
+  if (exists && current.Status().st_nlink > 1) return CopyBack(kept, file.Path, current, pending);
   const std::optional<TFileId> now = exists ? std::optional(current.Id()) : std::nullopt;
   std::string copy;
   // The kept inode itself goes back, with the mode, owner and group the run found, where it
@@ -167,9 +172,15 @@ TUndoFile UndoFile(THistoryRecorder& recorder, TRunHistory& history, std::int64_
   bool notKept = false;
   if (!recorder.Keep(file.Path, current, file.Existed, file.KeptSize, restoredHash, problem, notKept))
     return failed(problem);
-  const bool done =
-      file.Existed ? PutBack(recorder, file, kept.Fd, exists, current) : RemoveIfStill(file.Path, current.Id());
-  if (!done) return failed(std::strerror(errno));
+  bool pending = false;
+  const bool done = file.Existed ? PutBack(recorder, file, kept.Fd, exists, current, pending)
+                                 : RemoveIfStill(file.Path, current.Id());
+  if (!done) {
+    const int error = errno;
+    // What the file holds stays: nothing of it is kept, unless a copy into it is left.
+    if (!pending) recorder.Withdraw();
+    return failed(std::strerror(error));
+  }
   result.Outcome = file.Existed ? TUndoOutcome::Restored : TUndoOutcome::Removed;
   history.MarkUndone(run, {file.Id}, recorder.Run());
   if (!file.Kept.empty()) unlinkat(recorder.DirectoryFd(), file.Kept.c_str(), 0);

@@ -191,6 +191,8 @@ std::int64_t TRunHistory::AddFile(const THistoryFile& file) {
                               {"writtenHash", file.WrittenHash}});
 }
 
+void TRunHistory::RemoveFile(std::int64_t id) { Execute("DELETE FROM files WHERE id = :id", {{"id", id}}); }
+
 std::vector<THistoryRun> TRunHistory::Runs() {
   Open();
   std::vector<THistoryRun> runs;

@@ -79,8 +79,10 @@ class TRunHistory {
   void ForgetRun(std::int64_t run);
   // The name a kept content of `run` gets: the run's number and `sequence`.
   static std::string KeptName(std::int64_t run, std::int64_t sequence);
-  // Records a file of a run; committed when it returns.
+  // Records a file of a run; committed when it returns. The entry's id.
   std::int64_t AddFile(const THistoryFile& file);
+  // Removes the entry `id` (its kept content is the caller's).
+  void RemoveFile(std::int64_t id);
 
   // The runs, newest first ("killed" for a running one whose process has gone).
   std::vector<THistoryRun> Runs();

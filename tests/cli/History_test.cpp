@@ -262,6 +262,33 @@ TEST_F(HistoryTest, SizeLimitKeepsWhatFitsAndHistoryCanBeOff) {
   EXPECT_FALSE(test::Exists(Dir / "history"));
 }
 
+// A run that fails at a file it cannot replace records only what it replaced: the file
+// it left has no entry and no kept content (no second name of it in the history), and the
+// undo of the run takes back what it replaced and says nothing of the rest.
+TEST_F(HistoryTest, FailedRunRecordsOnlyTheFilesItReplaced) {
+  fs::create_directories(Dir / "data");
+  WriteFile(Dir / "data/a.txt", "a\n");
+  WriteFile(Dir / "data/b.txt", "b\n");
+  chmod((Dir / "data/b.txt").c_str(), 0444);
+  Profile("Both", {{.IsDir = true, .Source = Dir / "data/", .Filter = "*.txt", .Same = true}});
+  ASSERT_EQ(Run("Both").ExitStatus, 1);
+  EXPECT_TRUE(ReadFile(Dir / "run.log").ends_with("Error: Copying to target file error.\r\n"));
+  EXPECT_EQ(fs::hard_link_count(Dir / "data/b.txt"), 1u);
+  const std::vector<std::string> lines = HistoryLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("\t1 file\tfailed"), std::string::npos) << lines[0];
+  std::vector<std::string> kept = test::Listing(Dir / "history");
+  std::erase_if(kept, [](const std::string& name) { return name.size() < 2 || name[0] != 'r' || !isdigit(name[1]); });
+  EXPECT_EQ(kept, std::vector<std::string>{"r1-1"});
+
+  const test::TRunResult undo = Qln_({"--undo", "1"});
+  EXPECT_EQ(undo.ExitStatus, 0) << undo.Stderr;
+  EXPECT_EQ(undo.Stdout, "Restored " + Dir / "data/a.txt\n");
+  EXPECT_EQ(undo.Stderr.find("b.txt"), std::string::npos) << undo.Stderr;
+  EXPECT_EQ(ReadFile(Dir / "data/a.txt"), "a\n");
+  EXPECT_EQ(ReadFile(Dir / "data/b.txt"), "b\n");
+}
+
 // Runs side by side, and a run beside an undo, each keep their own entries whole.
 TEST_F(HistoryTest, RunsSideBySideAndBesideAnUndoKeepTheHistoryWhole) {
   std::vector<std::string> paths;
