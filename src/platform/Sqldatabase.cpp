@@ -12,9 +12,6 @@ namespace qln {
 
 namespace {
 
-// A window and an unattended run may use the file at the same time.
-constexpr int BusyTimeoutMs = 5000;
-
 // True when the text holds no further statement (only blanks, semicolons and comments).
 bool IsOnlyComment(sqlite3* db, const char* text, int size) {
   if (!text || size <= 0) return true;

@@ -44,6 +44,9 @@ class TSqlConnection {
   // connection or an automatic checkpoint to take, instead of writing it into the database
   // and waiting for the disk there.
   bool CheckpointOnClose = true;
+  // How long a statement waits for another connection's lock before it fails (a window
+  // and an unattended run may use the file at the same time).
+  int BusyTimeoutMs = 5000;
 
   void Open();
   void Close();

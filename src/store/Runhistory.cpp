@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
@@ -66,6 +68,23 @@ class TWriteTransaction {
   bool Open_ = true;
 };
 
+// The directory `directory`, locked (flock) while this lives; nothing where it cannot be.
+class TDirectoryLock {
+ public:
+  explicit TDirectoryLock(const std::string& directory)
+      : Fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (Fd_ >= 0) flock(Fd_, LOCK_EX);
+  }
+  ~TDirectoryLock() {
+    if (Fd_ >= 0) ::close(Fd_);
+  }
+  TDirectoryLock(const TDirectoryLock&) = delete;
+  TDirectoryLock& operator=(const TDirectoryLock&) = delete;
+
+ private:
+  int Fd_;
+};
+
 // The run a kept content's name tells of ("r" number "-" sequence), 0 for any other name.
 std::int64_t RunOfKeptName(std::string_view name) {
   if (!name.starts_with('r')) return 0;
@@ -78,7 +97,7 @@ std::int64_t RunOfKeptName(std::string_view name) {
 // A byte lock of an open file description: kept by the descriptor, not the process, and
 // gone when the process is.
 bool LockByte(int fd, short type, std::int64_t at, int command) {
-  flock lock{};
+  struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = at;
@@ -93,6 +112,8 @@ TRunHistory::TRunHistory(std::string directory) : Directory_(std::move(directory
   Connection_.FollowLinks = false;
   // A run that just wrote a large file would wait at its end for all of it to reach the disk.
   Connection_.CheckpointOnClose = false;
+  // Runs side by side each write their entries; one may wait while many others commit.
+  Connection_.BusyTimeoutMs = 60000;
 }
 
 TRunHistory::~TRunHistory() {
@@ -104,12 +125,16 @@ TRunHistory::~TRunHistory() {
 
 void TRunHistory::Open() {
   if (Connection_.Connected()) return;
+  if (Locks_ < 0) Locks_ = ::open((Directory_ + LocksName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (Locks_ < 0) throw TDbError("cannot open " + Directory_ + LocksName + ": " + std::strerror(errno));
+  // One process at a time makes the database and brings it to its mode and tables: two
+  // that do it together find it locked in ways SQLite does not wait for. (The directory's
+  // lock: the database and the run locks have locks of their own.)
+  const TDirectoryLock creating(Directory_);
   // Made here, readable by its owner alone: SQLite would give it the umask's mode, and
   // its journals take the database's.
   const int made = ::open(Connection_.DatabasePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (made >= 0) ::close(made);
-  Locks_ = ::open((Directory_ + LocksName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (Locks_ < 0) throw TDbError("cannot open " + Directory_ + LocksName);
   Connection_.Open();
   // The write-ahead log: a run's entries are committed one by one without waiting for the
   // disk each time, and a run never blocks a listing.

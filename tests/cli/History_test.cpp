@@ -289,6 +289,31 @@ TEST_F(HistoryTest, FailedRunRecordsOnlyTheFilesItReplaced) {
   EXPECT_EQ(ReadFile(Dir / "data/b.txt"), "b\n");
 }
 
+// Runs started together while there is no history yet make one between them: none fails
+// for the database being made or locked by another.
+TEST_F(HistoryTest, RunsStartedTogetherMakeTheHistoryWithoutFailing) {
+  constexpr int Runs = 6;
+  for (int run = 0; run < Runs; ++run) {
+    const std::string file = Dir / ("f" + std::to_string(run) + ".txt");
+    Profile("P" + std::to_string(run), {{.Source = file, .Same = true}});
+  }
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(Dir / "history");
+    std::vector<test::TStartedProgram> started;
+    for (int run = 0; run < Runs; ++run) {
+      WriteFile(Dir / ("f" + std::to_string(run) + ".txt"), "line\n");
+      started.push_back(test::StartProgram(
+          Qln, {"/p:P" + std::to_string(run), "/l:" + Dir / ("run" + std::to_string(run) + ".log")}));
+    }
+    for (int run = 0; run < Runs; ++run) {
+      const test::TRunResult ended = test::WaitForProgram(started[static_cast<std::size_t>(run)]);
+      EXPECT_EQ(ended.ExitStatus, 0) << ReadFile(Dir / ("run" + std::to_string(run) + ".log"));
+    }
+    ASSERT_EQ(HistoryLines().size(), static_cast<std::size_t>(Runs));
+  }
+}
+
 // Runs side by side, and a run beside an undo, each keep their own entries whole.
 TEST_F(HistoryTest, RunsSideBySideAndBesideAnUndoKeepTheHistoryWhole) {
   std::vector<std::string> paths;
