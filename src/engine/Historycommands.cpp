@@ -81,7 +81,8 @@ int UndoFromCommandLine(int argc, const char* const* argv, std::FILE* out, std::
       return ExitUsage;
     }
   }
-  const TUndoReport report = UndoRun(run);
+  // Without a number, undo after undo walks back through the runs.
+  const TUndoReport report = UndoRun(run, TNewestRun::NotAnUndo);
   std::size_t back = 0;
   for (const TUndoFile& file : report.Files) {
     const bool fileBack = file.Outcome == TUndoOutcome::Restored || file.Outcome == TUndoOutcome::Removed;

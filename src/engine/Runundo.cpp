@@ -28,11 +28,12 @@ struct TOpenFile {
   }
 };
 
-// The run `run` asks for (0: the newest not undone) and its files left to undo, the last
-// recorded first: a file a run wrote twice comes back through its first content.
-bool FindUndo(TRunHistory& history, std::int64_t run, THistoryRun& found, std::vector<THistoryFile>& files,
-              std::string& problem) {
-  const std::optional<THistoryRun> wanted = run == 0 ? history.NewestNotUndone() : history.FindRun(run);
+// The run `run` asks for (0: the newest `newest` says) and its files left to undo, the
+// last recorded first: a file a run wrote twice comes back through its first content.
+bool FindUndo(TRunHistory& history, std::int64_t run, TNewestRun newest, THistoryRun& found,
+              std::vector<THistoryFile>& files, std::string& problem) {
+  const std::optional<THistoryRun> wanted =
+      run == 0 ? history.NewestNotUndone(newest == TNewestRun::NotAnUndo) : history.FindRun(run);
   if (!wanted) {
     problem = run == 0 ? "no run to undo in the history" : "no run " + std::to_string(run) + " in the history";
     return false;
@@ -195,17 +196,18 @@ bool TUndoReport::AllBack() const {
          });
 }
 
-bool RunToUndo(std::int64_t run, THistoryRun& found, std::vector<THistoryFile>& files, std::string& problem) {
+bool RunToUndo(std::int64_t run, TNewestRun newest, THistoryRun& found, std::vector<THistoryFile>& files,
+               std::string& problem) {
   const std::unique_ptr<THistoryRecorder> recorder = OpenHistory(problem);
   try {
-    return recorder && FindUndo(*recorder->History(problem), run, found, files, problem);
+    return recorder && FindUndo(*recorder->History(problem), run, newest, found, files, problem);
   } catch (const std::exception& error) {
     problem = std::string("cannot read the history: ") + error.what();
     return false;
   }
 }
 
-TUndoReport UndoRun(std::int64_t run) {
+TUndoReport UndoRun(std::int64_t run, TNewestRun newest) {
   TUndoReport report;
   const std::unique_ptr<THistoryRecorder> recorder = OpenHistory(report.Problem);
   if (!recorder) return report;
@@ -213,7 +215,7 @@ TUndoReport UndoRun(std::int64_t run) {
   try {
     THistoryRun found;
     std::vector<THistoryFile> files;
-    if (!FindUndo(history, run, found, files, report.Problem)) return report;
+    if (!FindUndo(history, run, newest, found, files, report.Problem)) return report;
     report.Run = found.Number;
     recorder->SetName("undo of run " + std::to_string(found.Number));
     recorder->SetUndoes(found.Number);

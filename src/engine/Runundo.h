@@ -37,12 +37,18 @@ struct TUndoReport {
   bool AllBack() const;
 };
 
-// The run an undo of `run` takes back (0: the newest run not undone yet) and its files not
-// undone yet, in the order the undo takes them; false with the reason in `problem`.
-bool RunToUndo(std::int64_t run, THistoryRun& found, std::vector<THistoryFile>& files, std::string& problem);
+// Which run an undo without a number takes back: the newest not undone yet (so that the
+// next undo takes the undo back), or the newest neither undone nor an undo (so that undo
+// after undo walks back through the runs).
+enum class TNewestRun { NotUndone, NotAnUndo };
 
-// Takes back the run `run` (0: the newest not undone yet).
-TUndoReport UndoRun(std::int64_t run);
+// The run an undo of `run` takes back (0: the newest `newest` says) and its files not
+// undone yet, in the order the undo takes them; false with the reason in `problem`.
+bool RunToUndo(std::int64_t run, TNewestRun newest, THistoryRun& found, std::vector<THistoryFile>& files,
+               std::string& problem);
+
+// Takes back the run `run` (0: the newest `newest` says).
+TUndoReport UndoRun(std::int64_t run, TNewestRun newest = TNewestRun::NotUndone);
 
 // A line that says what became of the file in the undo of `run` ("... changed since run N").
 std::string DescribeUndoFile(const TUndoFile& file, std::int64_t run);

@@ -239,9 +239,9 @@ std::optional<THistoryRun> TRunHistory::FindRun(std::int64_t number) {
   return std::nullopt;
 }
 
-std::optional<THistoryRun> TRunHistory::NewestNotUndone() {
+std::optional<THistoryRun> TRunHistory::NewestNotUndone(bool passOverUndos) {
   for (THistoryRun& run : Runs())
-    if (run.UndoneBy == 0 && run.Status != RunRunning) return std::move(run);
+    if (run.UndoneBy == 0 && run.Status != RunRunning && (!passOverUndos || run.Undoes == 0)) return std::move(run);
   return std::nullopt;
 }
 

@@ -87,8 +87,9 @@ class TRunHistory {
   // The runs, newest first ("killed" for a running one whose process has gone).
   std::vector<THistoryRun> Runs();
   std::optional<THistoryRun> FindRun(std::int64_t number);
-  // The newest run not undone yet.
-  std::optional<THistoryRun> NewestNotUndone();
+  // The newest run not undone yet; with `passOverUndos`, the newest that is neither undone
+  // nor an undo itself (so that undo after undo walks back through the runs).
+  std::optional<THistoryRun> NewestNotUndone(bool passOverUndos = false);
   // A run's files in the order they were recorded.
   std::vector<THistoryFile> Files(std::int64_t run);
   // The files `fileIds` came back, by the undo `by`, and `run` counts as undone by it. Their

@@ -41,7 +41,7 @@ void TMainForm::UndoBitBtnClick() {
   std::vector<THistoryFile> files;
   std::string problem;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool found = RunToUndo(0, run, files, problem);
+  const bool found = RunToUndo(0, TNewestRun::NotUndone, run, files, problem);
   QGuiApplication::restoreOverrideCursor();
   if (!found) {
     TDialogSeam::Message(this, QMessageBox::Information, QString::fromStdString("Nothing to undo: " + problem + "."));

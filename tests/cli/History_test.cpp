@@ -165,7 +165,7 @@ TEST_F(HistoryTest, SameFileRunIsUndoneOnEitherFileSystem) {
     ExpectEveryKeptContentHeld();
 
     // The undo taken back: the run's result is there again.
-    const test::TRunResult redo = Qln_({"--undo"});
+    const test::TRunResult redo = Qln_({"--undo", "2"});
     EXPECT_EQ(redo.ExitStatus, 0) << redo.Stderr;
     EXPECT_EQ(ReadFile(data + "plain.txt"), "Xone\r\nXtwo\r\n");
     EXPECT_EQ(ReadFile(data + "real/second-name"), "Xshared\n");
@@ -233,6 +233,27 @@ TEST_F(HistoryTest, FilesChangedSinceTheRunAreLeftAndNamed) {
   undo = Qln_({"--undo", "99"});
   EXPECT_EQ(undo.ExitStatus, 1);
   EXPECT_NE(undo.Stderr.find("no run 99"), std::string::npos) << undo.Stderr;
+}
+
+// `qln --undo` again and again walks back through the runs, newest first, passing over
+// the undos; `qln --undo N` takes back any run, an undo too (a redo).
+TEST_F(HistoryTest, RepeatedUndoWalksBackAndUndoOfAnUndoRedoes) {
+  WriteFile(Dir / "a.txt", "a\n");
+  Profile("Mark", {{.Source = Dir / "a.txt", .Same = true}});
+  for (int run = 0; run < 3; ++run) ASSERT_EQ(Run("Mark").ExitStatus, 0);
+  ASSERT_EQ(ReadFile(Dir / "a.txt"), "XXXa\n");
+  for (const char* expected : {"XXa\n", "Xa\n", "a\n"}) {
+    const test::TRunResult undo = Qln_({"--undo"});
+    EXPECT_EQ(undo.ExitStatus, 0) << undo.Stderr;
+    EXPECT_EQ(ReadFile(Dir / "a.txt"), expected);
+  }
+  const test::TRunResult none = Qln_({"--undo"});
+  EXPECT_EQ(none.ExitStatus, 1);
+  EXPECT_NE(none.Stderr.find("no run to undo"), std::string::npos) << none.Stderr;
+  // Run 6 undid run 1: undone in its turn, run 1's result is back.
+  const test::TRunResult redo = Qln_({"--undo", "6"});
+  EXPECT_EQ(redo.ExitStatus, 0) << redo.Stderr;
+  EXPECT_EQ(ReadFile(Dir / "a.txt"), "Xa\n");
 }
 
 // A run that needs more than the size limit keeps what fits and its log names the files

@@ -124,8 +124,10 @@ TEST(RunHistory, UndoneRunsAreMarkedAndPassedOverAsNewest) {
   EXPECT_EQ(history.KeptBytes(second), 0);
   EXPECT_EQ(history.FindRun(second)->UndoneBy, undo);
   EXPECT_EQ(history.FindRun(undo)->Undoes, second);
-  // The undo is a run of its own, and may be undone in its turn.
+  // The undo is a run of its own, and may be undone in its turn; passed over, the run
+  // before the one it undid is the newest.
   EXPECT_EQ(history.NewestNotUndone()->Number, undo);
+  EXPECT_EQ(history.NewestNotUndone(true)->Number, first);
   history.MarkUndone(undo, {}, 99);
   EXPECT_EQ(history.NewestNotUndone()->Number, first);
   // A run that recorded nothing is forgotten.
@@ -137,10 +139,14 @@ TEST(RunHistory, UndoneRunsAreMarkedAndPassedOverAsNewest) {
 TEST(RunHistory, PruneDropsTheOldestRunsWithTheirKeptContents) {
   TTempDir dir;
   TRunHistory history(dir.Path() + "/");
+  // A kept content of a run dropped earlier, whose removal a kill interrupted.
+  const std::int64_t gone = history.BeginRun("gone", 1);
+  history.ForgetRun(gone);
+  WriteFile(dir / TRunHistory::KeptName(gone, 3), "orphan");
   std::vector<std::int64_t> runs;
   for (const char* name : {"a", "b", "c", "d", "e"}) runs.push_back(FinishedRun(history, name, 100));
-  // A kept content of a run dropped earlier, whose removal a kill interrupted.
-  WriteFile(dir / TRunHistory::KeptName(9999, 3), "orphan");
+  // One of a run begun since (by another process) is its own.
+  WriteFile(dir / TRunHistory::KeptName(runs.back() + 1, 1), "begun");
 
   // By count: the last three stay.
   EXPECT_EQ(history.Prune(3, 1 << 20), (std::vector<std::int64_t>{runs[1], runs[0]}));
@@ -148,7 +154,8 @@ TEST(RunHistory, PruneDropsTheOldestRunsWithTheirKeptContents) {
   EXPECT_FALSE(Exists(dir / TRunHistory::KeptName(runs[0], 1)));
   EXPECT_FALSE(Exists(dir / TRunHistory::KeptName(runs[1], 1)));
   EXPECT_TRUE(Exists(dir / TRunHistory::KeptName(runs[2], 1)));
-  EXPECT_FALSE(Exists(dir / TRunHistory::KeptName(9999, 3)));
+  EXPECT_FALSE(Exists(dir / TRunHistory::KeptName(gone, 3)));
+  EXPECT_TRUE(Exists(dir / TRunHistory::KeptName(runs.back() + 1, 1)));
 
   // By size: 250 bytes hold the two newest of 100 each; the history directory stays under it.
   EXPECT_EQ(history.Prune(50, 250), (std::vector<std::int64_t>{runs[2]}));
