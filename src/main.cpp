@@ -42,6 +42,7 @@ int RunWindowLibrary(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   qln::ReportBrokenPipeAsError();
+  qln::ReportFileSizeLimitAsError();
   {
     qln::TMainDataModule store;
     if (auto status = qln::RunCommandLine(argc, argv, store.SQLQuery, stdout, stderr)) return *status;

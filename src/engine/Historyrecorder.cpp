@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string_view>
 #include <utility>
@@ -63,7 +62,7 @@ bool THistoryRecorder::OpenDirectory(std::string& problem) {
     Device_ = st.st_dev;
     return true;
   }
-  problem = "cannot open the history directory " + Directory_ + ": " + std::strerror(errno);
+  problem = "cannot open the history directory " + Directory_ + ": " + ErrorText(errno);
   if (DirectoryFd_ >= 0) ::close(DirectoryFd_);
   DirectoryFd_ = -1;
   return false;
@@ -173,7 +172,7 @@ bool THistoryRecorder::Keep(const std::string& path, const TFileReader& replaced
     const int fd = replaced.Descriptor();
     if (!TeeName_.empty()) {
       if (!SealCopy(fd, Tee_)) {
-        problem = std::string("cannot copy it into the history: ") + std::strerror(errno);
+        problem = std::string("cannot copy it into the history: ") + ErrorText(errno);
         Abandon();
         return false;
       }
@@ -186,14 +185,14 @@ bool THistoryRecorder::Keep(const std::string& path, const TFileReader& replaced
       const bool kept =
           (st.st_dev == Device_ && st.st_nlink <= 1 && LinkKept(fd, file.Kept)) || CopyKept(fd, file.Kept);
       if (!kept) {
-        problem = std::string("cannot keep it in the history: ") + std::strerror(errno);
+        problem = std::string("cannot keep it in the history: ") + ErrorText(errno);
         return false;
       }
     }
     struct stat kept;
     if (!file.Kept.empty()) {
       if (fstatat(DirectoryFd_, file.Kept.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0) {
-        problem = std::string("cannot keep it in the history: ") + std::strerror(errno);
+        problem = std::string("cannot keep it in the history: ") + ErrorText(errno);
         return false;
       }
       file.KeptSize = kept.st_size;

@@ -41,6 +41,7 @@ constexpr const char* FolderErrorText = "Error: Reading source folder error: ";
 constexpr const char* HistoryErrorText = "Error: The history cannot keep the file as it was, so it stays so: ";
 constexpr const char* NotUndoableText = "Not undoable (over the history's size limit): ";
 constexpr const char* NotTextText = "Skipped (not text): ";
+constexpr const char* FileSizeLimitText = "The file size limit (ulimit -f) is reached.";
 constexpr const char* TurnTimedOutText = "Error: Another run has been rewriting the file for too long, so it stays so.";
 
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
@@ -465,6 +466,11 @@ bool TProfileProc::StartTarget(const std::string& target, std::span<const TFileI
   return errno == EINVAL && Target_.Create(target, refused);
 }
 
+void TProfileProc::LogWriteFailure() {
+  // The size limit is no fault of the target's, which the text alone would suggest.
+  WriteLogLine(Target_.Error() == EFBIG ? std::string(TargetErrorText) + " " + FileSizeLimitText : TargetErrorText);
+}
+
 void TProfileProc::LogWait(const TTurnWait& wait) {
   const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(wait.Waited).count() / 100;
   if (tenths > 10)
@@ -615,7 +621,7 @@ bool TProfileProc::PassLines(TFileReader& source) {
     }
     CutLines(block);
     if (Target_.Failed()) {
-      WriteLogLine(TargetErrorText);
+      LogWriteFailure();
       return false;
     }
     Progress_->Read(got);
@@ -892,7 +898,7 @@ bool TProfileProc::FinishFile(TFileReader& replaced, TWorkingFile* working, bool
   }
   // A working file stays open until it has the source's attributes.
   if (!(working ? Target_.Flush() : Target_.Close())) {
-    WriteLogLine(TargetErrorText);
+    LogWriteFailure();
     return false;
   }
   LogCounts();

@@ -181,6 +181,9 @@ class TProfileProc {
   // anything is made. A device or a pipe is written directly, as it cannot be replaced.
   bool StartTarget(const std::string& target, std::span<const TFileId> refused, TFileReader& oldTarget,
                    TWorkingFile& working);
+  // Says in the log that writing the target failed, and where the file size limit is
+  // the reason, that too.
+  void LogWriteFailure();
   // Says in the log how long the run waited for the file's turn, where that was over a second.
   void LogWait(const TTurnWait& wait);
   // A preview of the file: the checks a run makes of the source and the target before

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -148,7 +147,7 @@ TUndoFile UndoFile(THistoryRecorder& recorder, TRunHistory& history, std::int64_
   TFileReader current;
   std::string busy;
   const bool exists = OpenInTurn(file.Path, current, busy);
-  if (!exists && errno != ENOENT && errno != EINVAL) return failed(busy.empty() ? std::strerror(errno) : busy);
+  if (!exists && errno != ENOENT && errno != EINVAL) return failed(busy.empty() ? ErrorText(errno) : busy);
   if (!exists && errno == EINVAL) return result;  // something else than a file has the name now
   if (!StillWritten(file, exists, current)) return result;
   if (file.Existed && file.Kept.empty()) {
@@ -180,7 +179,7 @@ TUndoFile UndoFile(THistoryRecorder& recorder, TRunHistory& history, std::int64_
     const int error = errno;
     // What the file holds stays: nothing of it is kept, unless a copy into it is left.
     if (!pending) recorder.Withdraw();
-    return failed(std::strerror(error));
+    return failed(ErrorText(error));
   }
   result.Outcome = file.Existed ? TUndoOutcome::Restored : TUndoOutcome::Removed;
   history.MarkUndone(run, {file.Id}, recorder.Run());

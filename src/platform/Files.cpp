@@ -44,19 +44,6 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 TFileId IdOf(const struct stat& st) { return TFileId{st.st_dev, st.st_ino}; }
 
-// Writing past the file size limit raises SIGXFSZ, which ends the process by default:
-// the run would stop without a word in its log. Ignored, the write fails with EFBIG
-// and is reported like any other failed write. A handler someone installed is kept.
-// Once a process, before its first file is written.
-void ReportFileSizeLimitAsError() {
-  static const bool once = [] {
-    struct sigaction current {};
-    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGXFSZ, SIG_IGN);
-    return true;
-  }();
-  (void)once;
-}
-
 // Creates a new file that nothing had the name of, mode 0600, where `pathTemplate` (absolute,
 // ending in "XXXXXX") says, and puts the name made there: its descriptor, or -1 (errno set).
 // mkostemp creates with O_EXCL: an existing name, a link included, fails.
@@ -314,6 +301,22 @@ bool SameFile(const std::string& one, const std::string& other) {
 
 void ReportBrokenPipeAsError() { signal(SIGPIPE, SIG_IGN); }
 
+// Writing past the file size limit raises SIGXFSZ, which ends the process by default:
+// the run would stop without a word in its log. Ignored, the write fails with EFBIG
+// and is reported like any other failed write.
+void ReportFileSizeLimitAsError() {
+  static const bool once = [] {
+    struct sigaction current {};
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)once;
+}
+
+std::string ErrorText(int error) {
+  return error == EFBIG ? "the file size limit (ulimit -f) is reached" : std::strerror(error);
+}
+
 // ---- reading ----
 
 TFileReader::~TFileReader() { Close(); }
@@ -405,6 +408,7 @@ TFileWriter::~TFileWriter() {
 bool TFileWriter::Create(const std::string& path, std::span<const TFileId> refused) {
   Close();
   Failed_ = false;
+  Error_ = 0;
   struct stat st;
   int fd = OpenForWriting(path, refused, st);
   if (fd < 0) return false;
@@ -422,6 +426,7 @@ bool TFileWriter::Create(const std::string& path, std::span<const TFileId> refus
 bool TFileWriter::CreateExclusive(std::string& pathTemplate) {
   Close();
   Failed_ = false;
+  Error_ = 0;
   // The file is new, so it is none of the files a writer refuses.
   const int fd = MakeExclusive(pathTemplate);
   if (fd < 0) return false;
@@ -432,6 +437,7 @@ bool TFileWriter::CreateExclusive(std::string& pathTemplate) {
 void TFileWriter::CreateLater(std::function<int()> make) {
   Close();
   Failed_ = false;
+  Error_ = 0;
   Id_ = TFileId{};
   Open(-1);
   Make_ = std::move(make);
@@ -439,8 +445,13 @@ void TFileWriter::CreateLater(std::function<int()> make) {
 
 bool TFileWriter::MakeNow() {
   Fd_ = std::exchange(Make_, nullptr)();
-  if (Fd_ < 0) Failed_ = true;
+  if (Fd_ < 0) Fail();
   return !Failed_;
+}
+
+void TFileWriter::Fail() {
+  if (!Failed_) Error_ = errno;
+  Failed_ = true;
 }
 
 bool TFileWriter::Open(int fd) {
@@ -455,7 +466,7 @@ bool TFileWriter::Flush() {
   if (Make_) MakeNow();
   if (Used_ > 0 && !Failed_) {
     if (Hash) Hash->Update({Buffer_, Used_});
-    if (!WriteAll(Fd_, Buffer_, Used_)) Failed_ = true;
+    if (!WriteAll(Fd_, Buffer_, Used_)) Fail();
   }
   Used_ = 0;
   return !Failed_;
@@ -463,13 +474,14 @@ bool TFileWriter::Flush() {
 
 bool TFileWriter::WriteSlow(std::string_view bytes) {
   if (!IsOpen()) {
-    Failed_ = true;
+    errno = EBADF;
+    Fail();
     return false;
   }
   if (!Flush()) return false;
   if (bytes.size() >= Capacity_) {
     if (Hash) Hash->Update(bytes);
-    if (!WriteAll(Fd_, bytes.data(), bytes.size())) Failed_ = true;
+    if (!WriteAll(Fd_, bytes.data(), bytes.size())) Fail();
     return !Failed_;
   }
   if (!bytes.empty()) std::memcpy(Buffer_, bytes.data(), bytes.size());
@@ -480,7 +492,7 @@ bool TFileWriter::WriteSlow(std::string_view bytes) {
 bool TFileWriter::Close() {
   if (!IsOpen()) return !Failed_;
   Flush();
-  if (Fd_ >= 0 && ::close(Fd_) != 0) Failed_ = true;
+  if (Fd_ >= 0 && ::close(Fd_) != 0) Fail();
   Fd_ = -1;
   Room_ = 0;
   return !Failed_;

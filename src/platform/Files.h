@@ -37,6 +37,15 @@ bool SameFile(const std::string& one, const std::string& other);
 // SIGPIPE, so an unattended run reports it like any failed write. Once, at the start.
 void ReportBrokenPipeAsError();
 
+// A write past the file size limit fails (EFBIG) instead of ending the process by SIGXFSZ
+// (a handler someone installed is kept). Once, at the start; the file functions here see
+// to it too before they write.
+void ReportFileSizeLimitAsError();
+
+// What a failure's errno says, as a message tells it: strerror's text, but for EFBIG, the
+// file size limit (which strerror calls "File too large", whatever the file's size).
+std::string ErrorText(int error);
+
 class TFileWriter;
 
 // Whether the running user may write a file, as far as opening it told.
@@ -136,6 +145,8 @@ class TFileWriter {
   void Discard();
   bool IsOpen() const { return Fd_ >= 0 || Make_ != nullptr; }
   bool Failed() const { return Failed_; }
+  // The errno of the first failure, once Failed.
+  int Error() const { return Error_; }
   // The file as Create found it (not known after CreateExclusive or CreateLater, whose
   // file is new); a descriptor for attributes while it is open (once it is made).
   TFileId Id() const { return Id_; }
@@ -147,6 +158,8 @@ class TFileWriter {
 
  private:
   bool Open(int fd);
+  // The writer failed, for the reason errno tells (the first one is kept).
+  void Fail();
   // Makes the file CreateLater put off; false (failed) when it cannot be made.
   bool MakeNow();
   bool WriteSlow(std::string_view bytes);
@@ -185,6 +198,7 @@ class TFileWriter {
   int Fd_ = -1;
   TFileId Id_;
   bool Failed_ = false;
+  int Error_ = 0;
   std::function<int()> Make_;  // set while the file is still to be made
   char* Buffer_ = nullptr;
   std::size_t Used_ = 0;

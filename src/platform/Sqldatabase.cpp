@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Files.h"
+
 namespace qln {
 
 namespace {
@@ -31,8 +33,16 @@ std::string OpenedPath(const std::string& path, bool followLinks) {
   return directory ? std::string(directory.get()) + "/" + path.substr(nameStart) : path;
 }
 
+// What SQLite says of its last failure; a write past the file size limit, which it counts
+// as a disk's failure, as that.
+std::string ErrorMessage(sqlite3* db) {
+  const int code = sqlite3_extended_errcode(db) & 0xFF;
+  if ((code == SQLITE_IOERR || code == SQLITE_FULL) && sqlite3_system_errno(db) == EFBIG) return ErrorText(EFBIG);
+  return sqlite3_errmsg(db);
+}
+
 [[noreturn]] void ThrowDb(sqlite3* db, const std::string& what) {
-  throw TDbError(what + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
+  throw TDbError(what + ": " + (db ? ErrorMessage(db) : "no connection"));
 }
 
 }  // namespace
@@ -55,7 +65,7 @@ void TSqlConnection::Open() {
                     (FollowLinks ? 0 : SQLITE_OPEN_NOFOLLOW);
   int rc = sqlite3_open_v2(OpenedPath(DatabasePath, FollowLinks).c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    std::string message = db ? ErrorMessage(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
     throw TDbError("open: " + message);
   }
@@ -177,7 +187,7 @@ void TSqlQuery::Step() {
     Eof_ = true;
   } else {
     sqlite3* db = sqlite3_db_handle(Stmt_);
-    std::string message = sqlite3_errmsg(db);
+    std::string message = ErrorMessage(db);
     Close();
     throw TDbError("step: " + message);
   }
@@ -255,7 +265,7 @@ std::int64_t TSqlQuery::RunPrepared(const TSqlParams& params) {
   const std::int64_t first = rc == SQLITE_ROW ? sqlite3_column_int64(Stmt_, 0) : 0;
   while (rc == SQLITE_ROW) rc = sqlite3_step(Stmt_);
   if (rc != SQLITE_DONE) {
-    std::string message = sqlite3_errmsg(db);
+    std::string message = ErrorMessage(db);
     Close();
     throw TDbError("execute: " + message);
   }
@@ -273,7 +283,7 @@ int TSqlQuery::ExecSQL() {
   int rc = sqlite3_step(Stmt_);
   while (rc == SQLITE_ROW) rc = sqlite3_step(Stmt_);
   if (rc != SQLITE_DONE) {
-    std::string message = sqlite3_errmsg(db);
+    std::string message = ErrorMessage(db);
     Close();
     throw TDbError("execute: " + message);
   }

@@ -335,6 +335,33 @@ TEST_F(HistoryTest, RunsStartedTogetherMakeTheHistoryWithoutFailing) {
   }
 }
 
+// Under a file size limit that the history has passed already, neither a run, nor an undo,
+// nor the listing is ended by SIGXFSZ: each says that the limit is reached, and the file
+// stays as it was.
+TEST_F(HistoryTest, FileSizeLimitOfTheHistoryIsSaid) {
+  fs::create_directories(Dir / "data");
+  for (int i = 0; i < 40; ++i) WriteFile(Dir / ("data/f" + std::to_string(i) + ".txt"), "line\n");
+  Profile("All", {{.IsDir = true, .Source = Dir / "data/", .Filter = "*.txt", .Same = true}});
+  ASSERT_EQ(Run("All").ExitStatus, 0);
+  ASSERT_GT(fs::file_size(Dir / "history/history.db") + fs::file_size(Dir / "history/history.db-wal"), 65536u);
+  // The shell's limit is in blocks of 512 bytes: 16 KiB, far more than a log needs.
+  const auto limited = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all{"-c", "ulimit -f 32 && exec \"$0\" \"$@\"", Qln};
+    all.insert(all.end(), args.begin(), args.end());
+    return test::RunProgram("/bin/sh", all);
+  };
+  const std::string said = "the file size limit (ulimit -f) is reached";
+  const test::TRunResult run = limited({"/p:All", "/l:" + Dir / "run.log"});
+  EXPECT_EQ(run.ExitStatus, 1) << run.Stderr;
+  EXPECT_NE(ReadFile(Dir / "run.log").find(said), std::string::npos) << ReadFile(Dir / "run.log");
+  EXPECT_EQ(ReadFile(Dir / "data/f0.txt"), "Xline\n");
+  const test::TRunResult undo = limited({"--undo"});
+  EXPECT_EQ(undo.ExitStatus, 1) << undo.Stderr;
+  EXPECT_NE(undo.Stderr.find(said), std::string::npos) << undo.Stderr;
+  EXPECT_EQ(ReadFile(Dir / "data/f0.txt"), "Xline\n");
+  EXPECT_LE(limited({"--history"}).ExitStatus, 1);
+}
+
 // Runs side by side, and a run beside an undo, each keep their own entries whole.
 TEST_F(HistoryTest, RunsSideBySideAndBesideAnUndoKeepTheHistoryWhole) {
   std::vector<std::string> paths;

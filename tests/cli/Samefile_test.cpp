@@ -471,8 +471,8 @@ TEST_F(SamefileTest, ACopyBackThatWasKilledIsFinishedLater) {
   EXPECT_GT(interrupted, 0);
 }
 
-// A write past the file size limit fails the file: the source stays as it was and no
-// working file is left.
+// A write past the file size limit fails the file, and the log says it was the limit: the
+// source stays as it was and no working file is left.
 TEST_F(SamefileTest, FileSizeLimitLeavesTheSourceAndNoWorkingFile) {
   fs::create_directory(Dir / "data");
   const std::string original = NumberedLines(20000);
@@ -483,7 +483,8 @@ TEST_F(SamefileTest, FileSizeLimitLeavesTheSourceAndNoWorkingFile) {
       "/bin/sh", {"-c", "ulimit -f 128 && exec \"$0\" \"$@\"", Qln, "/p:Big", "/l:" + Dir / "run.log"});
   EXPECT_EQ(result.ExitStatus, 1) << result.Stderr;
   const std::string log = ReadFile(Dir / "run.log");
-  EXPECT_TRUE(log.ends_with("Error: Opening target file error.\r\n")) << log;
+  EXPECT_TRUE(log.ends_with("Error: Opening target file error. The file size limit (ulimit -f) is reached.\r\n"))
+      << log;
   EXPECT_TRUE(ReadFile(Dir / "data/big.txt") == original);
   EXPECT_EQ(test::Listing(Dir / "data"), std::vector<std::string>{"big.txt"});
 }

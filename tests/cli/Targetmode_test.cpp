@@ -65,7 +65,7 @@ class TargetmodeTest : public ::testing::Test {
   test::TRunResult Run(const std::string& setup = "true") const {
     return test::RunProgram("/bin/sh", {"-c", setup + " && exec \"$0\" \"$@\"", Qln, "/p:Copy", "/l:" + Log});
   }
-  void ExpectEarlierTargetAfterFailedWrite(const std::string& dir, const std::string& setup);
+  void ExpectEarlierTargetAfterFailedWrite(const std::string& dir, const std::string& setup, const std::string& error);
 
   test::TTempDir Dir;
   const std::string Db = Dir / "qln.dat";
@@ -158,9 +158,11 @@ TEST_F(TargetmodeTest, DeviceTargetIsWrittenDirectly) {
   EXPECT_EQ(Listing(Dir / "out"), std::vector<std::string>{"null"});
 }
 
-// A write that fails half way fails the run and leaves the earlier target in `dir` byte
-// for byte, with no working file beside it. The shell runs `setup` before qln starts.
-void TargetmodeTest::ExpectEarlierTargetAfterFailedWrite(const std::string& dir, const std::string& setup) {
+// A write that fails half way fails the run with the log line `error` and leaves the
+// earlier target in `dir` byte for byte, with no working file beside it. The shell runs
+// `setup` before qln starts.
+void TargetmodeTest::ExpectEarlierTargetAfterFailedWrite(const std::string& dir, const std::string& setup,
+                                                         const std::string& error) {
   const std::string earlier = NumberedLines("yesterday", 3000);
   const std::string target = dir + "/result.txt";
   WriteFile(target, earlier);
@@ -168,15 +170,16 @@ void TargetmodeTest::ExpectEarlierTargetAfterFailedWrite(const std::string& dir,
   const test::TRunResult result = Run(setup);
   EXPECT_EQ(result.ExitStatus, 1) << result.Stderr;
   const std::string log = ReadFile(Log);
-  EXPECT_TRUE(log.ends_with("Error: Opening target file error.\r\n")) << log;
+  EXPECT_TRUE(log.ends_with(error + "\r\n")) << log;
   EXPECT_TRUE(ReadFile(target) == earlier);
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"result.txt"});
 }
 
 // The shell's limit is in blocks of 512 bytes: 64 KiB, more than the log needs, less
-// than the new content.
+// than the new content. The log says it was the limit.
 TEST_F(TargetmodeTest, FileSizeLimitLeavesTheEarlierTarget) {
-  ExpectEarlierTargetAfterFailedWrite(Dir / "out", "ulimit -f 128");
+  ExpectEarlierTargetAfterFailedWrite(Dir / "out", "ulimit -f 128",
+                                      "Error: Opening target file error. The file size limit (ulimit -f) is reached.");
 }
 
 // A file system of its own for the target, that holds the old target and not the new
@@ -190,7 +193,7 @@ TEST_F(TargetmodeTest, FullFileSystemLeavesTheEarlierTarget) {
     const std::string& Dir;
     ~TMounted() { EXPECT_EQ(umount(Dir.c_str()), 0); }
   } mounted{dir};
-  ExpectEarlierTargetAfterFailedWrite(dir, "true");
+  ExpectEarlierTargetAfterFailedWrite(dir, "true", "Error: Opening target file error.");
 }
 
 }  // namespace

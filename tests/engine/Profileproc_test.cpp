@@ -620,7 +620,8 @@ TEST_F(ProfileprocTest, FailedSameFileModeLeavesNoWorkingFile) {
     bool Throws;
     const char* Error;
   } cases[] = {
-      {"file size limit", 0644, 100, false, "Error: Opening target file error."},
+      {"file size limit", 0644, 100, false,
+       "Error: Opening target file error. The file size limit (ulimit -f) is reached."},
       {"exception", 0644, RLIM_INFINITY, true, "Error: Opening target file error."},
       {"read-only source", 0444, RLIM_INFINITY, false, "Error: Copying to target file error."},
   };
