@@ -10,6 +10,7 @@
 #include "engine/Commandline.h"
 #include "engine/Historyrecorder.h"
 #include "engine/Runundo.h"
+#include "platform/Settingsfile.h"
 
 namespace qln {
 
@@ -48,8 +49,11 @@ int ListHistory(std::FILE* out, std::FILE* err) {
     Say(err, "qln: the history is off (QLN_HISTORY=off)\n");
     return ExitRunFailed;
   }
+  // Where the list comes from first: a portable layout's history may be the user's own.
+  std::string why;
+  const std::string directory = HistoryDirectoryPath(&why);
+  std::string lines = "History: " + directory + (why.empty() ? "" : " (" + why + ")") + "\n";
   TRunHistory* history = recorder->History(problem);
-  std::string lines;
   try {
     if (history)
       for (const THistoryRun& run : history->Runs()) lines += RunLine(run);

@@ -1,5 +1,6 @@
 #include "platform/Settingsfile.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,8 +167,16 @@ std::string PerUserDatabasePath(const char* xdgDataHome, const std::string& home
   return dataHome.empty() ? dataHome : dataHome + "quillon/qln.dat";
 }
 
-std::string HistoryDirectoryPath() {
-  if (RegularFileExists(BesideExecutable())) return ExecutableDirectory() + "history/";
+std::string HistoryDirectoryPath(std::string* why) {
+  if (why) why->clear();
+  if (RegularFileExists(BesideExecutable())) {
+    // A portable layout on a read-only medium, or installed by another user, still runs.
+    const std::string beside = ExecutableDirectory() + "history/";
+    const bool there = access(beside.c_str(), F_OK) == 0;
+    if (faccessat(AT_FDCWD, there ? beside.c_str() : ExecutableDirectory().c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+      return beside;
+    if (why) *why = "the folder beside " + BesideExecutable() + " cannot be written";
+  }
   return PerUserHistoryPath(std::getenv("XDG_STATE_HOME"), HomeDirectory());
 }
 
@@ -178,9 +187,10 @@ std::string PerUserHistoryPath(const char* xdgStateHome, const std::string& home
 
 bool PrepareHistoryDirectory(const std::string& directory, std::string& message) {
   std::string failure;
+  const std::string path = directory.substr(0, directory.find_last_not_of('/') + 1);
   if (!IsAbsolutePath(directory))
     failure = "no home directory is known to keep it in";
-  else if (MakeSafeDirectories(directory.substr(0, directory.find_last_not_of('/') + 1), failure))
+  else if (MakeSafeDirectories(path, failure))
     return true;
   message = "cannot use the history directory " + directory + ": " + failure;
   return false;

@@ -36,8 +36,10 @@ using TDatabaseCheck = std::function<std::string(const std::string& path)>;
 bool PrepareSettingsDatabase(std::string& message, const TDatabaseCheck& deliveredCheck = {});
 
 // The directory of the run history (with its "/"): history/ beside the executable in the
-// portable layout (a qln.dat there), else the user's own below `XDG_STATE_HOME`.
-std::string HistoryDirectoryPath();
+// portable layout (a qln.dat there) where that folder can be written, else the user's own
+// below `XDG_STATE_HOME` (the history is the user's, not the installation's). `why`, when
+// given, gets why the portable layout's is not used ("" where it is, or where there is none).
+std::string HistoryDirectoryPath(std::string* why = nullptr);
 
 // The per-user history directory below `xdgStateHome` (may be null), as PerUserDatabasePath
 // finds the database: $XDG_STATE_HOME/quillon/history/, by default

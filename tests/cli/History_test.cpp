@@ -4,6 +4,7 @@
 // kills at any moment of a run or an undo.
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,22 @@ class TOtherFileSystemDir {
   std::string Path_;
 };
 
+// The lines that `command` (qln and its arguments, or a program that starts it so, such
+// as another user's), a listing of the history, prints.
+std::vector<std::string> ListedHistory(const std::vector<std::string>& command,
+                                       const std::vector<std::string>& environment = {}) {
+  const test::TRunResult listed =
+      test::RunProgram(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), "", environment);
+  EXPECT_EQ(listed.ExitStatus, 0) << listed.Stderr;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < listed.Stdout.size();) {
+    const std::size_t end = listed.Stdout.find('\n', start);
+    lines.push_back(listed.Stdout.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 // qln installed beside a qln.dat: its history is the history/ directory beside it.
 class HistoryTest : public ::testing::Test {
  protected:
@@ -85,16 +102,14 @@ class HistoryTest : public ::testing::Test {
   test::TRunResult Qln_(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
     return test::RunProgram(Qln, args, "", environment);
   }
-  // The lines `qln --history` prints.
+  // The runs `qln --history` lists, one line each, after the line that says where the
+  // history is (history/ beside qln.dat).
   std::vector<std::string> HistoryLines() {
-    const test::TRunResult listed = Qln_({"--history"});
-    EXPECT_EQ(listed.ExitStatus, 0) << listed.Stderr;
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < listed.Stdout.size();) {
-      const std::size_t end = listed.Stdout.find('\n', start);
-      lines.push_back(listed.Stdout.substr(start, end - start));
-      start = end + 1;
-    }
+    std::vector<std::string> lines = ListedHistory({Qln, "--history"});
+    EXPECT_FALSE(lines.empty());
+    if (lines.empty()) return lines;
+    EXPECT_EQ(lines.front(), "History: " + Dir / "history/");
+    lines.erase(lines.begin());
     return lines;
   }
   // Every entry of the history that is not undone names a kept content that is there, of
@@ -360,6 +375,72 @@ TEST_F(HistoryTest, FileSizeLimitOfTheHistoryIsSaid) {
   EXPECT_NE(undo.Stderr.find(said), std::string::npos) << undo.Stderr;
   EXPECT_EQ(ReadFile(Dir / "data/f0.txt"), "Xline\n");
   EXPECT_LE(limited({"--history"}).ExitStatus, 1);
+}
+
+// A program and its first arguments that run what follows as the user nobody; empty where
+// this test cannot (it is not root, or setpriv is missing).
+std::vector<std::string> AsNobody() {
+  if (geteuid() != 0 || !test::Exists("/usr/bin/setpriv")) return {};
+  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
+// Where the folder beside qln.dat cannot be written (qln.dat itself may be read-only), the
+// history is the user's own below XDG_STATE_HOME, and --history says so first.
+TEST_F(HistoryTest, ReadOnlyPortableLayoutKeepsTheHistoryInTheUsersState) {
+  enum class TWay { ReadOnlyDatabase, ReadOnlyMount, FolderOthersCannotWrite };
+  for (const TWay way : {TWay::ReadOnlyDatabase, TWay::ReadOnlyMount, TWay::FolderOthersCannotWrite}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    const test::TTempDir base;
+    const std::string app = base / "app/", data = base / "data/", state = base / "state/";
+    fs::create_directories(app);
+    fs::create_directories(data);
+    fs::create_directories(state);
+    test::MakeDatabaseWithTables(app + "qln.dat");
+    const std::string qln = test::InstallQln(app);
+    const int id = test::AddCopyProfile(app + "qln.dat", "Mark");
+    test::ExecSql(app + "qln.dat",
+                  "UPDATE actions SET ACTindex = 8, ACTreplace = 'X' WHERE ACTprofileID = " + std::to_string(id));
+    test::AddSourceTarget(app + "qln.dat", id, {.Source = data + "a.txt", .Same = true});
+    WriteFile(data + "a.txt", "a\n");
+    std::vector<std::string> command;
+    bool mounted = false;
+    if (way == TWay::ReadOnlyDatabase) {
+      chmod((app + "qln.dat").c_str(), 0444);
+    } else if (way == TWay::ReadOnlyMount) {
+      mounted = mount(app.c_str(), app.c_str(), nullptr, MS_BIND, nullptr) == 0;
+      if (mounted && mount(nullptr, app.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        umount(app.c_str());
+        mounted = false;
+      }
+      if (!mounted) continue;  // needs root, where mounts may be made
+    } else {
+      command = AsNobody();
+      if (command.empty()) continue;
+      chmod(base.Path().c_str(), 0755);
+      chmod(app.c_str(), 0555);
+      for (const std::string& path : {data, data + "a.txt", state}) chown(path.c_str(), 65534, 65534);
+    }
+    const std::vector<std::string> environment{"XDG_STATE_HOME=" + state};
+    const std::string history = way == TWay::ReadOnlyDatabase ? app + "history/" : state + "quillon/history/";
+    command.insert(command.end(), {qln, "/p:Mark", "/l:" + data + "run.log"});
+    const test::TRunResult run =
+        test::RunProgram(command.front(), {command.begin() + 1, command.end()}, "", environment);
+    EXPECT_EQ(run.ExitStatus, 0) << ReadFile(data + "run.log");
+    EXPECT_EQ(ReadFile(data + "a.txt"), "Xa\n");
+    EXPECT_TRUE(test::Exists(history + "history.db"));
+    command.resize(command.size() - 2);
+    command.push_back("--history");
+    const std::vector<std::string> lines = ListedHistory(command, environment);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "History: " + history +
+                  (way == TWay::ReadOnlyDatabase ? "" : " (the folder beside " + app + "qln.dat cannot be written)"));
+    command.back() = "--undo";
+    EXPECT_EQ(test::RunProgram(command.front(), {command.begin() + 1, command.end()}, "", environment).ExitStatus, 0);
+    EXPECT_EQ(ReadFile(data + "a.txt"), "a\n");
+    if (mounted) umount(app.c_str());
+    chmod(app.c_str(), 0755);
+  }
 }
 
 // Runs side by side, and a run beside an undo, each keep their own entries whole.
