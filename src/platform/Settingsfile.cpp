@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -122,6 +123,25 @@ bool MakeSafeDirectories(const std::string& directory, std::string& failure) {
   });
 }
 
+// The folder `folder`, one of qln's own, lets nobody else read or enter it: it holds the
+// contents runs replaced, secrets among them. One of the user's own that is empty is made
+// so; any other is refused (else `failure` says why). A group of the user's own counts as
+// the user's, as for writing.
+bool KeptFromOthers(const std::string& folder, std::string& failure) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) {
+    failure = Failure("cannot find the directory " + folder);
+    return false;
+  }
+  const mode_t others = (S_IROTH | S_IXOTH) | (st.st_gid != getegid() ? S_IRGRP | S_IXGRP : 0);
+  if ((st.st_mode & others) == 0) return true;
+  std::error_code error;
+  if (st.st_uid == geteuid() && std::filesystem::is_empty(folder, error) && !error && chmod(folder.c_str(), 0700) == 0)
+    return true;
+  failure = "refused the directory " + folder + ": others may read it";
+  return false;
+}
+
 // Why the delivered database cannot be copied (empty when it can): a copy of a damaged
 // one would be kept for ever, and every start would fail on it.
 std::string DeliveredProblem(const std::string& delivered, const TDatabaseCheck& check) {
@@ -190,7 +210,8 @@ bool PrepareHistoryDirectory(const std::string& directory, std::string& message)
   const std::string path = directory.substr(0, directory.find_last_not_of('/') + 1);
   if (!IsAbsolutePath(directory))
     failure = "no home directory is known to keep it in";
-  else if (MakeSafeDirectories(path, failure))
+  else if (MakeSafeDirectories(path, failure) && KeptFromOthers(path, failure) &&
+           (!path.ends_with("/quillon/history") || KeptFromOthers(path.substr(0, path.rfind('/')), failure)))
     return true;
   message = "cannot use the history directory " + directory + ": " + failure;
   return false;

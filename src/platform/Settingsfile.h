@@ -47,8 +47,11 @@ std::string HistoryDirectoryPath(std::string* why = nullptr);
 std::string PerUserHistoryPath(const char* xdgStateHome, const std::string& home);
 
 // Makes the history directory `directory` and the missing ones on the way to it (mode 0700),
-// and refuses it under the rules that keep the settings database the user's own. False
-// with a one-line message that names the path and the reason.
+// and refuses it under the rules that keep the settings database the user's own. The
+// history directory, and its folder where that is quillon/ (the folders qln makes for it),
+// are also refused where others may read or enter them, unless such a one is the user's own
+// and empty: it is made 0700. False with a one-line message that names the path and the
+// reason.
 bool PrepareHistoryDirectory(const std::string& directory, std::string& message);
 
 // Whether the settings database at `path` is opened through a link: only one of the

@@ -384,6 +384,36 @@ std::vector<std::string> AsNobody() {
   return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
 }
 
+// A history directory others may read is refused, unless it is the user's and empty: then
+// it is made private, and the content a run replaced is no other user's to read, though the
+// file it came from was readable where it lay (in a folder of the user's alone).
+TEST_F(HistoryTest, HistoryDirectoryOthersMayReadIsRefusedOrMadePrivate) {
+  fs::create_directories(Dir / "private");
+  chmod((Dir / "private").c_str(), 0700);
+  WriteFile(Dir / "private/secret.txt", "password\n");
+  chmod((Dir / "private/secret.txt").c_str(), 0644);
+  chmod(Dir.Path().c_str(), 0755);
+  Profile("Secret", {{.Source = Dir / "private/secret.txt", .Same = true}});
+  fs::create_directories(Dir / "history");
+  chmod((Dir / "history").c_str(), 0755);
+  WriteFile(Dir / "history/left", "");
+  ASSERT_EQ(Run("Secret").ExitStatus, 1);
+  const std::string log = ReadFile(Dir / "run.log");
+  EXPECT_NE(log.find("refused the directory " + Dir / "history: others may read it"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(Dir / "private/secret.txt"), "password\n");
+
+  fs::remove(Dir / "history/left");
+  ASSERT_EQ(Run("Secret").ExitStatus, 0) << ReadFile(Dir / "run.log");
+  EXPECT_EQ(fs::status(Dir / "history").permissions(), fs::perms::owner_all);
+  const std::vector<std::string> nobody = AsNobody();
+  if (nobody.empty()) GTEST_SKIP() << "reading as another user needs root";
+  std::vector<std::string> args(nobody.begin() + 1, nobody.end());
+  args.insert(args.end(), {"/bin/cat", Dir / "history/r1-1"});
+  const test::TRunResult read = test::RunProgram(nobody.front(), args);
+  EXPECT_NE(read.ExitStatus, 0);
+  EXPECT_EQ(read.Stdout.find("password"), std::string::npos);
+}
+
 // Where the folder beside qln.dat cannot be written (qln.dat itself may be read-only), the
 // history is the user's own below XDG_STATE_HOME, and --history says so first.
 TEST_F(HistoryTest, ReadOnlyPortableLayoutKeepsTheHistoryInTheUsersState) {

@@ -4,6 +4,9 @@
 #include "platform/Settingsfile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "gtest/gtest.h"
 #include "support/Testsupport.h"
@@ -63,6 +66,45 @@ TEST(Settingsfile, HistoryDirectoryIsMadePrivateAndRefusedWhereOthersMayWrite) {
   EXPECT_NE(message.find("refused the directory " + dir / "state/quillon: others may write to it"), std::string::npos)
       << message;
   EXPECT_FALSE(PrepareHistoryDirectory("relative/history/", message));
+}
+
+// The folders qln makes for the history, found open to others' reading, are made private
+// where they are the user's and empty, and refused otherwise: the kept contents would be
+// readable by every user.
+TEST(Settingsfile, HistoryDirectoryOthersMayReadIsMadePrivateOrRefused) {
+  const struct {
+    const char* Name;
+    mode_t Quillon, History;
+    bool Holding;         // the history directory holds a file
+    const char* Refused;  // the folder refused, "" when it is used
+  } cases[] = {
+      {"history readable, empty", 0700, 0755, false, ""},
+      {"history readable, holding a file", 0700, 0755, true, "quillon/history"},
+      {"history enterable by others", 0700, 0701, true, "quillon/history"},
+      {"history the user's group's", 0700, 0750, true, ""},
+      {"quillon readable, holding the history", 0755, 0700, false, "quillon"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TTempDir dir;
+    const std::string history = dir / "state/quillon/history/";
+    std::filesystem::create_directories(history);
+    if (c.Holding) test::WriteFile(history + "history.db", "");
+    ASSERT_EQ(chmod((dir / "state/quillon").c_str(), c.Quillon), 0);
+    ASSERT_EQ(chmod(history.c_str(), c.History), 0);
+    ASSERT_EQ(chown(history.c_str(), geteuid(), getegid()), 0);
+    std::string message;
+    const bool used = PrepareHistoryDirectory(history, message);
+    EXPECT_EQ(used, *c.Refused == '\0') << message;
+    struct stat st;
+    ASSERT_EQ(stat(history.c_str(), &st), 0);
+    if (used) {
+      EXPECT_EQ(st.st_mode & 007, 0u);
+    } else {
+      EXPECT_EQ(message, "cannot use the history directory " + history + ": refused the directory " +
+                             dir / ("state/" + std::string(c.Refused)) + ": others may read it");
+    }
+  }
 }
 
 TEST(Settingsfile, DeliveredDatabaseLiesInTheInstallationsDataDirectory) {
