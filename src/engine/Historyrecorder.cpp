@@ -163,6 +163,15 @@ bool THistoryRecorder::Keep(const std::string& path, const TFileReader& replaced
   file.WrittenExists = writtenExists;
   file.WrittenSize = writtenSize;
   file.WrittenHash = writtenHash;
+  // The undo puts the file back only into this folder, not into one put in its place.
+  struct stat folder;
+  if (stat(path.substr(0, path.rfind('/') + 1).c_str(), &folder) != 0) {
+    problem = "cannot find its folder: " + ErrorText(errno);
+    Abandon();
+    return false;
+  }
+  file.FolderDevice = folder.st_dev;
+  file.FolderInode = folder.st_ino;
   file.Existed = replaced.IsOpen();
   if (file.Existed) {
     const struct stat& st = replaced.Status();

@@ -96,9 +96,9 @@ bool CopyBack(int kept, const std::string& path, TFileReader& current, bool& pen
   return false;
 }
 
-// Puts the kept content `kept` (open) back at the file's path.
-bool PutBack(const THistoryRecorder& recorder, const THistoryFile& file, int kept, bool exists, TFileReader& current,
-             bool& pending) {
+// Puts the kept content `kept` (open) back as the file `name` of the folder `folder` (open).
+bool PutBack(const THistoryRecorder& recorder, const THistoryFile& file, int kept, int folder, const std::string& name,
+             bool exists, TFileReader& current, bool& pending) {
   if (exists && current.Status().st_nlink > 1) return CopyBack(kept, file.Path, current, pending);
   const std::optional<TFileId> now = exists ? std::optional(current.Id()) : std::nullopt;
   std::string copy;
@@ -107,13 +107,20 @@ bool PutBack(const THistoryRecorder& recorder, const THistoryFile& file, int kep
   // the file counts as undone, so the history never tells of a content it lacks.
   [[maybe_unused]] const int owned = fchown(kept, file.Owner, file.Group);
   const bool linked =
-      fchmod(kept, file.Mode & 07777) == 0 && LinkBeside(recorder.DirectoryFd(), file.Kept, file.Path, copy);
-  if (!linked && !CopyBeside(kept, file.Path, file.Mode, file.Owner, file.Group, copy)) return false;
-  if (RenameInPlaceOf(AT_FDCWD, copy, file.Path, now)) return true;
+      fchmod(kept, file.Mode & 07777) == 0 && LinkBeside(recorder.DirectoryFd(), file.Kept, folder, name, copy);
+  if (!linked && !CopyBeside(kept, folder, name, file.Mode, file.Owner, file.Group, copy)) return false;
+  if (RenameInPlaceOf(folder, copy, folder, name, now)) return true;
   const int error = errno;
-  ::unlink(copy.c_str());
+  unlinkat(folder, copy.c_str(), 0);
   errno = error;
   return false;
+}
+
+// The folder the entry `file` tells the run wrote the file in, open, where it is still there
+// under the file's path (any folder there, for an entry that does not tell).
+int OpenRunsFolder(const THistoryFile& file) {
+  const bool recorded = file.FolderDevice != 0 || file.FolderInode != 0;
+  return OpenFolderOf(file.Path, recorded ? std::optional(TFileId{file.FolderDevice, file.FolderInode}) : std::nullopt);
 }
 
 // Opens the file at `path` as it is now, once no run rewrites it any more (its turn
@@ -144,6 +151,8 @@ TUndoFile UndoFile(THistoryRecorder& recorder, TRunHistory& history, std::int64_
     result.Reason = std::move(reason);
     return result;
   };
+  const std::string refused = RefusedEntry(file);
+  if (!refused.empty()) return failed(refused);
   TFileReader current;
   std::string busy;
   const bool exists = OpenInTurn(file.Path, current, busy);
@@ -167,14 +176,19 @@ TUndoFile UndoFile(THistoryRecorder& recorder, TRunHistory& history, std::int64_
     // with one.
     flock(kept.Fd, LOCK_EX | LOCK_NB);
   }
+  TOpenFile folder{OpenRunsFolder(file)};
+  if (folder.Fd < 0)
+    return failed(errno == ESTALE ? "its folder is not the one run " + std::to_string(file.Run) + " wrote it in"
+                                  : ErrorText(errno));
   // What the file holds now is kept first: the undo can be undone.
   std::string problem;
   bool notKept = false;
   if (!recorder.Keep(file.Path, current, file.Existed, file.KeptSize, restoredHash, problem, notKept))
     return failed(problem);
   bool pending = false;
-  const bool done = file.Existed ? PutBack(recorder, file, kept.Fd, exists, current, pending)
-                                 : RemoveIfStill(file.Path, current.Id());
+  const std::string name = file.Path.substr(file.Path.rfind('/') + 1);
+  const bool done = file.Existed ? PutBack(recorder, file, kept.Fd, folder.Fd, name, exists, current, pending)
+                                 : RemoveIfStill(folder.Fd, name, current.Id());
   if (!done) {
     const int error = errno;
     // What the file holds stays: nothing of it is kept, unless a copy into it is left.
@@ -226,6 +240,11 @@ TUndoReport UndoRun(std::int64_t run, TNewestRun newest) {
   const std::string ended = recorder->End(report.AllBack() ? RunWhole : RunFailed);
   if (report.Problem.empty()) report.Problem = ended;
   return report;
+}
+
+std::string RefusedEntry(const THistoryFile& file) {
+  if (file.Kept.empty() || TRunHistory::IsKeptName(file.Kept, file.Run)) return "";
+  return "its entry in the history is refused: \"" + file.Kept + "\" is no name of a content the history keeps";
 }
 
 std::string DescribeUndoFile(const TUndoFile& file, std::int64_t run) {

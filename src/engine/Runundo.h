@@ -50,6 +50,11 @@ bool RunToUndo(std::int64_t run, TNewestRun newest, THistoryRun& found, std::vec
 // Takes back the run `run` (0: the newest `newest` says).
 TUndoReport UndoRun(std::int64_t run, TNewestRun newest = TNewestRun::NotUndone);
 
+// Why the entry `file` is refused ("" when it is not): it names its kept content by no name
+// the history gives one (a path, one that holds "..", another run's), which an undo would
+// take for the old content and move onto the file's path.
+std::string RefusedEntry(const THistoryFile& file);
+
 // A line that says what became of the file in the undo of `run` ("... changed since run N").
 std::string DescribeUndoFile(const TUndoFile& file, std::int64_t run);
 

@@ -9,6 +9,11 @@ namespace qln {
 
 TUndoFile ForeseeUndo(const THistoryFile& file) {
   TUndoFile result{file.Path, TUndoOutcome::Changed, ""};
+  if (std::string refused = RefusedEntry(file); !refused.empty()) {
+    result.Outcome = TUndoOutcome::Failed;
+    result.Reason = std::move(refused);
+    return result;
+  }
   struct stat status {};
   // The name itself: where a link stands now, the undo will not follow it.
   const bool exists = ::lstat(file.Path.c_str(), &status) == 0;

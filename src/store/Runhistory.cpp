@@ -33,8 +33,12 @@ constexpr const char* Schema =
     " id INTEGER PRIMARY KEY, run INTEGER NOT NULL, path TEXT NOT NULL,"
     " existed INTEGER NOT NULL, kept TEXT NOT NULL, kept_size INTEGER NOT NULL, kept_time INTEGER NOT NULL,"
     " mode INTEGER NOT NULL, owner INTEGER NOT NULL, grp INTEGER NOT NULL, written_exists INTEGER NOT NULL,"
-    " written_size INTEGER NOT NULL, written_hash TEXT NOT NULL, undone INTEGER NOT NULL DEFAULT 0);"
+    " written_size INTEGER NOT NULL, written_hash TEXT NOT NULL, undone INTEGER NOT NULL DEFAULT 0,"
+    " folder_device INTEGER NOT NULL DEFAULT 0, folder_inode INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX IF NOT EXISTS files_run ON files (run)";
+
+// The columns a history made before them lacks.
+constexpr const char* LaterColumns[] = {"folder_device", "folder_inode"};
 
 constexpr const char* RunColumns = "SELECT number, started, ended, name, status, undone_by, undoes,"
                                    " (SELECT count(*) FROM files WHERE files.run = runs.number) FROM runs ";
@@ -147,6 +151,12 @@ void TRunHistory::Open() {
     end = rest.find(';');
     Execute(std::string(rest.substr(0, end)));
   }
+  for (const char* column : LaterColumns) {
+    const bool there = ReadInteger(Query_, "SELECT count(*) FROM pragma_table_info('files') WHERE name = :column",
+                                   {{"column", std::string(column)}}) != 0;
+    Query_.Close();
+    if (!there) Execute(std::string("ALTER TABLE files ADD COLUMN ") + column + " INTEGER NOT NULL DEFAULT 0");
+  }
 }
 
 void TRunHistory::Execute(const std::string& sql, const TSqlParams& params) {
@@ -194,14 +204,21 @@ std::string TRunHistory::KeptName(std::int64_t run, std::int64_t sequence) {
   return name;
 }
 
+bool TRunHistory::IsKeptName(std::string_view name, std::int64_t run) {
+  const std::size_t dash = name.find('-');
+  return run > 0 && RunOfKeptName(name) == run && dash + 1 < name.size() &&
+         name.find_first_not_of("0123456789", dash + 1) == std::string_view::npos;
+}
+
 std::int64_t TRunHistory::AddFile(const THistoryFile& file) {
   Open();
   // A run adds thousands: the statement is parsed once, and tells the key it gave.
   if (Insert_.SQL().empty())
     Insert_.SetSQL(
         "INSERT INTO files (run, path, existed, kept, kept_size, kept_time, mode, owner, grp, written_exists,"
-        " written_size, written_hash) VALUES (:run, :path, :existed, :kept, :keptSize, :keptTime, :mode, :owner, :grp,"
-        " :writtenExists, :writtenSize, :writtenHash) RETURNING id");
+        " written_size, written_hash, folder_device, folder_inode) VALUES (:run, :path, :existed, :kept, :keptSize,"
+        " :keptTime, :mode, :owner, :grp, :writtenExists, :writtenSize, :writtenHash, :folderDevice, :folderInode)"
+        " RETURNING id");
   return Insert_.RunPrepared({{"run", file.Run},
                               {"path", file.Path},
                               {"existed", std::int64_t{file.Existed}},
@@ -213,7 +230,10 @@ std::int64_t TRunHistory::AddFile(const THistoryFile& file) {
                               {"grp", std::int64_t{file.Group}},
                               {"writtenExists", std::int64_t{file.WrittenExists}},
                               {"writtenSize", file.WrittenSize},
-                              {"writtenHash", file.WrittenHash}});
+                              {"writtenHash", file.WrittenHash},
+                              // Kept as their bits: SQLite's integers are signed.
+                              {"folderDevice", static_cast<std::int64_t>(file.FolderDevice)},
+                              {"folderInode", static_cast<std::int64_t>(file.FolderInode)}});
 }
 
 void TRunHistory::RemoveFile(std::int64_t id) { Execute("DELETE FROM files WHERE id = :id", {{"id", id}}); }
@@ -250,7 +270,7 @@ std::vector<THistoryFile> TRunHistory::Files(std::int64_t run) {
   std::vector<THistoryFile> files;
   Query_.SetSQL(
       "SELECT id, run, path, existed, kept, kept_size, kept_time, mode, owner, grp, written_exists, written_size,"
-      " written_hash, undone FROM files WHERE run = :run ORDER BY id");
+      " written_hash, undone, folder_device, folder_inode FROM files WHERE run = :run ORDER BY id");
   Query_.Bind("run", run);
   for (Query_.Open(); !Query_.Eof(); Query_.Next()) {
     THistoryFile file;
@@ -268,6 +288,8 @@ std::vector<THistoryFile> TRunHistory::Files(std::int64_t run) {
     file.WrittenSize = Query_.FieldAsInteger(11);
     file.WrittenHash = Query_.FieldAsString(12);
     file.Undone = Query_.FieldAsInteger(13) != 0;
+    file.FolderDevice = static_cast<dev_t>(Query_.FieldAsInteger(14));
+    file.FolderInode = static_cast<ino_t>(Query_.FieldAsInteger(15));
     files.push_back(std::move(file));
   }
   Query_.Close();
@@ -311,14 +333,14 @@ void TRunHistory::RepairKilled(std::int64_t now) {
   for (const auto& [run, undoes] : running) {
     killed.push_back(run);
     for (const THistoryFile& file : Files(run)) {
-      if (file.Kept.empty()) continue;
+      if (!IsKeptName(file.Kept, file.Run)) continue;  // none, or none of the history's own
       named.insert(file.Kept);
       if (!Unshare(file.Kept)) return;  // tried again by the next run
     }
     // An undo killed after it put a content back, before it counted the file as undone,
     // left that content's name in the history on the file itself.
     for (const THistoryFile& file : undoes != 0 ? Files(undoes) : std::vector<THistoryFile>{})
-      if (!file.Kept.empty() && !file.Undone && !Unshare(file.Kept)) return;
+      if (IsKeptName(file.Kept, file.Run) && !file.Undone && !Unshare(file.Kept)) return;
   }
   // Copies of what a killed pass read, which no entry took.
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(Directory_.c_str()), closedir);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Sqldatabase.h"
@@ -52,6 +53,10 @@ struct THistoryFile {
   mode_t Mode = 0;
   uid_t Owner = 0;
   gid_t Group = 0;
+  // The folder the run wrote the file in, as the file system knows it (0 and 0 in an
+  // entry of a history made before it was recorded).
+  dev_t FolderDevice = 0;
+  ino_t FolderInode = 0;
   // What the run left: a file of this size and XXH3-128 hash, or no file.
   bool WrittenExists = true;
   std::int64_t WrittenSize = 0;
@@ -79,6 +84,9 @@ class TRunHistory {
   void ForgetRun(std::int64_t run);
   // The name a kept content of `run` gets: the run's number and `sequence`.
   static std::string KeptName(std::int64_t run, std::int64_t sequence);
+  // Whether `name` is such a name of `run`: a plain name in the history directory, never a
+  // path that leads out of it. An entry with any other is refused.
+  static bool IsKeptName(std::string_view name, std::int64_t run);
   // Records a file of a run; committed when it returns. The entry's id.
   std::int64_t AddFile(const THistoryFile& file);
   // Removes the entry `id` (its kept content is the caller's).

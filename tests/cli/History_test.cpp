@@ -473,6 +473,65 @@ TEST_F(HistoryTest, ReadOnlyPortableLayoutKeepsTheHistoryInTheUsersState) {
   }
 }
 
+// The undo trusts no name the history holds: an entry whose kept content is named by a path
+// (absolute, or leading out with "..") is refused, and the file that path leads to (here
+// another user's, where the test runs as root) is neither moved nor changed. A folder put in
+// place of the one the run wrote in (a link to another) is not written through.
+TEST_F(HistoryTest, UndoRefusesNamesOutsideTheHistoryAndFoldersPutInPlace) {
+  fs::create_directories(Dir / "data");
+  fs::create_directories(Dir / "other");
+  Profile("Mark", {{.Source = Dir / "data/a.txt", .Same = true}});
+  const std::string shadow = Dir / "other/shadow";
+  for (const std::string& kept : {shadow, std::string("../other/shadow"), std::string("r1-1/../../other/shadow")}) {
+    SCOPED_TRACE(kept);
+    fs::remove_all(Dir / "history");
+    WriteFile(Dir / "data/a.txt", "a\n");
+    WriteFile(shadow, "root:secret\n");
+    chmod(shadow.c_str(), 0600);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(shadow.c_str(), 65534, 65534), 0);
+    }
+    const struct stat before = [&] {
+      struct stat st {};
+      stat(shadow.c_str(), &st);
+      return st;
+    }();
+    ASSERT_EQ(Run("Mark").ExitStatus, 0);
+    test::ExecSql(Dir / "history/history.db",
+                  "UPDATE files SET kept = '" + kept + "', kept_size = " + std::to_string(before.st_size) +
+                      ", kept_time = " +
+                      std::to_string(std::int64_t(before.st_mtim.tv_sec) * 1000000000 + before.st_mtim.tv_nsec));
+    const test::TRunResult undo = Qln_({"--undo", "1"});
+    EXPECT_EQ(undo.ExitStatus, 1);
+    EXPECT_NE(undo.Stderr.find(Dir / "data/a.txt: cannot be put back: its entry in the history is refused: \"" + kept +
+                               "\" is no name of a content the history keeps"),
+              std::string::npos)
+        << undo.Stderr;
+    EXPECT_EQ(ReadFile(Dir / "data/a.txt"), "Xa\n");
+    struct stat after {};
+    ASSERT_EQ(stat(shadow.c_str(), &after), 0);
+    EXPECT_EQ(ReadFile(shadow), "root:secret\n");
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+
+  fs::remove_all(Dir / "history");
+  WriteFile(Dir / "data/a.txt", "a\n");
+  ASSERT_EQ(Run("Mark").ExitStatus, 0);
+  fs::rename(Dir / "data", Dir / "data.moved");
+  fs::create_directories(Dir / "elsewhere");
+  WriteFile(Dir / "elsewhere/a.txt", "Xa\n");  // what the run wrote, so only the folder tells
+  fs::create_directory_symlink(Dir / "elsewhere", Dir / "data");
+  const test::TRunResult undo = Qln_({"--undo", "1"});
+  EXPECT_EQ(undo.ExitStatus, 1);
+  EXPECT_NE(undo.Stderr.find(Dir / "data/a.txt: cannot be put back: its folder is not the one run 1 wrote it in"),
+            std::string::npos)
+      << undo.Stderr;
+  EXPECT_EQ(test::Listing(Dir / "elsewhere"), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(ReadFile(Dir / "elsewhere/a.txt"), "Xa\n");
+  EXPECT_EQ(ReadFile(Dir / "data.moved/a.txt"), "Xa\n");
+}
+
 // Runs side by side, and a run beside an undo, each keep their own entries whole.
 TEST_F(HistoryTest, RunsSideBySideAndBesideAnUndoKeepTheHistoryWhole) {
   std::vector<std::string> paths;

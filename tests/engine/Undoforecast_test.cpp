@@ -29,20 +29,24 @@ TEST(UndoforecastTest, OnlyAFileAsTheRunLeftItIsTakenBack) {
     TUndoOutcome Expected;
   };
   const TCase cases[] = {
-      {"file", true, "1-1", true, TUndoOutcome::Restored},      // as the run left it
-      {"file", false, "", true, TUndoOutcome::Removed},         // the run created it
-      {"file", true, "", true, TUndoOutcome::NotKept},          // over the size limit
-      {"longer", true, "1-1", true, TUndoOutcome::Changed},     // written to since
-      {"gone", true, "1-1", true, TUndoOutcome::Changed},       // removed since
-      {"gone", true, "1-1", false, TUndoOutcome::Restored},     // the run had removed it
-      {"file", true, "1-1", false, TUndoOutcome::Changed},      // made again since
-      {"link", true, "1-1", true, TUndoOutcome::Changed},       // a link in its place
-      {"folder", true, "1-1", true, TUndoOutcome::Changed},     // a folder in its place
-      {"file/below", true, "1-1", true, TUndoOutcome::Failed},  // cannot be looked at
+      {"file", true, "r1-1", true, TUndoOutcome::Restored},       // as the run left it
+      {"file", false, "", true, TUndoOutcome::Removed},           // the run created it
+      {"file", true, "", true, TUndoOutcome::NotKept},            // over the size limit
+      {"longer", true, "r1-1", true, TUndoOutcome::Changed},      // written to since
+      {"gone", true, "r1-1", true, TUndoOutcome::Changed},        // removed since
+      {"gone", true, "r1-1", false, TUndoOutcome::Restored},      // the run had removed it
+      {"file", true, "r1-1", false, TUndoOutcome::Changed},       // made again since
+      {"link", true, "r1-1", true, TUndoOutcome::Changed},        // a link in its place
+      {"folder", true, "r1-1", true, TUndoOutcome::Changed},      // a folder in its place
+      {"file/below", true, "r1-1", true, TUndoOutcome::Failed},   // cannot be looked at
+      {"file", true, "/etc/shadow", true, TUndoOutcome::Failed},  // no name of the history's own
+      {"file", true, "../r1-1", true, TUndoOutcome::Failed},
+      {"file", true, "r2-1", true, TUndoOutcome::Failed},  // another run's
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     THistoryFile file;
+    file.Run = 1;
     file.Path = dir / c.Name;
     file.Existed = c.Existed;
     file.Kept = c.Kept;
