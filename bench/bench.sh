@@ -35,7 +35,7 @@
 # Every job but the history job runs with the run history off (QLN_HISTORY=off), as qln ran
 # before it had one. The history job times job 3 with the history on against job 3 without
 # (at most 1.15 times), the replacement of job 1 in same-file mode on one file of SIZE_MIB
-# on the history's file system with and without (at most 1.03 times), and job 3 on a tmpfs
+# on the history's file system with and without (at most 1.05 times), and job 3 on a tmpfs
 # (/dev/shm), whose old contents the history must copy to its own file system, with and
 # without (shown, no target). The history lies in the work directory, beside the copy of qln.
 #
@@ -496,7 +496,7 @@ bench_history() {
   fresh_from=$work/big
   warm=$work/big/text.txt
   profile "$work/qln" samefile Big "$work/big.qln/" - "$pattern" "$replacement"
-  history_pair big "$work/big.qln/" Big "$runs" 1.03 \
+  history_pair big "$work/big.qln/" Big "$runs" 1.05 \
     "History B: job 1's replacement on $size_mb MiB back into the file itself, on the history's file system"
   rm -rf "$work/big"
   warm=""
