@@ -256,9 +256,12 @@ std::optional<TProfileProc::TRowSearch> TProfileProc::RowSearch(std::size_t row)
   if (!settings.SATisDir) return std::nullopt;
   // The directory searched is the one the found names belong to, also when the filter
   // carries a directory part of its own.
-  const std::string pattern = settings.SATsource + settings.SATfilter;
+  // A tree row's source is the folder it names, also without its final "/".
+  const bool tree = settings.SATisDir == RowIsTree;
+  const bool slashed = settings.SATsource.empty() || settings.SATsource.ends_with('/') || !tree;
+  const std::string pattern = settings.SATsource + (slashed ? "" : "/") + settings.SATfilter;
   const std::size_t nameStart = pattern.rfind('/') + 1;  // 0 when there is no "/"
-  return TRowSearch{pattern.substr(0, nameStart), pattern.substr(nameStart), settings.SATisDir == RowIsTree};
+  return TRowSearch{pattern.substr(0, nameStart), pattern.substr(nameStart), tree};
 }
 
 std::optional<TTreeWalk> TProfileProc::RowWalk(std::size_t row) const {

@@ -344,6 +344,9 @@ void ReadRow(const toml::node& node, TSourceTarget& row) {
   const toml::table& table = TableAt(node, "rows");
   row = NewSourceTarget();
   ReadPart(table, RowFields, "a row", row);
+  // A directory row's walk joins its source and the names below it: a folder is kept as
+  // the window keeps it, with its "/".
+  if (row.SATisDir != RowIsFile && !row.SATsource.empty() && !row.SATsource.ends_with('/')) row.SATsource += '/';
   if (table.contains("filter") && !FilterAllowed(Utf8ToUtf16(row.SATfilter)))
     Refuse(NodeOf(table, "filter"), "filter", "a filter holds none of \" ' \\ / < > : |");
 }

@@ -832,6 +832,22 @@ TEST_F(ProfileprocTest, TreeRowMirrorsItsFoldersBelowTheTargetLocation) {
   EXPECT_EQ(Memo.Lines, logged);
 }
 
+// A tree row's source without its final "/" is the folder it names, never a prefix of the
+// names beside it.
+TEST_F(ProfileprocTest, TreeRowSourceWithoutFinalSlashIsTheFolderItNames) {
+  namespace fs = std::filesystem;
+  for (const char* folder : {"site/sub", "site-backup", "out"}) fs::create_directories(Dir / folder);
+  for (const char* name : {"site/a.txt", "site/sub/b.txt", "site-backup/c.txt", "site.txt"})
+    WriteFile(Dir / name, name);
+  ASSERT_TRUE(
+      Load({{.IsDir = true, .Subfolders = true, .Source = Dir / "site", .Filter = "*", .Target = Dir / "out/"}}));
+  EXPECT_TRUE(Proc.Run());
+  EXPECT_EQ(Memo.Lines,
+            (std::vector<std::string>{"Open profile: Copy", SourceTarget(Dir / "site/a.txt", Dir / "out/a.txt"),
+                                      Counts(1), SourceTarget(Dir / "site/sub/b.txt", Dir / "out/sub/b.txt"), Counts(1),
+                                      "Close profile: Copy"}));
+}
+
 // The target location itself is never made: the first file fails as its target cannot
 // be opened, and nothing is made.
 TEST_F(ProfileprocTest, TreeRowNeedsItsTargetLocation) {

@@ -67,6 +67,31 @@ TEST(Profiledocument, TextsReadInEveryFormTomlHas) {
   EXPECT_EQ(document.Profiles[0].Settings.Action.ACTreplace, u"x\u00E9\u00E9\U0001F600");
 }
 
+// A directory row's source names a folder: with or without its final "/", it is kept with
+// one (the window adds it always); a file row's source and an empty one stay as written.
+TEST(Profiledocument, DirectorySourcesAreKeptWithTheirFinalSlash) {
+  const struct {
+    const char* Kind;
+    const char* Source;
+    const char* Kept;
+  } cases[] = {
+      {"directory", "/srv/site", "/srv/site/"},
+      {"directory tree", "/srv/site", "/srv/site/"},
+      {"directory tree", "/srv/site/", "/srv/site/"},
+      {"file", "/srv/site", "/srv/site"},
+      {"directory tree", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Kind) + " " + c.Source);
+    const std::string text = std::string("format = 1\n[[profile]]\nname = 'P'\n[[profile.rows]]\nkind = '") + c.Kind +
+                             "'\nsource = '" + c.Source + "'\n";
+    TProfileDocument document;
+    TDocumentError error;
+    ASSERT_TRUE(ReadProfileDocument(text, document, error)) << error.Message;
+    EXPECT_EQ(document.Profiles[0].Settings.Rows[0].SATsource, c.Kept);
+  }
+}
+
 // A document, and where and how reading it fails.
 struct THostile {
   std::string Text;

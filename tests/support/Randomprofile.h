@@ -99,8 +99,10 @@ class TRandomProfiles {
     std::string filter = Text();
     std::erase_if(filter,
                   [](char c) { return RefusedInFilters.find(static_cast<char16_t>(c)) != std::u16string_view::npos; });
-    return {.SATisDir = Pick(3),
-            .SATsource = "/" + Text(),
+    const int kind = Pick(3);
+    // A folder ends in "/", as the window and an import keep it.
+    return {.SATisDir = kind,
+            .SATsource = "/" + Text() + (kind == RowIsFile ? "" : "/"),
             .SATfilter = filter,
             .SATcoding = Pick(4),
             .SATsame = Flag(),
