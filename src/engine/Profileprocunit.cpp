@@ -38,6 +38,7 @@ constexpr const char* SourceErrorText = "Error: Opening source file error.";
 constexpr const char* TargetErrorText = "Error: Opening target file error.";
 constexpr const char* CopyBackErrorText = "Error: Copying to target file error.";
 constexpr const char* FolderErrorText = "Error: Reading source folder error: ";
+constexpr const char* FolderMissingText = "Error: Source folder no exists: ";
 constexpr const char* HistoryErrorText = "Error: The history cannot keep the file as it was, so it stays so: ";
 constexpr const char* NotUndoableText = "Not undoable (over the history's size limit): ";
 constexpr const char* NotTextText = "Skipped (not text): ";
@@ -247,7 +248,7 @@ bool TProfileProc::RunRow(std::size_t row) {
     if (!process(walk->Directory() + *relative, settings.SATtarget + *relative, true)) return false;
   }
   if (walk->FailedFolder().empty()) return true;
-  WriteLogLine(std::string(FolderErrorText) + walk->FailedFolder());
+  WriteLogLine(std::string(walk->FolderMissing() ? FolderMissingText : FolderErrorText) + walk->FailedFolder());
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace qln {
@@ -16,7 +17,12 @@ TTreeWalk::TTreeWalk(std::string directory, std::string filter, bool subfolders,
 const std::string* TTreeWalk::Next() {
   if (!Started_) {
     Started_ = true;
-    if (Filter_.empty() || !IsAbsolutePath(Directory_) || !Enter("", true, {})) return nullptr;
+    if (!IsAbsolutePath(Directory_)) {
+      FailedFolder_ = Directory_;
+      FolderMissing_ = true;
+      return nullptr;
+    }
+    if (!Enter("", true, {}) || Filter_.empty()) return nullptr;
   }
   while (!Stack_.empty()) {
     TFrame& frame = Stack_.back();
@@ -57,7 +63,7 @@ bool TTreeWalk::Enter(const std::string& relative, bool mayBeLink, TShare share)
     case TFolderOpening::Failed:
       break;
   }
-  if (!Subfolders_) return true;
+  FolderMissing_ = top && (errno == ENOENT || errno == ENOTDIR);
   FailedFolder_ = path;
   Stack_.clear();
   return false;

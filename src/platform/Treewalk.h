@@ -26,10 +26,10 @@ class TTreeWalk {
     std::int64_t To = Whole;
   };
 
-  // `directory` ends in "/". With `subfolders`, a folder that cannot be read fails the walk
-  // (the top one included), and the folders `passedOver` (a target tree inside the source
+  // `directory` ends in "/". A folder that cannot be read fails the walk, the top one
+  // included. With `subfolders`, the folders `passedOver` (a target tree inside the source
   // tree) are never entered, nor any folder a second time (a link loop ends). Without, the
-  // walk is FindFiles: a folder that cannot be read has no files.
+  // walk takes what FindFiles finds.
   TTreeWalk(std::string directory, std::string filter, bool subfolders, std::vector<TFileId> passedOver = {});
 
   // The next file's path below the directory ("page.html", "sub/page.html"), valid until
@@ -39,6 +39,9 @@ class TTreeWalk {
   TShare Share() const { return Share_; }
   // The folder that could not be read (its full path, with "/"); empty when none failed.
   const std::string& FailedFolder() const { return FailedFolder_; }
+  // The folder that failed is the top one, and it is missing or no folder (or its path is
+  // not absolute).
+  bool FolderMissing() const { return FolderMissing_; }
   const std::string& Directory() const { return Directory_; }
   const std::string& Filter() const { return Filter_; }
   // The existing folder `directory` was entered by the walk so far.
@@ -73,6 +76,7 @@ class TTreeWalk {
   std::string Current_;
   TShare Share_;
   std::string FailedFolder_;
+  bool FolderMissing_ = false;
 };
 
 }  // namespace qln

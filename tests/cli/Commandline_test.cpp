@@ -35,6 +35,10 @@ class TInstalledQln {
     test::AddBatch(Dir / "qln.dat", "Empty", {});
     test::AddBatch(Dir / "qln.dat", "Broken", {one, bad, three});
     test::AddBatch(Dir / "qln.dat", "O'Neil", {three});
+    // A directory row whose folder's name has a typo.
+    const int typo = test::AddCopyProfile(Dir / "qln.dat", "Typo");
+    test::AddSourceTarget(Dir / "qln.dat", typo,
+                          {.IsDir = true, .Source = Dir / "srcc/", .Filter = "*", .Target = Dir / "out/"});
     Qln = test::InstallQln(Dir.Path());
   }
 
@@ -159,6 +163,14 @@ TEST(Commandline, UnattendedRunsReportByLogAndExitStatus) {
                         {"Error: Source file no exists."}});
        },
        {"one.txt"}},
+      {"directory row whose folder is missing",
+       {"/p:Typo", "/l:{log}"},
+       1,
+       "",
+       [](auto& q) {
+         return Joined({{"Open profile: Typo", "Error: Source folder no exists: " + q.Dir / "srcc/"}});
+       },
+       {}},
       {"relative log path",
        {"/b:Daily", "/l:run.log"},
        1,
@@ -275,7 +287,7 @@ TEST(Commandline, ListPrintsTheBatchesAndProfilesOfTheDatabase) {
   test::TRunResult result = test::RunProgram(qln.Qln, {"--list"});
   EXPECT_EQ(result.ExitStatus, 0);
   EXPECT_EQ(result.Stdout, "batch\tBroken\nbatch\tDaily\nbatch\tEmpty\nbatch\tMy batch\nbatch\tO'Neil\n"
-                           "profile\tBad\nprofile\tDaily one\nprofile\tThree\nprofile\tTwo\n");
+                           "profile\tBad\nprofile\tDaily one\nprofile\tThree\nprofile\tTwo\nprofile\tTypo\n");
   EXPECT_EQ(result.Stderr, "");
 
   test::ExecSql(qln.Dir / "qln.dat", "PRAGMA user_version = 2");

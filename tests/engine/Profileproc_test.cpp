@@ -848,6 +848,32 @@ TEST_F(ProfileprocTest, TreeRowSourceWithoutFinalSlashIsTheFolderItNames) {
                                       "Close profile: Copy"}));
 }
 
+// A directory row whose folder is missing, or is no folder, fails as a missing source file
+// does, naming the folder; nothing after it runs.
+TEST_F(ProfileprocTest, DirectoryRowWhoseFolderIsMissingFails) {
+  WriteFile(Dir / "file.txt", "a\n");
+  const struct {
+    bool Tree;
+    std::string Source;
+    std::string Named;
+  } cases[] = {
+      {false, Dir / "missing/", Dir / "missing/"},
+      {true, Dir / "missing/", Dir / "missing/"},
+      {false, Dir / "file.txt/", Dir / "file.txt/"},
+      {true, Dir / "file.txt", Dir / "file.txt/"},
+      {true, "relative/", "relative/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    Memo.Lines.clear();
+    ASSERT_TRUE(Load({{.IsDir = true, .Subfolders = c.Tree, .Source = c.Source, .Filter = "*", .Same = true},
+                      {.Source = Dir / "file.txt", .Same = true}}));
+    EXPECT_FALSE(Proc.Run());
+    EXPECT_EQ(Memo.Lines,
+              (std::vector<std::string>{"Open profile: Copy", "Error: Source folder no exists: " + c.Named}));
+  }
+}
+
 // The target location itself is never made: the first file fails as its target cannot
 // be opened, and nothing is made.
 TEST_F(ProfileprocTest, TreeRowNeedsItsTargetLocation) {

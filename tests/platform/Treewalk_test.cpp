@@ -108,7 +108,7 @@ TEST(Treewalk, FollowsOnlyFolderLinksOfTheUserOrTheFoldersOwner) {
 }
 
 // A folder that cannot be read ends the walk there and is named; the files before it were
-// given. Without subfolders, an unreadable folder has no files, as for FindFiles.
+// given. Without subfolders, an unreadable folder fails as well.
 TEST(Treewalk, FolderThatCannotBeReadEndsTheWalk) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   TTempDir dir;
@@ -124,7 +124,10 @@ TEST(Treewalk, FolderThatCannotBeReadEndsTheWalk) {
   TTreeWalk top(dir / "locked/", "*.txt", true);
   EXPECT_EQ(Walked(top), std::vector<std::string>{});
   EXPECT_EQ(top.FailedFolder(), dir / "locked/");
-  EXPECT_EQ(Walked(dir / "locked", "*.txt", false), std::vector<std::string>{});
+  TTreeWalk plain(dir / "locked/", "*.txt", false);
+  EXPECT_EQ(Walked(plain), std::vector<std::string>{});
+  EXPECT_EQ(plain.FailedFolder(), dir / "locked/");
+  EXPECT_FALSE(plain.FolderMissing());
   chmod((dir / "locked").c_str(), 0755);
 }
 
