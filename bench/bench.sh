@@ -26,9 +26,10 @@
 #
 # Targets: every job on SIZE_MIB at most 0.25 times sed's time and at most 3 times dd's;
 # job 3 at most 0.8 times sed -i's; job 11 (the tree) at most 0.5 times find | xargs sed
-# -i's; every qln run at most 8 MiB of memory; start-up at most 10 ms; the batch of 16,000
-# one-file profiles at most 20 times the batch of 1,000 (16 would be growth in step with
-# the profiles), and the window (offscreen) opening it and showing its list within 1 s; the
+# -i's; every qln run at most 8 MiB of memory; start-up at most 10 ms; the batch of 8,000
+# one-file profiles over files in one folder at most 12 times the batch of 1,000 (8 would be
+# growth in step with the profiles), the batch of 16,000 at most 20 times it, and the window
+# (offscreen) opening the largest and showing its list within 1 s; the
 # preview of a change of few lines at most 1.2 times the run's time and at most 1 MB more
 # memory than the run. Job 3 runs at least 9 times.
 #
@@ -55,8 +56,10 @@ ipb_mb=${IPB_MIB:-16}
 peak_limit_kb=$((8 * 1024))
 startup_limit_ms=10
 startup_runs=21
-batch_sizes=(1000 16000)
-batch_ratio_limit=20
+# The batches of the batch job, the first the one the others are held to, each with the
+# most times the first's time it may take.
+batch_sizes=(1000 8000 16000)
+batch_ratio_limits=(1 12 20)
 
 # The texts of the jobs; the sed expressions below spell them out, so they hold no
 # character that is special to sed.
@@ -589,10 +592,11 @@ bench_preview() {
   drop_outputs
 }
 
-# Batches of one-line files, one profile each, of both sizes in one qln.dat of their own:
-# each profile costs the same, so the larger batch should take its share of time more.
+# Batches of one-line files, one profile each, of every size in one qln.dat of their own,
+# the files of each batch in one folder: each profile costs the same, so a larger batch should
+# take its share of time more, however many files lie beside its own.
 bench_batch() {
-  local dir=$work/qln-batch n k
+  local dir=$work/qln-batch n k i
   mkdir "$dir" "$work/batch.empty"
   cp "$build_dir/qln" "$dir/qln"
   echo "Making the batches ..." >&2
@@ -602,19 +606,24 @@ bench_batch() {
     "$build_dir/bench/qln_benchdb" "$dir/qln.dat" batch "Batch$n" "$work/batch$n" "$work/batch$n.qln" "$n"
   done
   warm=""
-  local small=${batch_sizes[0]} large=${batch_sizes[1]} fresh_from=$work/batch.empty
-  time_small() { measure batch.small "$work/batch$small.qln/" /dev/null "$dir/qln" "/b:Batch$small" "$qln_log"; }
-  time_large() { measure batch.large "$work/batch$large.qln/" /dev/null "$dir/qln" "/b:Batch$large" "$qln_log"; }
-  in_turns "$runs" time_small time_large
-  echo "Job 9: batches of one-line files, one copy profile each ($runs runs of each)"
-  report batch.small "$small" "$small" profiles
-  report batch.large "$large" "$large" profiles
-  ratio "$large / $small" batch.large batch.small "$batch_ratio_limit"
-  check_peak batch.large
+  local fresh_from=$work/batch.empty timers=()
+  for n in "${batch_sizes[@]}"; do
+    eval "time_batch$n() { measure batch.$n \"$work/batch$n.qln/\" /dev/null \"$dir/qln\" /b:Batch$n \"$qln_log\"; }"
+    timers+=("time_batch$n")
+  done
+  in_turns "$runs" "${timers[@]}"
+  echo "Job 9: batches of one-line files in one folder each, one copy profile a file ($runs runs of each)"
+  for n in "${batch_sizes[@]}"; do report "batch.$n" "$n" "$n" profiles; done
+  local base=${batch_sizes[0]}
+  for ((i = 1; i < ${#batch_sizes[@]}; i++)); do
+    n=${batch_sizes[i]}
+    ratio "$n / $base" "batch.$n" "batch.$base" "${batch_ratio_limits[i]}"
+  done
+  check_peak "batch.${batch_sizes[-1]}"
   for n in "${batch_sizes[@]}"; do
     same "qln outputs and sources, $n files" diff -r "$work/batch$n" "$work/batch$n.qln"
   done
-  bench_window "$dir/qln.dat" "Batch$large"
+  bench_window "$dir/qln.dat" "Batch${batch_sizes[-1]}"
   rm -rf "$dir" "$work"/batch*
 }
 

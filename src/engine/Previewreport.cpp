@@ -22,7 +22,7 @@ void TPreviewReport::LogLine(const std::string& text) {
     return;
   }
   for (const std::string_view passing :
-       {"Open profile: ", "Close profile: ", "Lines in file: ", "Open Batch", "Skipped (not text): "})
+       {"Open profile: ", "Close profile: ", "Lines in file: ", "Open Batch", "Skipped ("})
     if (text.starts_with(passing)) {
       if (passing != "Lines in file: ") Source_.clear();
       return;

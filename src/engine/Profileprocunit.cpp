@@ -211,13 +211,16 @@ bool TProfileProc::ReadRows(TSqlQuery& query, TProfileId profileId) {
 bool TProfileProc::Run() {
   WriteLogLine("Open profile: " + ProfileName);
   CheckRowNumbers();
-  for (std::size_t row = 0; row < Rows.size(); ++row) {
+  Taken_.emplace();
+  bool done = true;
+  for (std::size_t row = 0; row < Rows.size() && done; ++row) {
     Progress_->StartRow(ProgressStep);
-    if (!RunRow(row)) return false;
-    Progress_->FinishRow();
+    done = RunRow(row);
+    if (done) Progress_->FinishRow();
   }
-  WriteLogLine("Close profile: " + ProfileName);
-  return true;
+  Taken_.reset();
+  if (done) WriteLogLine("Close profile: " + ProfileName);
+  return done;
 }
 
 void TProfileProc::CheckRowNumbers() const {
@@ -226,13 +229,16 @@ void TProfileProc::CheckRowNumbers() const {
 
 bool TProfileProc::RunRow(std::size_t row) {
   const TSourceTarget& settings = Rows[row];
-  const auto process = [&](const std::string& source, const std::string& target, bool listed) {
+  const auto process = [&](const std::string& source, const std::string& target, const TFolderEntry* listed) {
     return ProcessFile(source, target, settings.SATsame != 0, settings.SATaddPre != 0, settings.SATpreName,
                        settings.SATaddPost != 0, settings.SATpostName, settings.SATcoding, listed);
   };
   FoldersMadeBelow_.clear();
+  if (Taken_) Taken_->StartRow();
   std::optional<TTreeWalk> walk = RowWalk(row);
-  if (!walk) return process(settings.SATsource, settings.SATtarget, false);
+  if (!walk) return process(settings.SATsource, settings.SATtarget, nullptr);
+  if (Taken_) Taken_->StartWalk(walk->Directory());
+  walk->LinkSkipped = [this](const std::string& path) { LogLinkSkipped(path); };
   std::string folderMade;  // below the target location, the folder the last target went to
   while (const std::string* relative = walk->Next()) {
     const TTreeWalk::TShare share = walk->Share();
@@ -245,7 +251,8 @@ bool TProfileProc::RunRow(std::size_t row) {
     } else if (!settings.SATsame && folder != folderMade && MakeFoldersBelow(settings.SATtarget, std::string(folder))) {
       folderMade = folder;
     }
-    if (!process(walk->Directory() + *relative, settings.SATtarget + *relative, true)) return false;
+    const TFolderEntry entry = walk->Entry();
+    if (!process(walk->Directory() + *relative, settings.SATtarget + *relative, &entry)) return false;
   }
   if (walk->FailedFolder().empty()) return true;
   WriteLogLine(std::string(walk->FolderMissing() ? FolderMissingText : FolderErrorText) + walk->FailedFolder());
@@ -297,35 +304,42 @@ bool TProfileProc::ForEachRowFile(std::size_t row, const std::string& newFile, c
 
 bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string& targetPath, bool sameFile, bool addPre,
                                const std::string& preName, bool addPost, const std::string& postName, int coding,
-                               bool listed) {
+                               const TFolderEntry* listed) {
   if (StopNoticed()) return false;
   const std::string target = sameFile ? std::string() : TargetFileName(targetPath, addPre, preName, addPost, postName);
-  // A listed file's line waits for the look at its head, which may leave the file out.
+  // A listed file's line waits for the look at its head, which may leave the file out; every
+  // file's, for the look at whether it is to be taken at all.
   HeldLine_ = "SOURCE: " + sourcePath + "\r\nTARGET: " + (sameFile ? std::string("<same as source>") : target);
   AheadFrom_ = AheadTo_ = 0;
+  TFileReader source;
+  const bool opened = OpenSource(source, sourcePath, sameFile, listed);
+  const int openError = errno;
+  if (!opened && source.LinkRefused()) {
+    LogLinkSkipped(sourcePath);
+    return true;
+  }
+  // A file is rewritten once, whatever names lead to it; read, each name writes its target.
+  if (opened && sameFile && TakenAlready(source, sourcePath, listed)) return true;
   if (!listed) WriteHeldLine();
-  // A name given by hand is looked up before it is opened: opening a device can do
-  // something (a tape rewinds), and only a regular file is a source.
-  if (!listed && !RegularFileExists(sourcePath)) {
-    WriteLogLine(SourceMissingText);
+  if (!opened) {
+    LogOpenFailure(openError);
     return false;
   }
-  if (Preview_) return PreviewFile(sourcePath, sameFile ? sourcePath : target, sameFile, coding, listed);
-  FinishCopiesBeside(sourcePath);
-  if (!sameFile) FinishCopiesBeside(target);
+  if (Preview_) return PreviewFile(source, sourcePath, sameFile ? sourcePath : target, sameFile, coding, listed);
   // The run log, read as a source or written as a target, would mix with its lines.
   const std::optional<TFileId> logId = Log_ ? Log_->FileId() : std::nullopt;
-  TFileReader source;
   TFileReader oldTarget;
   TTurnWait wait{.Stop = [this] { return StopNoticed(); }};
   TWorkingFile working(&Directory_, &wait);
   // The file the run replaces is opened again where another run replaced it while this one
   // waited for its turn.
   for (TTurn turn = TTurn::Replaced; turn == TTurn::Replaced;) {
-    if (!(sameFile ? source.OpenForRewriting(sourcePath) : source.Open(sourcePath)) || source.Id() == logId ||
-        CopyUnfinished(source.Id())) {
-      // A listed file may have gone since the search.
-      WriteLogLine(source.IsOpen() || RegularFileExists(sourcePath) ? SourceErrorText : SourceMissingText);
+    if (!source.IsOpen() && !OpenSource(source, sourcePath, sameFile, listed)) {
+      LogOpenFailure(errno);
+      return false;
+    }
+    if (source.Id() == logId || !FinishCopyInto(sourcePath, source.Folder(), source)) {
+      WriteLogLine(SourceErrorText);
       return false;
     }
     // In target mode the head is looked at before the target is opened (a device takes what
@@ -345,11 +359,17 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
       WriteLogLine(turn == TTurn::TimedOut ? TurnTimedOutText : TargetErrorText);
       return false;
     }
+    source.Close();
   }
   LogWait(wait);
   if (listed && sameFile) {
     if (const std::optional<bool> result = LeftOut(source, sourcePath, sameFile, coding)) return *result;
   }
+  if (sameFile) NoteTaken(source, sourcePath, listed);
+  const bool plain = Plain(source, listed);
+  const std::optional<TFileId> replaced = sameFile             ? std::optional(source.Id())
+                                          : oldTarget.IsOpen() ? std::optional(oldTarget.Id())
+                                                               : std::nullopt;
   // What the file held goes to the history as the pass reads it, where it is copied; what
   // the run writes is hashed as it goes out.
   THistoryRecorder* const history = working.Active() ? Log_->History : nullptr;
@@ -362,6 +382,7 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
     StartFile(coding);
     done =
         PassLines(source) && FinishFile(sameFile ? source : oldTarget, working.Active() ? &working : nullptr, sameFile);
+    if (done && replaced) NoteReplacement(*replaced, working, sourcePath, sameFile, plain);
   } catch (...) {
     WriteLogLine(TargetErrorText);
   }
@@ -376,16 +397,18 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   return done;
 }
 
-bool TProfileProc::PreviewFile(const std::string& sourcePath, const std::string& target, bool sameFile, int coding,
-                               bool listed) {
-  TFileReader source;
-  if (!(sameFile ? source.OpenForRewriting(sourcePath) : source.Open(sourcePath))) {
-    WriteLogLine(RegularFileExists(sourcePath) ? SourceErrorText : SourceMissingText);
-    return false;
-  }
+void TProfileProc::LogOpenFailure(int error) {
+  // A listed file may have gone since the search, or be something else by now.
+  const bool missing = error == ENOENT || error == ENOTDIR || error == EISDIR || error == EINVAL || error == ELOOP;
+  WriteLogLine(missing ? SourceMissingText : SourceErrorText);
+}
+
+bool TProfileProc::PreviewFile(TFileReader& source, const std::string& sourcePath, const std::string& target,
+                               bool sameFile, int coding, const TFolderEntry* listed) {
   if (listed) {
     if (const std::optional<bool> result = LeftOut(source, sourcePath, sameFile, coding)) return *result;
   }
+  if (sameFile) NoteTaken(source, sourcePath, listed);
   // Same-file mode makes a working file only for a file that changes (checked at the end).
   bool created = false;
   TFileReader existing;
@@ -405,8 +428,7 @@ bool TProfileProc::PreviewFile(const std::string& sourcePath, const std::string&
       done = !Preview_->SecondPass();
       if (done) break;
       // Its diff is too large to hold: passed again, it goes out as it is made.
-      source.Close();
-      if (!source.Open(sourcePath)) {
+      if (!source.Rewind()) {
         WriteLogLine(SourceErrorText);
         break;
       }
@@ -461,10 +483,14 @@ bool TProfileProc::TargetWritable(const std::string& target, bool sameFile, TFil
 
 bool TProfileProc::StartTarget(const std::string& target, std::span<const TFileId> refused, TFileReader& oldTarget,
                                TWorkingFile& working) {
-  if (oldTarget.OpenForRewriting(target))
-    return std::find(refused.begin(), refused.end(), oldTarget.Id()) == refused.end() &&
-           oldTarget.Writable() != TWritable::No && (oldTarget.Status().st_mode & S_IWUSR) != 0 &&
+  if (oldTarget.OpenForRewriting(target)) {
+    if (std::find(refused.begin(), refused.end(), oldTarget.Id()) != refused.end()) return false;
+    // A copy into it that cannot be finished is told of; the new content still takes its
+    // place where it can.
+    FinishCopyInto(target, -1, oldTarget);
+    return oldTarget.Writable() != TWritable::No && (oldTarget.Status().st_mode & S_IWUSR) != 0 &&
            working.Create(target, oldTarget, Target_);
+  }
   if (errno == ENOENT) return working.Create(target, oldTarget, Target_);
   // Not a regular file (EINVAL): a device or a pipe cannot be replaced, it takes the lines.
   return errno == EINVAL && Target_.Create(target, refused);
@@ -493,21 +519,6 @@ bool TProfileProc::RecordInHistory(const std::string& path, const TFileReader& r
   }
   if (notKept) WriteLogLine(std::string(NotUndoableText) + path);
   return true;
-}
-
-void TProfileProc::FinishCopiesBeside(const std::string& path) {
-  const std::string_view directory(path.data(), path.rfind('/') + 1);
-  if (CopiesFinishedIn_.contains(directory)) return;
-  std::vector<TFinishedCopy> copies;
-  FinishCopies(*CopiesFinishedIn_.emplace(directory).first, copies);
-  for (const TFinishedCopy& copy : copies) {
-    WriteLogLine(DescribeCopy(copy));
-    if (!copy.Done) CopiesUnfinished_.push_back(copy.Id);
-  }
-}
-
-bool TProfileProc::CopyUnfinished(const TFileId& id) const {
-  return std::find(CopiesUnfinished_.begin(), CopiesUnfinished_.end(), id) != CopiesUnfinished_.end();
 }
 
 void TProfileProc::StartFile(int coding) {

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +22,7 @@
 #include "engine/Runlog.h"
 #include "engine/Runprogress.h"
 #include "engine/Selectionprocunit.h"
+#include "engine/Takenfiles.h"
 #include "engine/Targetwriter.h"
 #include "platform/Files.h"
 #include "platform/Sqldatabase.h"
@@ -44,7 +44,8 @@ class TProfileProc {
   // (none: no bar) over `progressShare` positions from where it stands.
   bool Load(TSqlQuery& query, TProfileId profileId, TRunLog& log, TRunProgress* progress, int progressShare);
   // Processes every row in order; false as soon as a source file failed or the run was
-  // stopped (the log's stop request, noticed at every file's start and between blocks).
+  // stopped (the log's stop request, noticed at every file's start and between blocks). A
+  // file that several names lead to (links, hard links, rows) is taken by the first alone.
   bool Run();
   // Reads the profile's name and its source/target rows (a database error is thrown):
   // false when it has none.
@@ -69,10 +70,11 @@ class TProfileProc {
   void WriteLogLine(const std::string& text);
 
   // Turns one source file into its target (in same-file mode: back into itself). `listed`:
-  // the directory search found the source as a regular file, so it is not looked up again.
+  // the entry the directory walk found the source as, which is opened in its folder (a link
+  // of another user is skipped, and the log says so); none for a name given by hand.
   bool ProcessFile(const std::string& sourcePath, const std::string& targetPath, bool sameFile, bool addPre,
                    const std::string& preName, bool addPost, const std::string& postName, int coding,
-                   bool listed = false);
+                   const TFolderEntry* listed = nullptr);
 
   // Whether what the last file's pass wrote differs from what it read: false when the
   // result is the source's own content, byte for byte (told by the sink, line by line).
@@ -186,9 +188,29 @@ class TProfileProc {
   void LogWriteFailure();
   // Says in the log how long the run waited for the file's turn, where that was over a second.
   void LogWait(const TTurnWait& wait);
-  // A preview of the file: the checks a run makes of the source and the target before
-  // it writes, and the pass into the preview's sink; nothing is written.
-  bool PreviewFile(const std::string& sourcePath, const std::string& target, bool sameFile, int coding, bool listed);
+  // The log lines of a link of another user that is not followed, and of a source that
+  // could not be opened (`error`: errno of the opening).
+  void LogLinkSkipped(const std::string& path);
+  void LogOpenFailure(int error);
+  // Whether the run took `file` (open, shown as `path`) already, by this name or another:
+  // the log says so, naming the first.
+  bool TakenAlready(const TFileReader& file, const std::string& path, const TFolderEntry* listed);
+  // Whether no other name leads to `file`: one name, reached without a link (`listed`: the
+  // entry it was opened by, none for a name given by hand, which may be any).
+  static bool Plain(const TFileReader& file, const TFolderEntry* listed);
+  // The run takes `file` now, found as `listed`.
+  void NoteTaken(const TFileReader& file, const std::string& path, const TFolderEntry* listed);
+  // The file `replaced` (the source, or a target that was there) was replaced by what
+  // `working` wrote.
+  void NoteReplacement(const TFileId& replaced, const TWorkingFile& working, const std::string& path, bool sameFile,
+                       bool plain);
+  // Opens the source, for rewriting in same-file mode: a listed one as ProcessFile says.
+  bool OpenSource(TFileReader& source, const std::string& path, bool sameFile, const TFolderEntry* listed);
+  // A preview of the file `source`, open (`listed`: as ProcessFile's): the checks a
+  // run makes of the source and the target before it writes, and the pass into the
+  // preview's sink; nothing is written.
+  bool PreviewFile(TFileReader& source, const std::string& sourcePath, const std::string& target, bool sameFile,
+                   int coding, const TFolderEntry* listed);
   // Whether a run could write `target` (in same-file mode the source, open as `source`);
   // `created`: it is not there yet. A target that is there is left open in `existing`,
   // where given.
@@ -203,11 +225,10 @@ class TProfileProc {
   // Keeps what `replaced` holds (not open: nothing was at `path`) in the run's history and
   // records what the file becomes; false (logged) when it cannot, and the file stays.
   bool RecordInHistory(const std::string& path, const TFileReader& replaced);
-  // Finishes, once a profile, the copies into files with several names that a killed run
-  // left in the directory of `path` (FinishCopies), and logs each; a file such a copy
-  // into cannot be finished is not taken as a source.
-  void FinishCopiesBeside(const std::string& path);
-  bool CopyUnfinished(const TFileId& id) const;
+  // Finishes the copy into `file` (open, at `path`; in the folder `folder` where it was
+  // opened in one, else -1) that a killed run left beside it (FinishCopyInto), and logs it.
+  // False when it cannot be finished: the file is then neither read nor written.
+  bool FinishCopyInto(const std::string& path, int folder, TFileReader& file);
 
   TActionProc ActionProc_;
   TSelectionProc SelectionProc_;
@@ -222,8 +243,9 @@ class TProfileProc {
   TDiffSink* Preview_ = nullptr;   // the log's, in a preview: the lines go there, not to FileSink_
   std::string FoldersMadeBelow_;   // in a preview, where the row's run would make folders
   TReplacingDirectory Directory_;  // where same-file mode replaced the last file
-  std::set<std::string, std::less<>> CopiesFinishedIn_;  // directories (with their "/")
-  std::vector<TFileId> CopiesUnfinished_;                // files a copy into could not be finished
+  // While the profile runs, the files it took so far: a file is taken once in a run,
+  // whatever names lead to it.
+  std::optional<TTakenFiles> Taken_;
   std::optional<TargetWriter> Writer_;
   std::unique_ptr<char[]> Block_;
   std::size_t BlockRoom_ = 0;  // the size Block_ was made with

@@ -7,17 +7,21 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -44,13 +48,48 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 TFileId IdOf(const struct stat& st) { return TFileId{st.st_dev, st.st_ino}; }
 
-// Creates a new file that nothing had the name of, mode 0600, where `pathTemplate` (absolute,
-// ending in "XXXXXX") says, and puts the name made there: its descriptor, or -1 (errno set).
-// mkostemp creates with O_EXCL: an existing name, a link included, fails.
+// A random number for the names of new files, from a generator the kernel's randomness
+// seeds once a thread (splitmix64): a name made with O_EXCL is unique whatever it holds, so
+// the randomness only makes it hard to guess, and no name costs a system call for it.
+std::uint64_t NextRandom() {
+  thread_local std::uint64_t state = [] {
+    std::uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed))
+      seed = static_cast<std::uint64_t>(clock()) ^ (static_cast<std::uint64_t>(getpid()) << 32);
+    return seed;
+  }();
+  std::uint64_t z = state += 0x9E3779B97F4A7C15u;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+// Creates a new file that nothing had the name of, mode 0600, in the folder `at` (AT_FDCWD:
+// `nameTemplate` is a whole path), and puts the name made there: its descriptor, or -1 (errno
+// set). The template's last six "X" become random letters and digits. It is created with
+// O_EXCL: an existing name, a link included, fails, and another is tried.
+int MakeExclusiveAt(int at, std::string& nameTemplate) {
+  constexpr std::string_view Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr std::size_t Random = 6;
+  if (!nameTemplate.ends_with("XXXXXX")) {
+    errno = EINVAL;
+    return -1;
+  }
+  ReportFileSizeLimitAsError();
+  char* const random = nameTemplate.data() + nameTemplate.size() - Random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t bits = NextRandom();
+    for (std::size_t k = 0; k < Random; ++k, bits /= Letters.size()) random[k] = Letters[bits % Letters.size()];
+    const int fd = ::openat(at, nameTemplate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The same by an absolute path.
 int MakeExclusive(std::string& pathTemplate) {
   if (!IsAbsolutePath(pathTemplate)) return -1;
-  ReportFileSizeLimitAsError();
-  return mkostemp(pathTemplate.data(), O_CLOEXEC);
+  return MakeExclusiveAt(AT_FDCWD, pathTemplate);
 }
 
 // Opens without blocking on a FIFO that has no other end (it is refused afterwards as
@@ -189,6 +228,12 @@ bool CopyAttributes(int from, int to) {
 // The directory part of `path`, with its "/".
 std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
+// The name of `path` in its directory.
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The folder at `path`, open to look up and make names in; -1 (errno set) when it cannot be.
+int OpenFolder(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
 // The name `path` finally leads to through symbolic links, also where nothing has that
 // name yet (a link to a file still to be made, as opening it to create would follow it);
 // empty (errno set) when it cannot be told.
@@ -262,26 +307,19 @@ bool ReplaceRead(int at, const std::string& working, const std::string& name, TF
   return replaced;
 }
 
-// What a directory row makes of an entry of the directory `dirFd` (owned by `dirOwner`):
-// a regular file, a folder, or a link to either that the running user or the directory's
-// owner owns; anything else is nothing to it. The entry's type spares the look-up where
-// it is known.
-enum class TEntryKind : unsigned char { Other, File, Folder, FolderLink };
+// What a directory row makes of an entry of the open folder `folder`: a regular file, a
+// folder, or a symbolic link to either (the rule for links is kept as the link is opened);
+// anything else is nothing to it. The entry's type spares the look-up where it is known.
+enum class TEntryKind : unsigned char { Other, File, Folder };
 
-TEntryKind KindOf(int dirFd, uid_t dirOwner, const dirent& entry) {
+TEntryKind KindOf(int folder, const dirent& entry) {
   if (entry.d_type == DT_REG) return TEntryKind::File;
   if (entry.d_type == DT_DIR) return TEntryKind::Folder;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return TEntryKind::Other;
   struct stat st;
-  if (fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return TEntryKind::Other;
-  bool link = false;
-  if (S_ISLNK(st.st_mode)) {
-    if (st.st_uid != geteuid() && st.st_uid != dirOwner) return TEntryKind::Other;
-    if (fstatat(dirFd, entry.d_name, &st, 0) != 0) return TEntryKind::Other;
-    link = true;
-  }
+  if (fstatat(folder, entry.d_name, &st, 0) != 0) return TEntryKind::Other;
   if (S_ISREG(st.st_mode)) return TEntryKind::File;
-  if (S_ISDIR(st.st_mode)) return link ? TEntryKind::FolderLink : TEntryKind::Folder;
+  if (S_ISDIR(st.st_mode)) return TEntryKind::Folder;
   return TEntryKind::Other;
 }
 
@@ -317,30 +355,94 @@ std::string ErrorText(int error) {
   return error == EFBIG ? "the file size limit (ulimit -f) is reached" : std::strerror(error);
 }
 
+namespace {
+
+// What the symbolic link `entry` says, where the running user or root owns it (read from
+// the link itself, held open meanwhile). False where the entry is no link (errno as it was),
+// or a link of another user (`opening` says so, errno ELOOP), or it cannot be read.
+bool TrustedLink(const TFolderEntry& entry, std::string& leads, TEntryOpening& opening) {
+  const int error = errno;
+  TDescriptor link{::openat(entry.Folder, entry.Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+  struct stat st;
+  if (link.Fd < 0 || fstat(link.Fd, &st) != 0 || !S_ISLNK(st.st_mode)) {
+    errno = error;
+    return false;
+  }
+  opening.Link = true;
+  if (st.st_uid != geteuid() && st.st_uid != 0) {
+    opening.Refused = true;
+    errno = ELOOP;
+    return false;
+  }
+  leads.resize(PATH_MAX);
+  const ssize_t size = readlinkat(link.Fd, "", leads.data(), leads.size());
+  if (size < 0) return false;
+  if (static_cast<std::size_t>(size) == leads.size()) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  leads.resize(static_cast<std::size_t>(size));
+  return true;
+}
+
+}  // namespace
+
+int OpenEntry(const TFolderEntry& entry, int flags, TEntryOpening& opening) {
+  opening = {};
+  const int fd = ::openat(entry.Folder, entry.Name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  // A link fails with ELOOP, or with ENOTDIR where a folder is asked for.
+  if (fd >= 0 || (errno != ELOOP && errno != ENOTDIR)) return fd;
+  std::string leads;
+  if (!TrustedLink(entry, leads, opening)) return -1;
+  // What a link says is relative to the folder it is in.
+  return ::openat(entry.Folder, leads.c_str(), flags | O_CLOEXEC);
+}
+
 // ---- reading ----
 
 TFileReader::~TFileReader() { Close(); }
 
-bool TFileReader::Open(const std::string& path) {
+void TFileReader::Reset(bool rewriting) {
   Close();
-  Rewriting_ = false;
+  Rewriting_ = rewriting;
   NameIsLink_ = false;
-  Writable_ = TWritable::Unknown;
+  LinkRefused_ = false;
+  Writable_ = rewriting ? TWritable::Yes : TWritable::Unknown;
+  Entry_ = {};
+}
+
+bool TFileReader::Open(const std::string& path) {
+  Reset(false);
   return OpenWith(path, O_RDONLY);
 }
 
+bool TFileReader::Open(const TFolderEntry& entry) {
+  Reset(false);
+  return OpenEntryWith(entry, O_RDONLY);
+}
+
 bool TFileReader::OpenForRewriting(const std::string& path) {
-  Close();
-  Rewriting_ = true;
-  NameIsLink_ = false;
-  Writable_ = TWritable::Yes;
-  int access = O_RDWR;
+  Reset(true);
   int noFollow = O_NOFOLLOW;
-  while (!OpenWith(path, access | noFollow)) {
-    if (errno == ELOOP && noFollow) {
+  return OpenWritable([&](int access) {
+    while (!OpenWith(path, access | noFollow)) {
+      if (errno != ELOOP || !noFollow) return false;
       noFollow = 0;
       NameIsLink_ = true;
-    } else if (access == O_RDWR && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    }
+    return true;
+  });
+}
+
+bool TFileReader::OpenForRewriting(const TFolderEntry& entry) {
+  Reset(true);
+  return OpenWritable([&](int access) { return OpenEntryWith(entry, access); });
+}
+
+bool TFileReader::OpenWritable(const std::function<bool(int access)>& open) {
+  int access = O_RDWR;
+  while (!open(access)) {
+    if (access == O_RDWR && (errno == EACCES || errno == EPERM || errno == EROFS)) {
       // Not writable, as a look-up by name would have said (an immutable file for root too).
       access = O_RDONLY;
       Writable_ = TWritable::No;
@@ -357,7 +459,25 @@ bool TFileReader::OpenForRewriting(const std::string& path) {
 
 bool TFileReader::OpenWith(const std::string& path, int flags) {
   struct stat st;
-  int fd = OpenNonBlocking(path, flags, st);
+  return Take(OpenNonBlocking(path, flags, st), st);
+}
+
+bool TFileReader::OpenEntryWith(const TFolderEntry& entry, int flags) {
+  TEntryOpening opening;
+  const int fd = OpenEntry(entry, flags | O_NONBLOCK, opening);
+  NameIsLink_ = opening.Link;
+  LinkRefused_ = opening.Refused;
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  if (!Take(fd, st)) return false;
+  Entry_ = entry;
+  return true;
+}
+
+bool TFileReader::Take(int fd, const struct stat& st) {
   if (fd < 0) return false;
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -392,6 +512,13 @@ std::ptrdiff_t TFileReader::Read(char* buffer, std::size_t size) {
 }
 
 bool TFileReader::Refresh() { return Fd_ >= 0 && Position_ == 0 && fstat(Fd_, &Status_) == 0; }
+
+bool TFileReader::Rewind() {
+  if (Fd_ < 0 || lseek(Fd_, 0, SEEK_SET) != 0) return false;
+  Position_ = 0;
+  Ended_ = false;
+  return true;
+}
 
 void TFileReader::Close() {
   if (Fd_ >= 0) ::close(Fd_);
@@ -543,7 +670,8 @@ TTurn LockForTurn(int fd, TTurnWait& wait) {
 
 }  // namespace
 
-TTurn TakeTurn(TFileReader& file, const std::string& finalPath, TReplacingDirectory& directories, TTurnWait& wait) {
+TTurn TakeTurn(TFileReader& file, const std::string& finalPath, TReplacingDirectory& directories, TTurnWait& wait,
+               int folder) {
   const TTurn locked = LockForTurn(file.Descriptor(), wait);
   if (locked != TTurn::Taken) return locked;
   // The run before may have replaced the file just now: its name is looked at while no
@@ -551,7 +679,7 @@ TTurn TakeTurn(TFileReader& file, const std::string& finalPath, TReplacingDirect
   // look at the name to the rename).
   const std::size_t nameStart = finalPath.rfind('/') + 1;
   const auto leads = [&] {
-    const int directory = directories.Open(finalPath.substr(0, nameStart));
+    const int directory = folder >= 0 ? folder : directories.Open(finalPath.substr(0, nameStart));
     if (directory < 0) return LeadsTo(AT_FDCWD, finalPath, file.Id());
     flock(directory, LOCK_SH);
     const bool found = LeadsTo(directory, finalPath.substr(nameStart), file.Id());
@@ -560,7 +688,7 @@ TTurn TakeTurn(TFileReader& file, const std::string& finalPath, TReplacingDirect
   };
   // A directory kept open since an earlier file may have been replaced under its name
   // meanwhile: then it is opened afresh.
-  const bool kept = directories.IsOpen();
+  const bool kept = folder < 0 && directories.IsOpen();
   if ((leads() || (kept && (directories.Close(), leads()))) && file.Refresh()) return TTurn::Taken;
   // Replaced again and again, by something that takes no turns: as good as held.
   return ++wait.Replaced < 1000 ? TTurn::Replaced : TTurn::TimedOut;
@@ -569,6 +697,9 @@ TTurn TakeTurn(TFileReader& file, const std::string& finalPath, TReplacingDirect
 bool TWorkingFile::Create(const std::string& sourcePath, TFileReader& source, TFileWriter& writer) {
   Remove();
   Turn_ = TTurn::Taken;
+  Folder_ = -1;
+  Name_.clear();
+  Placed_ = {};
   if (!IsAbsolutePath(sourcePath)) return false;
   New_ = !source.IsOpen();
   if (New_) {
@@ -578,13 +709,19 @@ bool TWorkingFile::Create(const std::string& sourcePath, TFileReader& source, TF
     if (!source.Rewriting()) return false;
     Final_ = sourcePath;
     if (source.NameIsLink()) {
-      const std::unique_ptr<char, decltype(&free)> resolved(realpath(sourcePath.c_str(), nullptr), free);
+      // A listed link leads on from the folder it was listed in, held open.
+      const std::string link =
+          source.Folder() >= 0 ? "/proc/self/fd/" + std::to_string(source.Folder()) + "/" + source.Name() : sourcePath;
+      const std::unique_ptr<char, decltype(&free)> resolved(realpath(link.c_str(), nullptr), free);
       if (!resolved) return false;
       Final_ = resolved.get();
+    } else if (source.Folder() >= 0) {
+      Folder_ = source.Folder();
+      Name_ = source.Name();
     }
     TTurnWait ownWait;
     TReplacingDirectory ownDirectory;
-    Turn_ = TakeTurn(source, Final_, Directory_ ? *Directory_ : ownDirectory, Wait_ ? *Wait_ : ownWait);
+    Turn_ = TakeTurn(source, Final_, Directory_ ? *Directory_ : ownDirectory, Wait_ ? *Wait_ : ownWait, Folder_);
     if (Turn_ != TTurn::Taken || (source.Status().st_nlink > 1 && !FinishCopyLeft(source))) return false;
   }
   Writer_ = &writer;
@@ -593,24 +730,33 @@ bool TWorkingFile::Create(const std::string& sourcePath, TFileReader& source, TF
 }
 
 int TWorkingFile::Make() {
-  std::string path = WorkingTemplate(Final_, NAME_MAX);
-  int fd = MakeExclusive(path);
+  // In a folder held open, by the name there; else by the whole path.
+  const bool held = Folder_ >= 0;
+  const int at = held ? Folder_ : AT_FDCWD;
+  const std::string& file = held ? Name_ : Final_;
+  std::string name = WorkingTemplate(file, NAME_MAX);
+  int fd = held || IsAbsolutePath(name) ? MakeExclusiveAt(at, name) : -1;
   if (fd < 0) {
     // A file system with shorter names than usual.
-    const long limit =
-        errno == ENAMETOOLONG ? pathconf(Final_.substr(0, Final_.rfind('/') + 1).c_str(), _PC_NAME_MAX) : -1;
+    const long limit = errno != ENAMETOOLONG ? -1
+                       : held                ? fpathconf(Folder_, _PC_NAME_MAX)
+                                             : pathconf(DirectoryOf(Final_).c_str(), _PC_NAME_MAX);
     if (limit <= 0 || static_cast<std::size_t>(limit) >= NAME_MAX) return -1;
-    path = WorkingTemplate(Final_, static_cast<std::size_t>(limit));
-    fd = MakeExclusive(path);
+    name = WorkingTemplate(file, static_cast<std::size_t>(limit));
+    fd = MakeExclusiveAt(at, name);
     if (fd < 0) return -1;
   }
-  Path_ = std::move(path);
+  Path_ = held ? DirectoryOf(Final_) + name : name;
+  Working_ = std::move(name);
   return fd;
 }
 
 bool TWorkingFile::Replace(TFileReader& source) {
   // The flush makes the working file where everything written still sits in the buffer.
   if (!Writer_ || !Writer_->Flush()) return false;
+  struct stat working;
+  if (fstat(Writer_->Descriptor(), &working) != 0) return false;
+  Placed_ = IdOf(working);
   if (New_)
     return fchmod(Writer_->Descriptor(), 0666 & ~CurrentUmask()) == 0 && Writer_->Close() && PutInPlace(nullptr);
   const struct stat& st = source.Status();
@@ -620,7 +766,10 @@ bool TWorkingFile::Replace(TFileReader& source) {
                             ? faccessat(AT_FDCWD, Final_.c_str(), W_OK, AT_EACCESS) == 0
                             : source.Writable() == TWritable::Yes;
   if (!(st.st_mode & S_IWUSR) || !writable) return false;
-  if (st.st_nlink > 1) return CopyBack(source);
+  if (st.st_nlink > 1) {
+    Placed_ = source.Id();
+    return CopyBack(source);
+  }
   const int fd = Writer_->Descriptor();
   // Keeping the owner and group needs the right to; without it the content still goes in.
   // The owner goes first: changing it clears the set-user and set-group bits and a file
@@ -636,6 +785,7 @@ bool TWorkingFile::PutInPlace(TFileReader* source) {
   // meanwhile fails, instead of undoing that run's work. (Where the file system has no
   // locks, the check alone stands.)
   const TFileId read = source ? source->Id() : TFileId{};
+  if (Folder_ >= 0) return Rename(Folder_, Name_, source, read);
   TReplacingDirectory own;
   TReplacingDirectory& directories = Directory_ ? *Directory_ : own;
   // A directory kept open since an earlier file may have been replaced under its name
@@ -649,16 +799,19 @@ bool TWorkingFile::PutInPlace(TFileReader* source) {
 }
 
 bool TWorkingFile::ReplaceIn(TReplacingDirectory& directories, TFileReader* source, const TFileId& read) {
-  const std::size_t nameStart = Final_.rfind('/') + 1;
+  const int directory = directories.Open(DirectoryOf(Final_));
+  // Both names are looked up in the directory locked; one that cannot be opened (no right
+  // to read it) is reached by its path.
+  if (directory < 0) return Rename(AT_FDCWD, Final_, source, read);
+  Working_ = NameOf(Path_);
+  return Rename(directory, NameOf(Final_), source, read);
+}
+
+bool TWorkingFile::Rename(int at, const std::string& name, TFileReader* source, const TFileId& read) {
   // The name is compared with the file read only while that file is open: closed, its
   // inode number is free, and a newer file given the same number would pass for it.
   if (source && !source->IsOpen()) return false;
-  const int directory = directories.Open(Final_.substr(0, nameStart));
-  // Both names are looked up in the directory locked; one that cannot be opened (no right
-  // to read it) is reached by its path.
-  const int at = directory >= 0 ? directory : AT_FDCWD;
-  const std::string name = directory >= 0 ? Final_.substr(nameStart) : Final_;
-  const std::string working = directory >= 0 ? Path_.substr(Path_.rfind('/') + 1) : Path_;
+  const std::string& working = at == AT_FDCWD ? Path_ : Working_;
   // A new file's rename checks its name itself.
   const bool replaced = source ? ReplaceRead(at, working, name, *source, read) : RenameToFreeName(at, working, name);
   if (replaced) {
@@ -683,16 +836,19 @@ void TReplacingDirectory::Close() {
 }
 
 bool TWorkingFile::FinishCopyLeft(TFileReader& source) {
-  std::vector<TFinishedCopy> copies;
-  FinishCopies(DirectoryOf(Final_), copies);
-  for (const TFinishedCopy& copy : copies)
-    if (copy.Id == source.Id() && !copy.Done) return false;
+  TFinishedCopy copy;
+  if (FinishCopyInto(Final_, Folder_, source.Id(), copy) && !copy.Done) return false;
   return source.Refresh();
 }
 
 bool TWorkingFile::CopyBack(const TFileReader& source) {
   // The file's turn is this run's since Create.
-  const TCopyOutcome outcome = CopyIntoFile(Writer_->Descriptor(), Path_, Final_, source.Id());
+  TDescriptor opened;
+  if (Folder_ < 0) opened.Fd = DirectoryOf(Path_) == DirectoryOf(Final_) ? OpenFolder(DirectoryOf(Final_)) : -1;
+  const int folder = Folder_ >= 0 ? Folder_ : opened.Fd;
+  if (folder < 0) return false;
+  const TCopyOutcome outcome = CopyIntoFile(folder, Writer_->Descriptor(), Folder_ >= 0 ? Working_ : NameOf(Path_),
+                                            Folder_ >= 0 ? Name_ : NameOf(Final_), source.Id());
   if (outcome == TCopyOutcome::Failed) return false;
   // Done, the working file is gone; failed half way, it stays for the copy to be finished.
   Writer_->Discard();
@@ -729,17 +885,43 @@ constexpr std::string_view RecordStart = ".qln~", RecordEnd = ".copy", RecordMar
 // Far more than a record of two names of the longest takes.
 constexpr std::size_t RecordMax = 4096;
 
+// A record's name: ".qln~", letters and digits, ".copy".
 bool IsRecordName(std::string_view name) {
-  return name.size() == RecordStart.size() + 6 + RecordEnd.size() && name.starts_with(RecordStart) &&
-         name.ends_with(RecordEnd);
+  if (name.size() <= RecordStart.size() + RecordEnd.size() || !name.starts_with(RecordStart) ||
+      !name.ends_with(RecordEnd))
+    return false;
+  const std::string_view middle = name.substr(RecordStart.size(), name.size() - RecordStart.size() - RecordEnd.size());
+  return std::all_of(middle.begin(), middle.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// The name of the record of a copy into the file `into`: its inode number in hexadecimal,
+// so that a run taking a file finds the record that concerns it by one look-up, without
+// reading its folder. (Records of older runs have six random characters there instead.)
+struct TRecordName {
+  char Text[RecordStart.size() + 2 * sizeof(std::uint64_t) + RecordEnd.size() + 1];
+};
+TRecordName RecordNameOf(const TFileId& into) {
+  TRecordName name{};
+  char* at = std::copy(RecordStart.begin(), RecordStart.end(), name.Text);
+  at = std::to_chars(at, at + 2 * sizeof(std::uint64_t), static_cast<std::uint64_t>(into.Inode), 16).ptr;
+  std::copy(RecordEnd.begin(), RecordEnd.end(), at);
+  return name;
+}
+
+// The record `name` in the folder `at`, open, where it is one of the running user's with
+// one name (never a link); -1 otherwise.
+int OpenRecord(int at, const char* name) {
+  TDescriptor record{::openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  struct stat st;
+  if (record.Fd < 0 || fstat(record.Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1)
+    return -1;
+  return record.Release();
 }
 
 // A name of a file directly inside a directory.
 bool IsPlainName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
-
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // What a record says: copy the working file into the file `Into`, both in its directory.
 struct TCopyRecord {
@@ -783,22 +965,27 @@ bool ReadRecord(std::string_view text, TCopyRecord& record) {
          ReadNumber(fields[7], record.IntoId.Inode);
 }
 
-// Makes the record of `copy` in `directory`, at `path`, and returns it open and locked:
-// held so until the copy is done, it makes FinishCopies wait instead of copying too. The
-// directory is locked meanwhile, so FinishCopies never reads a record half written.
-int MakeRecord(const std::string& directory, const TCopyRecord& copy, std::string& path) {
-  TDescriptor locked{::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (locked.Fd >= 0) flock(locked.Fd, LOCK_EX);
-  path = directory + std::string(RecordStart) + "XXXXXX" + std::string(RecordEnd);
-  TDescriptor record{mkostemps(path.data(), static_cast<int>(RecordEnd.size()), O_CLOEXEC)};
+// Writes the record of `copy` in the folder `at`, as `name` (RecordNameOf the file copied
+// into), and returns it open and locked: held so until the copy is done, it makes the
+// finishing of copies wait instead of copying too.
+int WriteRecord(int at, const TCopyRecord& copy, const std::string& name) {
+  TDescriptor record{::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (record.Fd < 0) return -1;
   const std::string text = RecordText(copy);
   if (!WriteAll(record.Fd, text.data(), text.size())) {
-    ::unlink(path.c_str());
+    unlinkat(at, name.c_str(), 0);
     return -1;
   }
   flock(record.Fd, LOCK_EX);
   return record.Release();
+}
+
+// The same with the folder locked meanwhile, so a record is never read half written.
+int MakeRecord(int at, const TCopyRecord& copy, const std::string& name) {
+  flock(at, LOCK_EX);
+  const int record = WriteRecord(at, copy, name);
+  flock(at, LOCK_UN);
+  return record;
 }
 
 // Overwrites the file `to`, whose space for the new content is taken, with the whole
@@ -871,24 +1058,23 @@ TFinishedCopy FinishCopy(int at, const std::string& directory, const std::string
 
 }  // namespace
 
-TCopyOutcome CopyIntoFile(int from, const std::string& fromPath, const std::string& intoPath, const TFileId& into) {
-  const std::string directory = DirectoryOf(intoPath);
+TCopyOutcome CopyIntoFile(int folder, int from, const std::string& fromName, const std::string& intoName,
+                          const TFileId& into) {
   struct stat working, st;
-  if (DirectoryOf(fromPath) != directory || fstat(from, &working) != 0) return TCopyOutcome::Failed;
-  TDescriptor target{OpenInto(AT_FDCWD, intoPath, into, st)};
+  if (fstat(from, &working) != 0) return TCopyOutcome::Failed;
+  TDescriptor target{OpenInto(folder, intoName, into, st)};
   if (target.Fd < 0) return TCopyOutcome::Failed;
-  std::string recordPath;
-  const TDescriptor record{
-      MakeRecord(directory, {NameOf(fromPath), IdOf(working), working.st_size, NameOf(intoPath), into}, recordPath)};
+  const std::string recordName = RecordNameOf(into).Text;
+  const TDescriptor record{MakeRecord(folder, {fromName, IdOf(working), working.st_size, intoName, into}, recordName)};
   if (record.Fd < 0) return TCopyOutcome::Failed;
   if (!Reserve(target.Fd, st.st_size, working.st_size)) {
-    ::unlink(recordPath.c_str());
+    unlinkat(folder, recordName.c_str(), 0);
     return TCopyOutcome::Failed;
   }
   if (!OverwriteWith(from, target)) return TCopyOutcome::Pending;
   // The working file first: a record left alone tells of a copy done.
-  ::unlink(fromPath.c_str());
-  ::unlink(recordPath.c_str());
+  unlinkat(folder, fromName.c_str(), 0);
+  unlinkat(folder, recordName.c_str(), 0);
   return TCopyOutcome::Done;
 }
 
@@ -907,11 +1093,8 @@ bool FinishCopies(const std::string& directory, std::vector<TFinishedCopy>& copi
   flock(at, LOCK_SH);
   while (const dirent* entry = readdir(dir.get())) {
     if (!IsRecordName(entry->d_name)) continue;
-    TDescriptor record{::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-    struct stat st;
-    if (record.Fd >= 0 && fstat(record.Fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-        st.st_nlink == 1)
-      records.emplace_back(entry->d_name, record.Release());
+    const int record = OpenRecord(at, entry->d_name);
+    if (record >= 0) records.emplace_back(entry->d_name, record);
   }
   flock(at, LOCK_UN);
   std::sort(records.begin(), records.end());
@@ -923,6 +1106,26 @@ bool FinishCopies(const std::string& directory, std::vector<TFinishedCopy>& copi
   return true;
 }
 
+bool FinishCopyInto(const std::string& path, int folder, const TFileId& into, TFinishedCopy& copy) {
+  copy = {};
+  const TRecordName name = RecordNameOf(into);
+  struct stat st;
+  // Mostly there is none: one look-up tells.
+  if (folder >= 0 ? fstatat(folder, name.Text, &st, AT_SYMLINK_NOFOLLOW) != 0
+                  : !IsAbsolutePath(path) || lstat((DirectoryOf(path) + name.Text).c_str(), &st) != 0)
+    return false;
+  const std::string directory = DirectoryOf(path);
+  TDescriptor opened;
+  if (folder < 0) folder = opened.Fd = OpenFolder(directory);
+  if (folder < 0) return false;
+  // Looked at while no record is being made here, so one found is whole.
+  flock(folder, LOCK_SH);
+  const TDescriptor record{OpenRecord(folder, name.Text)};
+  flock(folder, LOCK_UN);
+  if (record.Fd >= 0) copy = FinishCopy(folder, directory, name.Text, record.Fd);
+  return !copy.Into.empty();
+}
+
 std::string DescribeCopy(const TFinishedCopy& copy) {
   if (copy.Done) return "Finished the copy into " + copy.Into + " that an earlier run left unfinished.";
   return "Cannot finish the copy into " + copy.Into + " that an earlier run left unfinished: " + copy.Reason + ".";
@@ -932,7 +1135,7 @@ void TWorkingFile::Remove() {
   if (!Writer_) return;
   Writer_->Discard();
   Writer_ = nullptr;
-  if (!Path_.empty()) ::unlink(Path_.c_str());
+  if (!Path_.empty()) Folder_ >= 0 ? ::unlinkat(Folder_, Working_.c_str(), 0) : ::unlink(Path_.c_str());
   Path_.clear();
 }
 
@@ -946,49 +1149,37 @@ bool TakenByFilter(const char* name, const std::string& filter) {
 
 }  // namespace
 
-TFolderOpening ListFolder(const std::string& directory, bool mayBeLink,
-                          const std::function<bool(const TFileId&)>& wanted, const std::string& filter,
-                          bool withFolders, TFolderListing& listing) {
+bool ListFolder(DIR* folder, const std::string& filter, bool withFolders, TFolderListing& listing) {
   listing.Files.clear();
   listing.Folders.clear();
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (mayBeLink ? 0 : O_NOFOLLOW));
-  if (fd < 0) return TFolderOpening::Failed;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
-  struct stat st;
-  if (!dir) {
-    close(fd);
-    return TFolderOpening::Failed;
-  }
-  if (fstat(fd, &st) != 0) return TFolderOpening::Failed;
-  listing.Id = IdOf(st);
-  if (wanted && !wanted(listing.Id)) return TFolderOpening::NotWanted;
+  const int fd = dirfd(folder);
   TUtf8Matching utf8;
   for (;;) {
     errno = 0;
-    const dirent* entry = readdir(dir.get());
+    const dirent* entry = readdir(folder);
     if (!entry) break;
     const char* name = entry->d_name;
     if (name[0] == '.') continue;
     const bool takenAsFile = TakenByFilter(name, filter);
     // A file the filter leaves out needs no look-up, unless it might be a folder.
     if (!takenAsFile && (!withFolders || entry->d_type == DT_REG)) continue;
-    const TEntryKind kind = KindOf(fd, st.st_uid, *entry);
+    const TEntryKind kind = KindOf(fd, *entry);
     if (kind == TEntryKind::File && takenAsFile)
       listing.Files.emplace_back(name);
-    else if (withFolders && (kind == TEntryKind::Folder || kind == TEntryKind::FolderLink))
-      listing.Folders.push_back({name, kind == TEntryKind::FolderLink});
+    else if (withFolders && kind == TEntryKind::Folder)
+      listing.Folders.emplace_back(name);
   }
-  if (errno != 0) return TFolderOpening::Failed;
+  if (errno != 0) return false;
   std::sort(listing.Files.begin(), listing.Files.end());
-  std::sort(listing.Folders.begin(), listing.Folders.end(),
-            [](const TFolderListing::TFolder& a, const TFolderListing::TFolder& b) { return a.Name < b.Name; });
-  return TFolderOpening::Listed;
+  std::sort(listing.Folders.begin(), listing.Folders.end());
+  return true;
 }
 
 std::vector<std::string> FindFiles(const std::string& directory, const std::string& filter) {
   TFolderListing listing;
-  if (!IsAbsolutePath(directory) || ListFolder(directory, true, {}, filter, false, listing) != TFolderOpening::Listed)
-    return {};
+  if (!IsAbsolutePath(directory)) return {};
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(directory.c_str()), closedir);
+  if (!folder || !ListFolder(folder.get(), filter, false, listing)) return {};
   return std::move(listing.Files);
 }
 

@@ -3,11 +3,13 @@
 // path without a drive would fail on the original platform. Every failed read or write,
 // including one on close, is reported; nothing is reported as success that was not done.
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -23,6 +25,13 @@ struct TFileId {
   dev_t Device = 0;
   ino_t Inode = 0;
   bool operator==(const TFileId&) const = default;
+};
+
+struct TFileIdHash {
+  std::size_t operator()(const TFileId& id) const noexcept {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.Inode) * 31 +
+                                      static_cast<std::uint64_t>(id.Device));
+  }
 };
 
 bool IsAbsolutePath(std::string_view path);
@@ -48,6 +57,26 @@ std::string ErrorText(int error);
 
 class TFileWriter;
 
+// An entry of a folder held open (by a directory row's walk): opened there by its name, it
+// is the file that was listed, whatever the folder's path leads to meanwhile.
+struct TFolderEntry {
+  int Folder = -1;      // the folder, open; its holder keeps it so while the entry is used
+  std::string Name;     // the entry's name in it
+  bool Linked = false;  // the folder was reached through a symbolic link on the walk's way down
+};
+
+// How an entry was opened.
+struct TEntryOpening {
+  bool Link = false;     // it is a symbolic link, and was followed
+  bool Refused = false;  // it is a symbolic link of another user, and was not followed
+};
+
+// Opens the entry with `flags` (O_CLOEXEC added). A name that is a symbolic link is
+// followed only where the running user or root owns the link, decided at this moment: the
+// link itself is held while its owner is looked at and what it says is read, so no link
+// swapped in meanwhile is ever followed. -1 (errno set) when it cannot be opened.
+int OpenEntry(const TFolderEntry& entry, int flags, TEntryOpening& opening);
+
 // Whether the running user may write a file, as far as opening it told.
 enum class TWritable { Yes, No, Unknown };
 
@@ -64,6 +93,10 @@ class TFileReader {
   // a name that is a symbolic link is followed only on a second try, so it tells that too:
   // no look-up by name is needed for either. Nothing is ever written through it.
   bool OpenForRewriting(const std::string& path);
+  // The same for an entry of a listed folder, opened there (OpenEntry): a link only under
+  // the rule for links; LinkRefused tells a link of another user.
+  bool Open(const TFolderEntry& entry);
+  bool OpenForRewriting(const TFolderEntry& entry);
   // Reads up to `size` bytes: the count, 0 at the end of the file, -1 on a read error.
   std::ptrdiff_t Read(char* buffer, std::size_t size);
   TFileId Id() const { return Id_; }
@@ -73,6 +106,8 @@ class TFileReader {
   const struct stat& Status() const { return Status_; }
   // Takes the status afresh, before the first read, after the file was written meanwhile.
   bool Refresh();
+  // Goes back to the file's start, to read it again.
+  bool Rewind();
   bool IsOpen() const { return Fd_ >= 0; }
   int Descriptor() const { return Fd_; }
   // After OpenForRewriting: whether the name given was a symbolic link, and whether the
@@ -80,6 +115,11 @@ class TFileReader {
   bool Rewriting() const { return Rewriting_; }
   bool NameIsLink() const { return NameIsLink_; }
   TWritable Writable() const { return Writable_; }
+  // After opening an entry: the folder it is in (-1 for a file opened by its path) and its
+  // name there; whether it was a link of another user, which was not followed.
+  int Folder() const { return Entry_.Folder; }
+  const std::string& Name() const { return Entry_.Name; }
+  bool LinkRefused() const { return LinkRefused_; }
   void Close();
 
   // When set, every block read is written here too: a copy of the file made on the way,
@@ -88,6 +128,15 @@ class TFileReader {
 
  private:
   bool OpenWith(const std::string& path, int flags);
+  // Opens the entry (OpenEntry).
+  bool OpenEntryWith(const TFolderEntry& entry, int flags);
+  // Opens with `open` for reading and writing where that is allowed, else for reading
+  // alone, and notes which.
+  bool OpenWritable(const std::function<bool(int access)>& open);
+  // Takes the open descriptor `fd` of the file whose status is `st`, if it is a regular file.
+  bool Take(int fd, const struct stat& st);
+  // Forgets what an earlier opening told.
+  void Reset(bool rewriting);
 
   int Fd_ = -1;
   TFileId Id_;
@@ -97,6 +146,8 @@ class TFileReader {
   bool Rewriting_ = false;
   bool NameIsLink_ = false;
   TWritable Writable_ = TWritable::Unknown;
+  TFolderEntry Entry_;
+  bool LinkRefused_ = false;
 };
 
 class TFileWriter {
@@ -231,9 +282,12 @@ std::string WorkingTemplate(const std::string& path, std::size_t limit);
 // working file beside the file, and before the first byte is overwritten a copy record
 // beside both says "copy this into that": the working file's and the file's names in
 // that directory, each with its device and inode number (and the working file's size).
-// A record is a hidden file (".qln~" and random characters, then ".copy"), which no
-// directory row takes as a source and no working file is ever named. When the copy is
-// done, the working file goes, then the record. Until then FinishCopies finishes it.
+// A record is a hidden file (".qln~", the inode number of the file copied into in
+// hexadecimal, then ".copy"), which no directory row takes as a source and no working file
+// is ever named: a run that takes a file finds the record that concerns it by its name, with
+// one look-up and without reading the folder. When the copy is done, the working file goes,
+// then the record. Until then FinishCopyInto (for one file) and FinishCopies (for a whole
+// folder) finish it.
 
 // How a copy into a file ended.
 enum class TCopyOutcome {
@@ -242,10 +296,11 @@ enum class TCopyOutcome {
   Pending,  // failed half way: the record and the working file stay for FinishCopies
 };
 
-// Copies the whole content of the working file `from` (open, at `fromPath`) into the file
-// at `intoPath` in the same directory, which must still be the file `into` (a link is not
-// followed). The caller keeps other runs off the file meanwhile (an exclusive flock).
-TCopyOutcome CopyIntoFile(int from, const std::string& fromPath, const std::string& intoPath, const TFileId& into);
+// Copies the whole content of the working file `from` (open, `fromName` in the open folder
+// `folder`) into the file `intoName` there, which must still be the file `into` (a link is
+// not followed). The caller keeps other runs off the file meanwhile (an exclusive flock).
+TCopyOutcome CopyIntoFile(int folder, int from, const std::string& fromName, const std::string& intoName,
+                          const TFileId& into);
 
 // What became of a copy a record told of.
 struct TFinishedCopy {
@@ -263,6 +318,12 @@ struct TFinishedCopy {
 // it wrote it, before the copy began) is removed. False (errno set) when the directory
 // cannot be read.
 bool FinishCopies(const std::string& directory, std::vector<TFinishedCopy>& copies);
+
+// Finishes the copy into the file `into`, at `path`, that a record of the running user in
+// its folder (open as `folder`, or -1 to reach it by the path) tells of, as FinishCopies
+// does, and says what became of it in `copy`. False when there is no such record (or none
+// that tells of a copy still to make): that costs one look-up.
+bool FinishCopyInto(const std::string& path, int folder, const TFileId& into, TFinishedCopy& copy);
 
 // A sentence that says what became of the copy, naming the file (and the reason).
 std::string DescribeCopy(const TFinishedCopy& copy);
@@ -318,7 +379,10 @@ struct TTurnWait {
 // in a directory `directories` opens: Taken once it holds the file and the name still
 // leads to it (the file's status then taken afresh), Replaced where another run replaced
 // it meanwhile.
-TTurn TakeTurn(TFileReader& file, const std::string& finalPath, TReplacingDirectory& directories, TTurnWait& wait);
+// `folder`, when given, is the folder of the file's name held open: the name is looked at
+// there, whatever its path leads to now.
+TTurn TakeTurn(TFileReader& file, const std::string& finalPath, TReplacingDirectory& directories, TTurnWait& wait,
+               int folder = -1);
 
 // The file a run writes, and its way into the place of the file it replaces: the source
 // in same-file mode, the target in target mode. It is a new file of its own beside the
@@ -374,6 +438,9 @@ class TWorkingFile {
   const std::string& FinalPath() const { return Final_; }
   // After Create: how the wait for the source's turn ended (Taken for a new file).
   TTurn Turn() const { return Turn_; }
+  // After Replace: the file that has the content now (the working file renamed, or the file
+  // copied into).
+  TFileId Placed() const { return Placed_; }
 
   // Runs before the replacement's second try, in the directory opened afresh: a test's
   // way to change the directory in between.
@@ -388,11 +455,14 @@ class TWorkingFile {
   // The copy into a file with several names (CopyIntoFile): failed half way, the working
   // file stays for the copy to be finished later.
   bool CopyBack(const TFileReader& source);
-  // Renames the working file to Final_, in its directory kept open or opened afresh:
-  // over the file `source` read, or where there is none (a new file), to a name nothing has.
+  // Renames the working file to Final_, in its folder held open, or in its directory kept
+  // open or opened afresh: over the file `source` read, or where there is none (a new
+  // file), to a name nothing has.
   bool PutInPlace(TFileReader* source);
   // The rename, in the directory `directories` opens for Final_.
   bool ReplaceIn(TReplacingDirectory& directories, TFileReader* source, const TFileId& read);
+  // The rename of the working file (Working_ in the folder `at`; AT_FDCWD: Path_) to `name`.
+  bool Rename(int at, const std::string& name, TFileReader* source, const TFileId& read);
 
   TReplacingDirectory* Directory_ = nullptr;
   TTurnWait* Wait_ = nullptr;
@@ -401,36 +471,30 @@ class TWorkingFile {
   std::string Final_;  // the file the source's name finally leads to
   bool New_ = false;   // Final_ did not exist
   std::string Path_;
+  // Where the source was opened in a folder held open (and is no link): that folder and the
+  // source's name there, where the working file is made and renamed, whatever the folder's
+  // path leads to meanwhile. -1 otherwise.
+  int Folder_ = -1;
+  std::string Name_;
+  std::string Working_;  // the working file's name in its folder
+  TFileId Placed_;
 };
 
 // The regular files directly inside `directory` whose names match `filter` with the
-// shell's wildcards, hidden files left out, in byte order of name. A symbolic link is
-// followed only when the running user or the directory's owner owns it (the kernel's
-// rule for shared directories): nobody else can plant a link that makes a run rewrite
-// a file elsewhere.
+// shell's wildcards, hidden files left out, in byte order of name; symbolic links to
+// regular files among them (which are followed as OpenEntry says).
 std::vector<std::string> FindFiles(const std::string& directory, const std::string& filter);
 
 // A folder's entries as a directory row takes them, each kind in byte order of name: the
 // regular files whose names match the filter (as FindFiles), and, where asked for, the
-// folders, hidden ones left out, a link to a folder only under FindFiles' rule for links.
+// folders, hidden ones left out; symbolic links to either among them.
 struct TFolderListing {
-  struct TFolder {
-    std::string Name;
-    bool Link = false;  // reached through a symbolic link
-  };
-  TFileId Id;  // the folder itself
   std::vector<std::string> Files;
-  std::vector<TFolder> Folders;
+  std::vector<std::string> Folders;
 };
 
-enum class TFolderOpening : unsigned char { Listed, NotWanted, Failed };
-
-// Lists the folder `directory` into `listing`. A `directory` whose last part is a symbolic
-// link is opened only where `mayBeLink`; once open, a folder that `wanted` (when given)
-// refuses by its identity is not read. Failed (errno set) when it cannot be opened or read.
-TFolderOpening ListFolder(const std::string& directory, bool mayBeLink,
-                          const std::function<bool(const TFileId&)>& wanted, const std::string& filter,
-                          bool withFolders, TFolderListing& listing);
+// Lists the open folder `folder` into `listing`; false (errno set) when it cannot be read.
+bool ListFolder(DIR* folder, const std::string& filter, bool withFolders, TFolderListing& listing);
 
 // Makes the folders of `below` (a relative path ending in "/") that are missing under the
 // folder `base` (with its "/"), which must exist: each with the mode a folder made now gets

@@ -1,5 +1,6 @@
 #include "platform/Treewalk.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,7 +23,7 @@ const std::string* TTreeWalk::Next() {
       FolderMissing_ = true;
       return nullptr;
     }
-    if (!Enter("", true, {}) || Filter_.empty()) return nullptr;
+    if (!Enter("", nullptr, {}) || Filter_.empty()) return nullptr;
   }
   while (!Stack_.empty()) {
     TFrame& frame = Stack_.back();
@@ -33,10 +34,10 @@ const std::string* TTreeWalk::Next() {
       return &Current_;
     }
     if (frame.Folders < listing.Folders.size()) {
-      const TFolderListing::TFolder& folder = listing.Folders[frame.Folders];
+      const TFolderEntry folder{frame.Folder(), listing.Folders[frame.Folders]};
       const TShare share = PartOf(frame, listing.Files.size() + frame.Folders++);
       // Enter adds a frame: `frame` is not used after it.
-      if (!Enter(frame.Relative + folder.Name + "/", folder.Link, share)) return nullptr;
+      if (!Enter(frame.Relative + folder.Name + "/", &folder, share)) return nullptr;
       continue;
     }
     Stack_.pop_back();
@@ -44,25 +45,42 @@ const std::string* TTreeWalk::Next() {
   return nullptr;
 }
 
-bool TTreeWalk::Enter(const std::string& relative, bool mayBeLink, TShare share) {
+bool TTreeWalk::Enter(const std::string& relative, const TFolderEntry* entry, TShare share) {
+  const std::string path = Directory_ + relative;
+  int fd = -1;
+  TEntryOpening opening;
+  if (!entry) {
+    fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } else {
+    fd = OpenEntry(*entry, O_RDONLY | O_DIRECTORY, opening);
+    if (fd < 0 && opening.Refused) {
+      if (LinkSkipped) LinkSkipped(path.substr(0, path.size() - 1));
+      return true;
+    }
+  }
+  if (fd < 0) return Fail(path, !entry);
   TFrame frame;
   frame.Relative = relative;
   frame.Share = share;
-  const bool top = relative.empty();
-  const auto wanted = [&](const TFileId& id) {
-    if (!top && std::find(PassedOver_.begin(), PassedOver_.end(), id) != PassedOver_.end()) return false;
-    return Entered_.insert(id).second;
-  };
-  const std::string path = Directory_ + relative;
-  switch (ListFolder(path, mayBeLink, wanted, Filter_, Subfolders_, frame.Listing)) {
-    case TFolderOpening::Listed:
-      Stack_.push_back(std::move(frame));
-      return true;
-    case TFolderOpening::NotWanted:
-      return true;
-    case TFolderOpening::Failed:
-      break;
+  frame.Linked = entry && (entry->Linked || opening.Link);
+  frame.Open.reset(fdopendir(fd));
+  struct stat st;
+  if (!frame.Open) {
+    close(fd);
+    return Fail(path, !entry);
   }
+  if (fstat(fd, &st) != 0) return Fail(path, !entry);
+  const TFileId id{st.st_dev, st.st_ino};
+  // A target tree inside the source tree is no source; a folder reached again (a link loop)
+  // was walked already.
+  if (entry && std::find(PassedOver_.begin(), PassedOver_.end(), id) != PassedOver_.end()) return true;
+  if (!Entered_.insert(id).second) return true;
+  if (!ListFolder(frame.Open.get(), Filter_, Subfolders_, frame.Listing)) return Fail(path, !entry);
+  Stack_.push_back(std::move(frame));
+  return true;
+}
+
+bool TTreeWalk::Fail(const std::string& path, bool top) {
   FolderMissing_ = top && (errno == ENOENT || errno == ENOTDIR);
   FailedFolder_ = path;
   Stack_.clear();

@@ -4,9 +4,16 @@
 // files come in byte order of name, then its subfolders in byte order, each whole before
 // the next; so runs and logs are repeatable. Only the listings of the folders on the way
 // down are held, never the whole tree.
+//
+// Each folder on the way down is held open from its listing on, and its files and subfolders
+// are opened in it by their names (TFolderEntry): a folder renamed away and replaced by a
+// link meanwhile cannot lead the walk, or a run that edits what it gives, anywhere else. A
+// symbolic link is followed only under the rule for links, decided as it is opened
+// (OpenEntry).
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -35,6 +42,11 @@ class TTreeWalk {
   // The next file's path below the directory ("page.html", "sub/page.html"), valid until
   // the next call; nullptr at the end, or where a folder could not be read.
   const std::string* Next();
+  // The file Next gave last, in its folder, which stays open until the next call.
+  TFolderEntry Entry() const {
+    const TFrame& frame = Stack_.back();
+    return {frame.Folder(), Current_.substr(frame.Relative.size()), frame.Linked};
+  }
   // The part of the walk the file Next gave last stands for.
   TShare Share() const { return Share_; }
   // The folder that could not be read (its full path, with "/"); empty when none failed.
@@ -47,22 +59,26 @@ class TTreeWalk {
   // The existing folder `directory` was entered by the walk so far.
   bool Entered(const std::string& directory) const;
 
+  // Called with the path (the directory's and below) of a link to a folder that is not
+  // entered, as it is another user's (OpenEntry).
+  std::function<void(const std::string& path)> LinkSkipped;
+
  private:
-  struct TIdHash {
-    std::size_t operator()(const TFileId& id) const noexcept {
-      return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.Inode) * 31 +
-                                        static_cast<std::uint64_t>(id.Device));
-    }
-  };
   struct TFrame {
     std::string Relative;  // the folder's path below the directory, with "/" ("" at the top)
+    std::unique_ptr<DIR, int (*)(DIR*)> Open{nullptr, closedir};  // the folder, held
     TFolderListing Listing;
     std::size_t Files = 0;    // files given
     std::size_t Folders = 0;  // subfolders entered (or passed over)
     TShare Share;
+    bool Linked = false;  // reached through a symbolic link below the directory
+    int Folder() const { return dirfd(Open.get()); }
   };
-  // Enters the folder `relative` (which takes `share`); false when it cannot be read.
-  bool Enter(const std::string& relative, bool mayBeLink, TShare share);
+  // Enters the folder `relative` (which takes `share`), the entry `entry` of its parent (none
+  // for the top folder, which is opened by its path); false when it cannot be read.
+  bool Enter(const std::string& relative, const TFolderEntry* entry, TShare share);
+  // The folder `path` could not be opened or read (errno says why): the walk ends there.
+  bool Fail(const std::string& path, bool top);
   // Part `index` of the frame's share, split into its files and subfolders.
   static TShare PartOf(const TFrame& frame, std::size_t index);
 
@@ -70,7 +86,7 @@ class TTreeWalk {
   std::string Filter_;
   bool Subfolders_;
   std::vector<TFileId> PassedOver_;
-  std::unordered_set<TFileId, TIdHash> Entered_;
+  std::unordered_set<TFileId, TFileIdHash> Entered_;
   std::vector<TFrame> Stack_;
   bool Started_ = false;
   std::string Current_;

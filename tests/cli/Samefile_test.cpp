@@ -117,7 +117,8 @@ class SamefileTest : public ::testing::Test {
 
 // Names another user may have put beside the sources, as the working file was once
 // named, are never written through: a link to someone's file, a hard link of another
-// file, an editor's backup. A link planted by another user is not taken as a source.
+// file, an editor's backup. A link planted by another user is not taken as a source: the
+// log says it was skipped.
 TEST_F(SamefileTest, PlantedNamesAreNeverWrittenThrough) {
   fs::create_directory(Dir / "shared");
   WriteFile(Dir / "secret", "secret\n");
@@ -145,7 +146,50 @@ TEST_F(SamefileTest, PlantedNamesAreNeverWrittenThrough) {
   EXPECT_EQ(fs::hard_link_count(Dir / "other"), 2u);
   EXPECT_EQ(test::Listing(Dir / "shared"), names);
   const std::string log = ReadFile(Dir / "run.log");
-  EXPECT_EQ(log.find("planted.txt"), std::string::npos) << log;
+  EXPECT_EQ(log.find("SOURCE: " + Dir / "shared/planted.txt"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Skipped (link of another user): " + Dir / "shared/planted.txt\r\n") != std::string::npos, root)
+      << log;
+}
+
+// Run by a user other than root, a directory row follows a link of that user's own or of
+// root's, and skips one of a third user's, also in a folder that user owns: the log says so.
+TEST_F(SamefileTest, ALinkIsFollowedOnlyWhenItIsTheRunningUsersOrRoots) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  constexpr uid_t Nobody = 65534, Third = 12345;
+  fs::permissions(Dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  for (const char* folder : {"t", "t/third", "files", "logs"}) {
+    fs::create_directory(Dir / folder);
+    ASSERT_EQ(chown((Dir / folder).c_str(), Nobody, Nobody), 0);
+  }
+  ASSERT_EQ(chown((Dir / "t/third").c_str(), Third, Third), 0);
+  const struct {
+    const char* Link;  // below t/
+    uid_t Owner;
+    bool Followed;
+  } links[] = {{"mine.txt", Nobody, true}, {"roots.txt", 0, true}, {"third/thirds.txt", Third, false}};
+  for (const auto& link : links) {
+    const std::string file = Dir / "files/" + fs::path(link.Link).filename().string();
+    WriteFile(file, "text\n");
+    ASSERT_EQ(chown(file.c_str(), Nobody, Nobody), 0);
+    fs::create_symlink(file, Dir / "t/" + link.Link);
+    ASSERT_EQ(lchown((Dir / "t/" + link.Link).c_str(), link.Owner, link.Owner), 0);
+  }
+  Profile("Links", {{.IsDir = true, .Subfolders = true, .Source = Dir / "t/", .Filter = "*.txt"}});
+  const test::TRunResult result =
+      test::RunProgram("/usr/bin/setpriv",
+                       {"--reuid=" + std::to_string(Nobody), "--regid=" + std::to_string(Nobody), "--clear-groups", Qln,
+                        "/p:Links", "/l:" + Dir / "logs/run.log"},
+                       "/", {"QLN_HISTORY=off"});
+  const std::string log = ReadFile(Dir / "logs/run.log");
+  EXPECT_EQ(result.ExitStatus, 0) << result.Stderr << log;
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.Link);
+    EXPECT_EQ(ReadFile(Dir / "files/" + fs::path(link.Link).filename().string()), link.Followed ? "Xtext\n" : "text\n");
+    EXPECT_EQ(log.find("Skipped (link of another user): " + Dir / "t/" + link.Link + "\r\n") == std::string::npos,
+              link.Followed)
+        << log;
+  }
 }
 
 // A file whose result is its own content, byte for byte, is left alone: not replaced, so

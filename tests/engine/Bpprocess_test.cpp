@@ -64,6 +64,23 @@ TEST_F(BpprocessTest, RowEndsAddUpTheStepsOfEveryProfile) {
   EXPECT_EQ(Bar.Positions, (std::vector<int>{0, 16666, 33332, 49998, 99998, 100000}));
 }
 
+// A file each profile of a batch takes is taken by each, in turn: what one profile took once
+// the next takes again.
+TEST_F(BpprocessTest, EveryProfileTakesAFileItsFirstProfileTookToo) {
+  const std::string file = Dir / "One";
+  std::filesystem::create_symlink(file, Dir / "alias");
+  std::vector<int> marks;
+  for (const char* name : {"Mark 1", "Mark 2"}) {
+    marks.push_back(test::AddCopyProfile(Db, name));
+    test::ExecSql(
+        Db, "UPDATE actions SET ACTindex = 9, ACTreplace = ';' WHERE ACTprofileID = " + std::to_string(marks.back()));
+    for (const std::string& source : {Dir / "alias", file})
+      test::AddSourceTarget(Db, marks.back(), {.Source = source, .Same = true});
+  }
+  EXPECT_TRUE(RunBatchProfile(true, true, test::AddBatch(Db, "Marks", marks), "", &Store.SQLQuery, &Memo, "", &Bar));
+  EXPECT_EQ(ReadFile(file), "One;;\n");
+}
+
 TEST_F(BpprocessTest, FailingProfileStopsTheBatch) {
   std::filesystem::remove(Dir / "Two");
   EXPECT_FALSE(RunBatchProfile(false, true, 0, "All", &Store.SQLQuery, &Memo, "", &Bar));

@@ -1,5 +1,6 @@
 #include "engine/Profileprocunit.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,7 +66,16 @@ class ProfileprocTest : public ::testing::Test {
 
   bool Load(const std::vector<TSourceTargetRow>& rows, const TProgressBar* bar = nullptr, int share = 100000,
             const std::string& actionSet = "") {
-    const int id = test::AddCopyProfile(Db, "Copy");
+    return LoadProfile("Copy", rows, bar, share, actionSet);
+  }
+  // Loaded with `rows` and an action that puts ";" at the end of every line: a file shows
+  // each time the run took it.
+  bool LoadMarking(const std::vector<TSourceTargetRow>& rows) {
+    return LoadProfile("Mark", rows, nullptr, 100000, "ACTindex = 9, ACTreplace = ';'");
+  }
+  bool LoadProfile(const std::string& name, const std::vector<TSourceTargetRow>& rows, const TProgressBar* bar,
+                   int share, const std::string& actionSet) {
+    const int id = test::AddCopyProfile(Db, name);
     if (!actionSet.empty())
       test::ExecSql(Db, "UPDATE actions SET " + actionSet + " WHERE ACTprofileID = " + std::to_string(id));
     for (const TSourceTargetRow& row : rows) test::AddSourceTarget(Db, id, row);
@@ -554,7 +564,14 @@ TEST_F(ProfileprocTest, FailedFilesLeaveTheSourceAsItWas) {
     SCOPED_TRACE(c.Name);
     Memo.Lines.clear();
     const bool sameFile = c.Target.empty();
-    EXPECT_FALSE(Proc.ProcessFile(c.Source, c.Target, sameFile, false, "", false, "", CodingUtf8, c.Listed));
+    // A listed source is opened in its folder, held open as a walk holds it.
+    const std::size_t slash = c.Source.rfind('/');
+    const int folder = open(c.Source.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const TFolderEntry entry{folder, c.Source.substr(slash + 1)};
+    EXPECT_FALSE(
+        Proc.ProcessFile(c.Source, c.Target, sameFile, false, "", false, "", CodingUtf8, c.Listed ? &entry : nullptr));
+    close(folder);
     ASSERT_FALSE(Memo.Lines.empty());
     EXPECT_EQ(Memo.Lines.back(), c.Error);
   }
@@ -902,6 +919,208 @@ TEST_F(ProfileprocTest, TreeRowStopsAtAFolderThatCannotBeRead) {
   EXPECT_EQ(Memo.Lines,
             (std::vector<std::string>{"Open profile: Copy", SourceTarget(Dir / "src/a.txt", "<same as source>"),
                                       Counts(1), "Error: Reading source folder error: " + Dir / "src/b/"}));
+}
+
+// Within one profile a file is rewritten once, whatever names lead to it (a link, a hard
+// link, a second row, a folder reached through a link, a second row over its folder); a
+// later name is logged as skipped,
+// naming the first, whichever kind of name came first, and the file that replaced the source
+// is the same file to the profile. Read in target mode, a file gives each name its target.
+TEST_F(ProfileprocTest, AFileReachedByTwoNamesIsRewrittenOnce) {
+  namespace fs = std::filesystem;
+  const std::string in = Dir / "in/";
+  for (const bool same : {true, false}) {
+    SCOPED_TRACE(same ? "same-file mode" : "target mode");
+    fs::create_directories(in);
+    fs::create_directories(Dir / "out");
+    for (const char* name : {"c.txt", "d.txt", "e.txt"}) WriteFile(in + name, std::string(1, name[0]) + "\n");
+    ASSERT_EQ(symlink("c.txt", (in + "a.txt").c_str()), 0);
+    ASSERT_EQ(link((in + "d.txt").c_str(), (in + "b.txt").c_str()), 0);
+    ASSERT_EQ(symlink("e.txt", (in + "z.txt").c_str()), 0);
+    fs::create_directory_symlink(in, Dir / "linked");
+    Memo.Lines.clear();
+    ASSERT_TRUE(LoadMarking(
+        {{.IsDir = true, .Source = in, .Filter = "*.txt", .Same = same, .Target = Dir / "out/"},
+         {.Source = in + "c.txt", .Same = same, .Target = Dir / "out/c2.txt"},
+         {.IsDir = true, .Source = Dir / "linked/", .Filter = "e.txt", .Same = same, .Target = Dir / "out/linked-"},
+         {.IsDir = true, .Source = in, .Filter = "e.txt", .Same = same, .Target = Dir / "out/again-"}}));
+    EXPECT_TRUE(Proc.Run());
+    const auto taken = [&](const std::string& path, const std::string& target) {
+      return std::vector<std::string>{SourceTarget(path, same ? std::string("<same as source>") : Dir / target),
+                                      Counts(1, 1)};
+    };
+    const auto skipped = [&](const std::string& first, const std::string& path) {
+      return std::vector<std::string>{"Skipped (already done as " + first + "): " + path};
+    };
+    std::vector<std::vector<std::string>> lines = {
+        {"Open profile: Mark"}, taken(in + "a.txt", "out/a.txt"), taken(in + "b.txt", "out/b.txt")};
+    if (same) {
+      for (const auto& part :
+           {skipped(in + "a.txt", in + "c.txt"), skipped(in + "b.txt", in + "d.txt"), taken(in + "e.txt", ""),
+            skipped(in + "e.txt", in + "z.txt"), skipped(in + "a.txt", in + "c.txt"),
+            skipped(in + "e.txt", Dir / "linked/e.txt"), skipped(in + "e.txt", in + "e.txt")})
+        lines.push_back(part);
+    } else {
+      for (const auto& part :
+           {taken(in + "c.txt", "out/c.txt"), taken(in + "d.txt", "out/d.txt"), taken(in + "e.txt", "out/e.txt"),
+            taken(in + "z.txt", "out/z.txt"), taken(in + "c.txt", "out/c2.txt"),
+            taken(Dir / "linked/e.txt", "out/linked-e.txt"), taken(in + "e.txt", "out/again-e.txt")})
+        lines.push_back(part);
+    }
+    lines.push_back({"Close profile: Mark"});
+    std::vector<std::string> expected;
+    for (const auto& part : lines) expected.insert(expected.end(), part.begin(), part.end());
+    EXPECT_EQ(Memo.Lines, expected);
+    for (const char* name : {"c.txt", "d.txt", "e.txt"})
+      EXPECT_EQ(ReadFile(in + name), std::string(1, name[0]) + (same ? ";\n" : "\n"));
+    if (!same) {
+      EXPECT_EQ(ReadFile(Dir / "out/z.txt"), "e;\n");
+    }
+    fs::remove_all(in);
+    fs::remove_all(Dir / "out");
+    fs::remove(Dir / "linked");
+  }
+}
+
+// A Log memo that calls `Watch` with every line, once it holds it.
+struct TLineWatch : TLogMemo {
+  TLineWatch() {
+    AppendLine = [this](const std::string& text) {
+      Lines.push_back(text);
+      if (Watch) Watch(text);
+    };
+  }
+  TLineWatch(const TLineWatch&) = delete;
+  TLineWatch& operator=(const TLineWatch&) = delete;
+  std::vector<std::string> Lines;
+  std::function<void(const std::string&)> Watch;
+};
+
+constexpr uid_t Nobody = 65534;
+
+// Gives `path` (a link itself, not what it leads to) to the user nobody, where the test may.
+void GiveToNobody(const std::string& path) {
+  if (geteuid() == 0) {
+    ASSERT_EQ(lchown(path.c_str(), Nobody, Nobody), 0) << path;
+  }
+}
+
+// The walk holds every folder open from its listing on. Renamed away and replaced by a link
+// to a folder outside the tree while the run works in it, or between two of its files, a
+// folder is still the one whose files the run edits, under the names it listed; nothing
+// outside the tree changes.
+TEST_F(ProfileprocTest, TreeRowEditsTheFoldersItListedWhateverTheirNamesLeadToMeanwhile) {
+  namespace fs = std::filesystem;
+  const std::string tree = Dir / "t", zsub = Dir / "t/shared/zsub", outside = Dir / "outside";
+  const struct {
+    const char* Name;
+    std::string Moment;  // the log line (its start) after which the folder is swapped
+  } cases[] = {
+      {"while its first file is written", "Lines in file: "},
+      {"between two of its files", "SOURCE: " + zsub + "/f2.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::create_directories(zsub);
+    fs::create_directories(outside);
+    // As the user nobody would have it, in a sticky folder open to all.
+    ASSERT_EQ(chmod((Dir / "t/shared").c_str(), 01777), 0);
+    GiveToNobody(zsub);
+    WriteFile(tree + "/a.txt", "a\n");
+    for (const char* name : {"f1.txt", "f2.txt", "f3.txt"}) {
+      WriteFile(zsub + "/" + name, "x\n");
+      GiveToNobody(zsub + "/" + name);
+      WriteFile(outside + "/" + name, "kept\n");
+    }
+    TLineWatch watch;
+    Log.Memo = &watch;
+    bool inZsub = false, swapped = false;
+    watch.Watch = [&](const std::string& line) {
+      inZsub = inZsub || line.starts_with("SOURCE: " + zsub + "/f1.txt");
+      if (swapped || !inZsub || !line.starts_with(c.Moment)) return;
+      swapped = true;
+      ASSERT_EQ(rename(zsub.c_str(), (zsub + ".away").c_str()), 0);
+      ASSERT_EQ(symlink(outside.c_str(), zsub.c_str()), 0);
+      GiveToNobody(zsub);
+    };
+    ASSERT_TRUE(
+        LoadMarking({{.IsDir = true, .Subfolders = true, .Source = tree + "/", .Filter = "*.txt", .Same = true}}));
+    EXPECT_TRUE(Proc.Run()) << watch.Lines.back();
+    EXPECT_TRUE(swapped);
+    for (const char* name : {"f1.txt", "f2.txt", "f3.txt"}) {
+      EXPECT_EQ(ReadFile(outside + "/" + name), "kept\n") << name;
+      EXPECT_EQ(ReadFile(zsub + ".away/" + name), "x;\n") << name;
+    }
+    EXPECT_EQ(Listing(outside), (std::vector<std::string>{"f1.txt", "f2.txt", "f3.txt"}));
+    ASSERT_EQ(watch.Lines.size(), 10u);
+    EXPECT_EQ(watch.Lines[7], SourceTarget(zsub + "/f3.txt", "<same as source>"));
+    fs::remove_all(tree);
+    fs::remove_all(outside);
+  }
+}
+
+// A link is followed only as the rule for links says when the walk opens it: an entry that
+// was a file or a folder when its folder was listed, and is a link of another user by the
+// time it is opened, is skipped, and the log says so.
+TEST_F(ProfileprocTest, TreeRowDecidesOnALinkWhenItOpensIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user can be made by root alone";
+  namespace fs = std::filesystem;
+  const std::string tree = Dir / "t", outside = Dir / "outside";
+  fs::create_directories(tree + "/sub");
+  fs::create_directories(outside);
+  for (const char* name : {"a.txt", "b.txt", "sub/c.txt"}) WriteFile(tree + "/" + name, "x\n");
+  WriteFile(outside + "/secret.txt", "kept\n");
+  WriteFile(outside + "/c.txt", "kept\n");
+  TLineWatch watch;
+  Log.Memo = &watch;
+  bool swapped = false;
+  watch.Watch = [&](const std::string& line) {
+    if (swapped || !line.starts_with("Lines in file: ")) return;
+    swapped = true;
+    ASSERT_EQ(unlink((tree + "/b.txt").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/secret.txt").c_str(), (tree + "/b.txt").c_str()), 0);
+    GiveToNobody(tree + "/b.txt");
+    fs::remove_all(tree + "/sub");
+    ASSERT_EQ(symlink(outside.c_str(), (tree + "/sub").c_str()), 0);
+    GiveToNobody(tree + "/sub");
+  };
+  ASSERT_TRUE(
+      LoadMarking({{.IsDir = true, .Subfolders = true, .Source = tree + "/", .Filter = "*.txt", .Same = true}}));
+  EXPECT_TRUE(Proc.Run());
+  EXPECT_EQ(watch.Lines,
+            (std::vector<std::string>{"Open profile: Mark", SourceTarget(tree + "/a.txt", "<same as source>"),
+                                      Counts(1, 1), "Skipped (link of another user): " + tree + "/b.txt",
+                                      "Skipped (link of another user): " + tree + "/sub", "Close profile: Mark"}));
+  EXPECT_EQ(ReadFile(outside + "/secret.txt"), "kept\n");
+  EXPECT_EQ(ReadFile(outside + "/c.txt"), "kept\n");
+}
+
+// A link in a directory row is followed when it belongs to the user running qln or to root,
+// also in a folder of another user; a link of that user is skipped and the log says so.
+TEST_F(ProfileprocTest, DirectoryRowFollowsOnlyLinksOfTheUserOrRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user can be made by root alone";
+  namespace fs = std::filesystem;
+  const std::string theirs = Dir / "t/theirs", outside = Dir / "outside";
+  fs::create_directories(theirs);
+  fs::create_directories(outside + "/deep");
+  for (const char* name : {"mine.txt", "secret.txt", "deep/e.txt"}) WriteFile(outside + "/" + name, "kept\n");
+  WriteFile(theirs + "/plain.txt", "x\n");
+  ASSERT_EQ(symlink((outside + "/mine.txt").c_str(), (theirs + "/mine.txt").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/secret.txt").c_str(), (theirs + "/planted.txt").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/deep").c_str(), (theirs + "/planted").c_str()), 0);
+  for (const char* name : {"", "/plain.txt", "/planted.txt", "/planted"}) GiveToNobody(theirs + name);
+  ASSERT_TRUE(
+      LoadMarking({{.IsDir = true, .Subfolders = true, .Source = Dir / "t/", .Filter = "*.txt", .Same = true}}));
+  EXPECT_TRUE(Proc.Run());
+  EXPECT_EQ(Memo.Lines, (std::vector<std::string>{
+                            "Open profile: Mark", SourceTarget(theirs + "/mine.txt", "<same as source>"), Counts(1, 1),
+                            SourceTarget(theirs + "/plain.txt", "<same as source>"), Counts(1, 1),
+                            "Skipped (link of another user): " + theirs + "/planted.txt",
+                            "Skipped (link of another user): " + theirs + "/planted", "Close profile: Mark"}));
+  EXPECT_EQ(ReadFile(outside + "/mine.txt"), "kept;\n");
+  EXPECT_EQ(ReadFile(outside + "/secret.txt"), "kept\n");
+  EXPECT_EQ(ReadFile(outside + "/deep/e.txt"), "kept\n");
+  EXPECT_TRUE(fs::is_symlink(theirs + "/mine.txt"));
 }
 
 TEST_F(ProfileprocTest, RowsRunInTheirOrderAndStopAtTheFirstFailure) {

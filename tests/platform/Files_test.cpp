@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -665,6 +666,38 @@ TEST(Files, ACopyLeftByAKilledRunIsFinished) {
   EXPECT_TRUE(left.Finish().empty());
 }
 
+// A run that takes a file finds the record of a copy into it by the file's inode number, with
+// one look-up in its folder (held open or reached by its path); a record of another file
+// beside it is left for that file, or for FinishCopies, which takes every record of the
+// folder.
+TEST(Files, ACopyIntoAFileIsFoundByTheFileItself) {
+  const auto idOf = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return TFileId{st.st_dev, st.st_ino};
+  };
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "in a folder held open" : "by its path");
+    TTempDir dir;
+    TLeftCopy left(dir);
+    WriteFile(dir / "other.txt", OldContent);
+    std::ostringstream name;
+    name << ".qln~" << std::hex << idOf(dir / "into.txt").Inode << ".copy";
+    left.Write(dir / name.str());
+    const int folder = held ? open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    TFinishedCopy copy;
+    EXPECT_FALSE(FinishCopyInto(dir / "other.txt", folder, idOf(dir / "other.txt"), copy));
+    EXPECT_EQ(ReadFile(dir / "into.txt"), OldContent);
+    ASSERT_TRUE(FinishCopyInto(dir / "into.txt", folder, idOf(dir / "into.txt"), copy));
+    EXPECT_TRUE(copy.Done);
+    EXPECT_EQ(copy.Into, dir / "into.txt");
+    EXPECT_EQ(ReadFile(dir / "alias.txt"), "new");
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"alias.txt", "into.txt", "other.txt"}));
+    EXPECT_FALSE(FinishCopyInto(dir / "into.txt", folder, idOf(dir / "into.txt"), copy));
+    if (held) close(folder);
+  }
+}
+
 // Records planted by someone else, or pointing at files that are not the ones the copy
 // was for, copy nothing; a record without its working file tells of a copy done.
 TEST(Files, ACopyIsFinishedOnlyIntoTheFileItWasFor) {
@@ -795,8 +828,10 @@ TEST(Files, ImmutableSourceIsNotWritableEvenForRoot) {
   EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"fixed.txt"});
 }
 
-// A link is followed only when the running user or the directory's owner owns it.
-TEST(Files, FindFilesFollowsOnlyLinksOfTheUserOrTheDirectorysOwner) {
+// A listed entry that is a link is followed only when the running user or root owns it, also
+// in a folder of another user: FindFiles lists every link to a file, and what becomes of it
+// is decided as it is opened.
+TEST(Files, AnEntryThatIsALinkIsFollowedOnlyWhenTheUserOrRootOwnsIt) {
   if (geteuid() != 0) GTEST_SKIP() << "a link of another user can be made by root alone";
   TTempDir dir, elsewhere;
   WriteFile(elsewhere / "secret.txt", "secret");
@@ -804,10 +839,32 @@ TEST(Files, FindFilesFollowsOnlyLinksOfTheUserOrTheDirectorysOwner) {
   ASSERT_EQ(symlink((elsewhere / "secret.txt").c_str(), (dir / "mine.txt").c_str()), 0);
   ASSERT_EQ(symlink((elsewhere / "secret.txt").c_str(), (dir / "planted.txt").c_str()), 0);
   ASSERT_EQ(lchown((dir / "planted.txt").c_str(), 12345, 12345), 0);
-  EXPECT_EQ(FindFiles(dir.Path(), "*.txt"), (std::vector<std::string>{"mine.txt", "plain.txt"}));
-  // In a directory of that user, the user's links count as the directory's own.
   ASSERT_EQ(chown(dir.Path().c_str(), 12345, 12345), 0);
   EXPECT_EQ(FindFiles(dir.Path(), "*.txt"), (std::vector<std::string>{"mine.txt", "plain.txt", "planted.txt"}));
+  const int folder = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  const struct {
+    const char* Name;
+    const char* Content;  // nullptr: not opened, the link refused
+    bool Link;
+  } cases[] = {{"plain.txt", "plain", false}, {"mine.txt", "secret", true}, {"planted.txt", nullptr, true}};
+  for (const auto& c : cases) {
+    for (const bool rewriting : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (rewriting ? ", for rewriting" : ""));
+      TFileReader reader;
+      const TFolderEntry entry{folder, c.Name};
+      EXPECT_EQ(rewriting ? reader.OpenForRewriting(entry) : reader.Open(entry), c.Content != nullptr);
+      EXPECT_EQ(reader.LinkRefused(), c.Content == nullptr);
+      EXPECT_EQ(reader.NameIsLink(), c.Link);
+      if (!c.Content) continue;
+      char bytes[16];
+      const std::ptrdiff_t n = reader.Read(bytes, sizeof bytes);
+      EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0))), c.Content);
+      EXPECT_EQ(reader.Folder(), folder);
+      EXPECT_EQ(reader.Name(), c.Name);
+    }
+  }
+  close(folder);
 }
 
 }  // namespace

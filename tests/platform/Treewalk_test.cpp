@@ -87,24 +87,22 @@ TEST(Treewalk, FollowsFolderLinksButEntersNoFolderTwice) {
   EXPECT_FALSE(walk.Entered(dir / "elsewhere"));
 }
 
-// Of links to folders, only those of the running user or the folder's owner are followed,
-// as for files.
-TEST(Treewalk, FollowsOnlyFolderLinksOfTheUserOrTheFoldersOwner) {
+// Of links to folders, only those of the running user or of root are followed, also in a
+// folder of another user; another's is told of (LinkSkipped) and not entered.
+TEST(Treewalk, FollowsOnlyFolderLinksOfTheUserOrRoot) {
   if (geteuid() != 0) GTEST_SKIP() << "a link of another user can be made by root alone";
   TTempDir dir, elsewhere;
   WriteFile(elsewhere / "secret.txt", "secret");
-  fs::create_directory_symlink(elsewhere.Path(), dir / "mine");
-  fs::create_directory_symlink(elsewhere.Path(), dir / "planted");
-  ASSERT_EQ(lchown((dir / "planted").c_str(), 12345, 12345), 0);
   fs::create_directories(dir / "shared");
-  fs::create_directory_symlink(elsewhere.Path(), dir / "shared/theirs");
-  ASSERT_EQ(lchown((dir / "shared/theirs").c_str(), 12345, 12345), 0);
-  EXPECT_EQ(Walked(dir.Path(), "*.txt", true), std::vector<std::string>{"mine/secret.txt"});
-  // In a folder of that user, the user's links count as the folder's own (the file is
-  // reached once: the folder was entered already).
   ASSERT_EQ(chown((dir / "shared").c_str(), 12345, 12345), 0);
-  fs::remove(dir / "mine");
-  EXPECT_EQ(Walked(dir.Path(), "*.txt", true), std::vector<std::string>{"shared/theirs/secret.txt"});
+  for (const char* name : {"planted", "shared/mine", "shared/theirs"})
+    fs::create_directory_symlink(elsewhere.Path(), dir / name);
+  for (const char* name : {"planted", "shared/theirs"}) ASSERT_EQ(lchown((dir / name).c_str(), 12345, 12345), 0);
+  TTreeWalk walk(dir.Path() + "/", "*.txt", true);
+  std::vector<std::string> skipped;
+  walk.LinkSkipped = [&](const std::string& path) { skipped.push_back(path); };
+  EXPECT_EQ(Walked(walk), std::vector<std::string>{"shared/mine/secret.txt"});
+  EXPECT_EQ(skipped, (std::vector<std::string>{dir / "planted", dir / "shared/theirs"}));
 }
 
 // A folder that cannot be read ends the walk there and is named; the files before it were
