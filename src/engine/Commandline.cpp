@@ -90,6 +90,7 @@ constexpr std::string_view LongOptionsText =
     "\n--export /b:NAME write the batch and its profiles as TOML on standard output (/p:NAME one profile)"
     "\n--import FILE    create the batch and profiles of a TOML file (- standard input); with --replace,"
     "\n                 replace the settings of those that exist"
+    "\n--version, -V    print the version"
     "\n--help, -h       print this text";
 
 // `path` as an absolute path: relative to the working directory when it is not one.
@@ -177,6 +178,25 @@ int WithSettings(std::FILE* err, TWork&& work) {
   return ExitRunFailed;
 }
 
+// The options a command line may begin with; --replace follows --import's file.
+constexpr std::string_view KnownOptions[] = {"--help",    "-h",     "--version", "-V",       "--recover", "--list",
+                                             "--history", "--undo", "--export",  "--import", "--replace", "--preview"};
+
+// Where the arguments of a run (or a preview) hold something that looks like an option and
+// is none of qln's, it is named on `err` and gives the exit status; a known one in the wrong
+// place is left to the syntax text.
+std::optional<int> RefuseUnknownOption(int argc, const char* const* argv, std::FILE* err) {
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (!arg.starts_with('-') ||
+        std::find(std::begin(KnownOptions), std::end(KnownOptions), arg) != std::end(KnownOptions))
+      continue;
+    Say(err, {"qln: unknown option '", arg, "' (qln --help lists them)\n"});
+    return ExitUsage;
+  }
+  return std::nullopt;
+}
+
 // The batch or profile that an option's arguments name.
 struct TNamed {
   bool IsBatch = false;
@@ -189,6 +209,7 @@ struct TNamed {
 // not one name, and gives the exit status.
 std::optional<int> ReadSingleName(int argc, const char* const* argv, std::string_view usage, TNamed& named,
                                   std::FILE* err) {
+  if (const std::optional<int> refused = RefuseUnknownOption(argc - 1, argv + 1, err)) return refused;
   std::string batchName, profileName;
   const TParamsResult parsed =
       ParseParams(CommandTextFromArguments(argc, argv), batchName, profileName, named.LogFileName);
@@ -232,15 +253,18 @@ int Export(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out, 
 
 // --import FILE [--replace]: FILE "-" is standard input.
 int Import(int argc, const char* const* argv, std::FILE* err) {
+  if (const std::optional<int> refused = RefuseUnknownOption(argc - 3, argv + 3, err)) return *refused;
   const bool replace = argc == 4 && std::string_view(argv[3]) == "--replace";
   if (argc != 3 && !replace) {
     Say(err, {"qln: --import needs a file (- for standard input), and may be followed by --replace\n"});
     return ExitUsage;
   }
-  const std::string shownName = std::string_view(argv[2]) == "-" ? "standard input" : argv[2];
-  const std::string path = std::string_view(argv[2]) == "-" ? "/dev/stdin" : FromWorkingDirectory(argv[2]);
+  // Standard input, and a pipe such as <(...) gives, are read as they come.
+  const bool standardInput = std::string_view(argv[2]) == "-";
+  const std::string shownName = standardInput ? "standard input" : argv[2];
   std::string text, error;
-  if (!ReadDocumentFile(path, text, error)) {
+  if (!(standardInput ? ReadDocumentStream(STDIN_FILENO, text, error)
+                      : ReadDocumentFile(FromWorkingDirectory(argv[2]), text, error))) {
     Say(err, {"qln: cannot read ", shownName, ": ", error, "\n"});
     return ExitRunFailed;
   }
@@ -326,7 +350,12 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
     Say(out, {ParamsSyntaxText, LongOptionsText, "\n"});
     return ExitOk;
   }
-  if (std::string_view(argv[1]) == "--recover") {
+  if (AsksFor(argc, argv, {"--version", "-V"})) {
+    Say(out, {"qln ", QLN_VERSION, "\n"});
+    return ExitOk;
+  }
+  const std::string_view first(argv[1]);
+  if (first == "--recover") {
     if (argc < 3) {
       Say(err, {"qln: --recover needs a directory\n"});
       return ExitUsage;
@@ -337,10 +366,11 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
   }
   if (AsksFor(argc, argv, {"--list"})) return ListSettings(query, out, err);
   if (AsksFor(argc, argv, {"--history"})) return ListHistory(out, err);
-  if (std::string_view(argv[1]) == "--undo") return UndoFromCommandLine(argc - 1, argv + 1, out, err);
-  if (std::string_view(argv[1]) == "--export") return Export(argc - 1, argv + 1, query, out, err);
-  if (std::string_view(argv[1]) == "--import") return Import(argc, argv, err);
-  if (std::string_view(argv[1]) == "--preview") return Preview(argc - 1, argv + 1, query, out, err);
+  if (first == "--undo") return UndoFromCommandLine(argc - 1, argv + 1, out, err);
+  if (first == "--export") return Export(argc - 1, argv + 1, query, out, err);
+  if (first == "--import") return Import(argc, argv, err);
+  if (first == "--preview") return Preview(argc - 1, argv + 1, query, out, err);
+  if (const std::optional<int> refused = RefuseUnknownOption(argc - 1, argv + 1, err)) return *refused;
   std::string batchName, profileName, logFileName;
   switch (ParseParams(CommandTextFromArguments(argc, argv), batchName, profileName, logFileName)) {
     case TParamsResult::Window:
@@ -354,6 +384,7 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
     case TParamsResult::Run:
       break;
   }
+  if (!logFileName.empty()) logFileName = FromWorkingDirectory(std::move(logFileName));
   if (const std::string needed = NeededFileAt(logFileName); !needed.empty()) {
     Say(err, {"Refused log file ", logFileName, ": it is ", needed, "\n"});
     return ExitUsage;

@@ -637,6 +637,47 @@ void TFileWriter::Discard() {
 
 bool DeleteFile(const std::string& path) { return IsAbsolutePath(path) && ::unlink(path.c_str()) == 0; }
 
+// ---- streams ----
+
+int OpenStream(const std::string& path) {
+  if (!IsAbsolutePath(path)) {
+    errno = ENOENT;
+    return -1;
+  }
+  // A device is never opened (opening one may do something): the name is looked at first,
+  // and what was opened is looked at again, as the name may lead elsewhere meanwhile.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  const auto streamable = [](const struct stat& status) { return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode); };
+  if (!streamable(st)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || !streamable(st)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+bool ReadStream(int fd, std::size_t limit, std::string& text) {
+  text.clear();
+  char buffer[65536];
+  while (text.size() < limit) {
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - text.size()));
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 // ---- same-file mode ----
 
 namespace {

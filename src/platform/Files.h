@@ -259,6 +259,14 @@ class TFileWriter {
 
 bool DeleteFile(const std::string& path);
 
+// Opens `path` (absolute) to be read as a stream: a regular file or a pipe (a named one, or
+// the /dev/fd name a shell's process substitution gives), never a device. The descriptor,
+// or -1 (errno set; EINVAL for what is neither).
+int OpenStream(const std::string& path);
+// Reads what the open descriptor `fd` gives (a file, a pipe, a terminal) up to its end or
+// `limit` bytes, into `text`; false (errno set) on a read error.
+bool ReadStream(int fd, std::size_t limit, std::string& text);
+
 // Writes the whole content of the file at `from` into the open descriptor `to`, from the
 // start of both; false when `from` cannot be opened or a read or write failed.
 bool CopyFileInto(const std::string& from, int to);

@@ -1,5 +1,7 @@
 #include "store/Profiletransfer.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -228,20 +230,20 @@ bool ImportFromFile(TMainDataModule& store, const std::string& path, bool replac
 
 bool ReadDocumentFile(const std::string& path, std::string& text, std::string& error) {
   text.clear();
-  TFileReader file;
-  if (!file.Open(path)) {
-    error = std::strerror(errno);
+  const int fd = OpenStream(path);
+  if (fd < 0) {
+    error = errno == EINVAL ? "not a file or a pipe" : std::strerror(errno);
     return false;
   }
-  char buffer[65536];
-  for (std::ptrdiff_t n; text.size() <= ProfileDocumentLimit && (n = file.Read(buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      error = std::strerror(errno);
-      return false;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return true;
+  const bool read = ReadDocumentStream(fd, text, error);
+  ::close(fd);
+  return read;
+}
+
+bool ReadDocumentStream(int fd, std::string& text, std::string& error) {
+  if (ReadStream(fd, ProfileDocumentLimit + 1, text)) return true;
+  error = std::strerror(errno);
+  return false;
 }
 
 bool WriteDocumentFile(const std::string& path, const std::string& text, std::string& error) {

@@ -41,10 +41,12 @@ bool ExportToFile(TSqlQuery& query, bool isBatch, const std::string& name, const
 bool ImportFromFile(TMainDataModule& store, const std::string& path, bool replace, TImported& imported,
                     std::string& error);
 
-// The text of the file at `path` (absolute; "/dev/stdin" for standard input), at most
+// The text of the file at `path` (absolute; a regular file or a pipe), at most
 // ProfileDocumentLimit + 1 bytes of it, so a larger one is refused without being read
 // whole. False with the reason (strerror) when it cannot be read.
 bool ReadDocumentFile(const std::string& path, std::string& text, std::string& error);
+// The same from the open descriptor `fd` (standard input: a file, a pipe or a terminal).
+bool ReadDocumentStream(int fd, std::string& text, std::string& error);
 
 // Writes `text` as the file at `path` (absolute), replacing a file there in one step:
 // a failure leaves the earlier file as it was. False with the reason.

@@ -171,12 +171,14 @@ TEST(Commandline, UnattendedRunsReportByLogAndExitStatus) {
          return Joined({{"Open profile: Typo", "Error: Source folder no exists: " + q.Dir / "srcc/"}});
        },
        {}},
-      {"relative log path",
-       {"/b:Daily", "/l:run.log"},
-       1,
-       "Cannot create the log file run.log: the path is not absolute\n",
-       [](auto&) { return std::nullopt; },
-       {}},
+      {"relative log path, from the working directory",
+       {"/b:Daily", "/l:out/../run.log"},
+       0,
+       "",
+       [](auto& q) {
+         return Joined({{"Open Batch"}, q.Ran("Daily one", "one.txt")});
+       },
+       {"one.txt"}},
       {"log path is a directory",
        {"/b:Daily", "/l:{dir}/out"},
        1,
@@ -227,9 +229,39 @@ TEST(Commandline, HelpPrintsTheUsageToStandardOutput) {
     EXPECT_EQ(result.ExitStatus, 0);
     EXPECT_TRUE(result.Stdout.starts_with(std::string(ParamsSyntaxText) + "\n\n")) << result.Stdout;
     for (const char* option : {"\n--preview [--color=WHEN] /p:", "\n--list ", "\n--recover DIR ", "\n--export /b:NAME ",
-                               "\n--import FILE ", "\n--help, -h "})
+                               "\n--import FILE ", "\n--version, -V ", "\n--help, -h "})
       EXPECT_NE(result.Stdout.find(option), std::string::npos) << option;
     EXPECT_EQ(result.Stderr, "");
+  }
+}
+
+// --version names the version the build knows; an option qln does not know is named,
+// wherever it stands, instead of the syntax text.
+TEST(Commandline, VersionAndUnknownOptions) {
+  TInstalledQln qln;
+  const std::string unknown = "' (qln --help lists them)\n";
+  const struct {
+    std::vector<std::string> Args;
+    int Exit;
+    std::string Stdout, Stderr;
+  } cases[] = {
+      {{"--version"}, 0, "qln " QLN_PROJECT_VERSION "\n", ""},
+      {{"-V"}, 0, "qln " QLN_PROJECT_VERSION "\n", ""},
+      {{"--frobnicate"}, 2, "", "qln: unknown option '--frobnicate" + unknown},
+      {{"--undo=3"}, 2, "", "qln: unknown option '--undo=3" + unknown},
+      {{"-x"}, 2, "", "qln: unknown option '-x" + unknown},
+      {{"/b:Daily", "--colour"}, 2, "", "qln: unknown option '--colour" + unknown},
+      {{"--export", "/b:Daily", "-q"}, 2, "", "qln: unknown option '-q" + unknown},
+      // A known option out of its place is a malformed command line.
+      {{"/b:Daily", "--list"}, 2, "", std::string(ParamsSyntaxText) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.back());
+    const test::TRunResult result = test::RunProgram(qln.Qln, c.Args, qln.Dir.Path());
+    EXPECT_EQ(result.ExitStatus, c.Exit);
+    EXPECT_EQ(result.Stdout, c.Stdout);
+    EXPECT_EQ(result.Stderr, c.Stderr);
+    EXPECT_EQ(qln.Written(), std::set<std::string>{});
   }
 }
 

@@ -110,7 +110,8 @@ TEST(Profiletext, RefusedCommandsSayWhyAndChangeNothing) {
       {{"--export", "/b:Daily", "/p:Web"}, 2, "Only one name (Batch or Profile) is accepted.\n"},
       {{"--export", "/b:Daily"}, 1, "qln: cannot export: no batch named 'Daily'\n"},
       {{"--import"}, 2, "qln: --import needs a file (- for standard input), and may be followed by --replace\n"},
-      {{"--import", "web.toml", "--force"},
+      {{"--import", "web.toml", "--force"}, 2, "qln: unknown option '--force' (qln --help lists them)\n"},
+      {{"--import", "web.toml", "x"},
        2,
        "qln: --import needs a file (- for standard input), and may be followed by --replace\n"},
       {{"--import", "none.toml"}, 1, "qln: cannot read none.toml: No such file or directory\n"},
@@ -133,14 +134,27 @@ TEST(Profiletext, RefusedCommandsSayWhyAndChangeNothing) {
   EXPECT_EQ(piped.Stderr, "qln: standard input:5:13: from-line = -3: not a whole number from 0 to 2147483647\n");
 }
 
-TEST(Profiletext, ReplaceFromStandardInputReplacesTheProfile) {
+// Standard input redirected from a file, standard input that is a pipe, and the pipe a
+// shell's process substitution names are all read as streams.
+TEST(Profiletext, ReplaceFromStandardInputOrAPipeReplacesTheProfile) {
   TQln qln;
   WriteFile(qln.Dir / "web.toml", "format = 1\n[[profile]]\nname = 'Web'\n[profile.action]\naction = 'remove line'\n");
-  ASSERT_EQ(qln.Run({"--import", "web.toml"}).ExitStatus, 0);
   WriteFile(qln.Dir / "new.toml", "format = 1\n[[profile]]\nname = 'Web'\n[profile.action]\naction = 'replace line'\n");
-  const test::TRunResult result = qln.RunWithInput("--import - --replace", qln.Dir / "new.toml");
-  EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
-  EXPECT_NE(qln.Run({"--export", "/p:Web"}).Stdout.find("action = \"replace line\"\n"), std::string::npos);
+  const std::string qlnPath = "'" + qln.Path + "'";
+  for (const std::string& command :
+       {"exec " + qlnPath + " --import - --replace < new.toml", "cat new.toml | " + qlnPath + " --import - --replace",
+        "exec " + qlnPath + " --import <(cat new.toml) --replace"}) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(qln.Run({"--import", "web.toml", "--replace"}).ExitStatus, 0);
+    const test::TRunResult result = test::RunProgram("/bin/bash", {"-c", command}, qln.Dir.Path());
+    EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
+    EXPECT_EQ(result.Stderr, "");
+    EXPECT_NE(qln.Run({"--export", "/p:Web"}).Stdout.find("action = \"replace line\"\n"), std::string::npos);
+  }
+  // A device is not opened.
+  const test::TRunResult device = qln.Run({"--import", "/dev/zero"});
+  EXPECT_EQ(device.ExitStatus, 1);
+  EXPECT_EQ(device.Stderr, "qln: cannot read /dev/zero: not a file or a pipe\n");
 }
 
 }  // namespace
