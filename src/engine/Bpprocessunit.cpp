@@ -27,7 +27,7 @@ std::optional<int> FindBatchProfile(bool ByID, bool IsBatch, int id, const std::
     if (const auto profile = ByID ? FindProfile(query, TProfileId(id)) : FindProfile(query, name))
       found = profile->Value;
   }
-  if (!found) log.WriteLogLine(std::string(kind) + (ByID ? " ID no exist." : " name no exist."));
+  if (!found) log.WriteFailure(std::string(kind) + (ByID ? " ID no exist." : " name no exist."), "");
   if (found == 0) {
     const std::string reason = std::string(kind) + " ID 0 is not valid.";
     log.WriteLogLine(reason);
@@ -53,7 +53,7 @@ std::optional<std::vector<TProfileId>> ProfilesToRun(bool ByID, bool IsBatch, in
 
 bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
                      const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar,
-                     TStopRequest* stop, std::string* logFileError, TDiffSink* preview) {
+                     TStopRequest* stop, std::string* logFileError, TDiffSink* preview, TRunReport* report) {
   TFileWriter logFile;
   // A log file that cannot be made fails the run before anything runs or is logged.
   if (!logFileName.empty() && !logFile.Create(logFileName)) {
@@ -64,11 +64,12 @@ bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, T
   }
   TRunLog log(logMemo, logFileName.empty() ? nullptr : &logFile, stop);
   log.Preview = preview;
+  log.Report = report;
   // A preview writes nothing, so it has nothing to record.
   std::unique_ptr<THistoryRecorder> history;
   std::string historyProblem;
   if (!preview && !THistoryRecorder::FromEnvironment(HistoryRunName(IsBatch, name), history, historyProblem)) {
-    log.WriteLogLine(historyProblem);
+    log.WriteFailure(historyProblem, "");
     logFile.Close();
     return false;
   }
@@ -78,7 +79,7 @@ bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, T
     if (query && (ByID ? id > 0 : !name.empty())) {
       result = ResolveBatchProfile(ByID, IsBatch, id, name, *query, log, progressBar);
     } else {
-      log.WriteLogLine("Incorrect input parameters.");
+      log.WriteFailure("Incorrect input parameters.", "");
     }
   } catch (...) {
     result = false;
@@ -87,8 +88,10 @@ bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, T
   // that the log says what the caller is told.
   if (log.StopNoticed()) result = false;
   if (history) {
+    const std::int64_t run = history->FilesRecorded() > 0 ? history->Run() : 0;
     const std::string ended = history->End(result ? RunWhole : (stop && stop->Honoured() ? RunStopped : RunFailed));
     if (!ended.empty()) log.WriteLogLine(ended);
+    if (run > 0 && log.Report) log.Report->Recorded(run);
   }
   // A run log that did not reach its file is a failed run, whatever it says.
   if (!logFile.Close()) result = false;
@@ -106,7 +109,7 @@ bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& nam
         log.History->SetName(HistoryRunName(
             IsBatch, IsBatch ? ReadBatchName(query, TBatchId(id)) : ReadProfileName(query, TProfileId(id))));
       if (profileIDs.empty()) {
-        log.WriteLogLine("Batch is empty.");
+        log.WriteFailure("Batch is empty.", "");
       } else {
         if (IsBatch) log.WriteLogLine("Open Batch");
         result = RunProfileList(profileIDs, query, log, progressBar);
@@ -114,11 +117,11 @@ bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& nam
     }
   } catch (const TDbError& error) {
     // The settings database could not be read: which one, and why.
-    log.WriteLogLine(CaughtErrorText());
+    log.WriteFailure(CaughtErrorText(), query.Connection().DatabasePath, error.what());
     log.WriteLogLine("Settings database " + query.Connection().DatabasePath + ": " + error.what());
     result = false;
   } catch (...) {
-    log.WriteLogLine(CaughtErrorText());
+    log.WriteFailure(CaughtErrorText(), "", CaughtErrorReason());
     result = false;
   }
   query.Close();
@@ -127,7 +130,7 @@ bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& nam
 
 bool RunProfileList(const std::vector<TProfileId>& profileIDs, TSqlQuery& query, TRunLog& log,
                     const TProgressBar* progressBar) {
-  TRunProgress progress(progressBar);
+  TRunProgress progress(progressBar, log.Report);
   progress.MoveTo(0);
   const int share = profileIDs.empty() ? ProgressMax : ProgressMax / static_cast<int>(profileIDs.size());
   bool result = true;

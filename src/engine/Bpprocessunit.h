@@ -23,9 +23,11 @@ inline constexpr int ProgressMax = 100000;
 // `stop` (when given) stops the run at its next file or block, or at its end: the file in
 // progress is abandoned, the log says so, the result is false and the request honoured.
 // `preview`, when given, makes the run a preview (TRunLog::Preview): nothing is written.
+// `report`, when given, hears what the run does (TRunLog::Report).
 bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
                      const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar,
-                     TStopRequest* stop = nullptr, std::string* logFileError = nullptr, TDiffSink* preview = nullptr);
+                     TStopRequest* stop = nullptr, std::string* logFileError = nullptr, TDiffSink* preview = nullptr,
+                     TRunReport* report = nullptr);
 
 // The profile found, or the batch's profiles in their order; nothing
 // when neither is there, or the row found has the key 0 (logged; the key's reason also in

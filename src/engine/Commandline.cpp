@@ -22,6 +22,7 @@
 #include "engine/Logfileguard.h"
 #include "engine/Paramparseunit.h"
 #include "engine/Previewreport.h"
+#include "engine/Runconsole.h"
 #include "platform/Files.h"
 #include "platform/Settingsfile.h"
 #include "platform/Stopsignals.h"
@@ -90,6 +91,8 @@ constexpr std::string_view LongOptionsText =
     "\n--export /b:NAME write the batch and its profiles as TOML on standard output (/p:NAME one profile)"
     "\n--import FILE    create the batch and profiles of a TOML file (- standard input); with --replace,"
     "\n                 replace the settings of those that exist"
+    "\n--json           with a run or --preview: one JSON object per file on standard output, and"
+    "\n                 a summary object at the end (JSON Lines)"
     "\n--version, -V    print the version"
     "\n--help, -h       print this text";
 
@@ -143,24 +146,38 @@ std::string CheckBeforeRun(bool isBatch, const std::string& name, TSqlQuery& que
     const auto profiles = ProfilesToRun(false, isBatch, 0, name, query, unwritten, &unusable);
     if (!unusable.empty()) Say(err, {"qln: settings database ", SettingsDatabasePath(), ": ", unusable, "\n"});
     if (profiles && IsAbsolutePath(logFileName)) clash = LogFileClash(*profiles, query, logFileName);
-  } catch (const TDbError& error) {
-    // The run meets it again and logs it; the path and the reason are said here too.
-    Say(err, {"qln: settings database ", SettingsDatabasePath(), ": ", error.what(), "\n"});
   } catch (...) {
-    // The run meets it again and logs it.
+    // The run meets it again, logs it and says it.
   }
   query.Close();
   return clash;
 }
 
-// Runs the named batch or profile; an empty name runs nothing and does not fail. A log
+// Whether standard error is a terminal, where a person reads what qln says as it runs.
+bool OnTerminal(std::FILE* err) { return isatty(fileno(err)) == 1; }
+
+// Takes every `option` out of the arguments: whether there was one.
+bool TakeOption(std::vector<const char*>& args, std::string_view option) {
+  return std::erase_if(args, [option](const char* arg) { return option == arg; }) > 0;
+}
+
+// Runs the named batch or profile, which `console` follows; its output is flushed. A log
 // file that cannot be created is reported on `err`.
 bool RunNamed(bool isBatch, const std::string& name, TSqlQuery& query, const std::string& logFileName,
-              TStopRequest& stop, std::FILE* err) {
-  if (name.empty()) return true;
+              TStopRequest& stop, TRunConsole& console, std::FILE* out, std::FILE* err) {
+  console.Begin(isBatch, name);
   std::string logFileError;
-  const bool ok = RunBatchProfile(false, isBatch, 0, name, &query, nullptr, logFileName, nullptr, &stop, &logFileError);
-  if (!logFileError.empty()) Say(err, {logFileError, "\n"});
+  bool ok = RunBatchProfile(false, isBatch, 0, name, &query, nullptr, logFileName, nullptr, &stop, &logFileError,
+                            nullptr, &console);
+  if (!logFileError.empty()) {
+    Say(err, {logFileError, "\n"});
+    console.FailedBeforeRun(logFileError);
+  }
+  console.End(ok, stop.Honoured());
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    Say(err, {"qln: cannot write the JSON lines\n"});
+    ok = false;
+  }
   return ok;
 }
 
@@ -191,7 +208,11 @@ std::optional<int> RefuseUnknownOption(int argc, const char* const* argv, std::F
     if (!arg.starts_with('-') ||
         std::find(std::begin(KnownOptions), std::end(KnownOptions), arg) != std::end(KnownOptions))
       continue;
-    Say(err, {"qln: unknown option '", arg, "' (qln --help lists them)\n"});
+    // A preview takes --color out before it looks.
+    if (arg == "--color" || arg.starts_with("--color="))
+      Say(err, {"qln: --color goes with --preview\n"});
+    else
+      Say(err, {"qln: unknown option '", arg, "' (qln --help lists them)\n"});
     return ExitUsage;
   }
   return std::nullopt;
@@ -307,7 +328,7 @@ std::optional<bool> ColourWanted(std::vector<const char*>& args, std::FILE* out)
 // `qln --preview` and a batch or profile: the run's files are passed as it would pass
 // them, and what it would write goes to `out` as a unified diff; nothing is written. The
 // failures and the counts go to `err`.
-int Preview(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out, std::FILE* err) {
+int Preview(int argc, const char* const* argv, bool json, TSqlQuery& query, std::FILE* out, std::FILE* err) {
   std::vector<const char*> args(argv, argv + argc);
   const std::optional<bool> colour = ColourWanted(args, out);
   if (!colour) {
@@ -325,14 +346,22 @@ int Preview(int argc, const char* const* argv, TSqlQuery& query, std::FILE* out,
   TStopRequest stop;
   const TStopSignals signals(stop);
   if (!SettingsReady(err)) return ExitRunFailed;
-  const auto write = [out](std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); };
+  // With --json the objects take the place of the diff.
+  const auto write = [out, json](std::string_view text) {
+    if (!json) std::fwrite(text.data(), 1, text.size(), out);
+  };
   TDiffColours coloured(write);
   TDiffSink diff(*colour ? TDiffSink::TOutput([&coloured](std::string_view text) { coloured.Put(text); })
                          : TDiffSink::TOutput(write));
   TPreviewReport report([err](const std::string& line) { Say(err, {line}); });
   const TLogMemo failures = report.Memo();
-  bool ok = RunBatchProfile(false, named.IsBatch, 0, named.Name, &query, &failures, "", nullptr, &stop, nullptr, &diff);
+  // The preview says its failures itself.
+  TRunConsole console(out, err, {.Json = json, .Failures = false});
+  console.Begin(named.IsBatch, named.Name);
+  bool ok = RunBatchProfile(false, named.IsBatch, 0, named.Name, &query, &failures, "", nullptr, &stop, nullptr, &diff,
+                            json ? &console : nullptr);
   query.Close();
+  if (json) console.End(ok, stop.Honoured());
   if (std::fflush(out) != 0 || std::ferror(out)) {
     Say(err, {"qln: cannot write the preview\n"});
     ok = false;
@@ -354,8 +383,7 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
     Say(out, {"qln ", QLN_VERSION, "\n"});
     return ExitOk;
   }
-  const std::string_view first(argv[1]);
-  if (first == "--recover") {
+  if (std::string_view(argv[1]) == "--recover") {
     if (argc < 3) {
       Say(err, {"qln: --recover needs a directory\n"});
       return ExitUsage;
@@ -364,12 +392,25 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
     // What follows the directory is a command line of its own.
     return argc == 3 ? ExitOk : RunCommandLine(argc - 2, argv + 2, query, out, err);
   }
+  // --json goes with a run or a preview, anywhere among its arguments.
+  std::vector<const char*> args(argv, argv + argc);
+  const bool json = TakeOption(args, "--json");
+  if (json) {
+    const std::string_view rest = args.size() > 1 ? args[1] : "";
+    if (rest != "--preview" && !rest.starts_with('/')) {
+      Say(err, {"qln: --json goes with a run (/b: or /p:) or with --preview\n"});
+      return ExitUsage;
+    }
+    argc = static_cast<int>(args.size());
+    argv = args.data();
+  }
+  const std::string_view first(argv[1]);
   if (AsksFor(argc, argv, {"--list"})) return ListSettings(query, out, err);
   if (AsksFor(argc, argv, {"--history"})) return ListHistory(out, err);
   if (first == "--undo") return UndoFromCommandLine(argc - 1, argv + 1, out, err);
   if (first == "--export") return Export(argc - 1, argv + 1, query, out, err);
   if (first == "--import") return Import(argc, argv, err);
-  if (first == "--preview") return Preview(argc - 1, argv + 1, query, out, err);
+  if (first == "--preview") return Preview(argc - 1, argv + 1, json, query, out, err);
   if (const std::optional<int> refused = RefuseUnknownOption(argc - 1, argv + 1, err)) return *refused;
   std::string batchName, profileName, logFileName;
   switch (ParseParams(CommandTextFromArguments(argc, argv), batchName, profileName, logFileName)) {
@@ -399,8 +440,9 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
     Say(err, {"Refused log file ", logFileName, ": it is ", clash, "\n"});
     return ExitUsage;
   }
-  bool ok = RunNamed(true, batchName, query, logFileName, stop, err);
-  ok = RunNamed(false, profileName, query, logFileName, stop, err) && ok;
+  if (batchName.empty() && profileName.empty()) return ExitOk;
+  TRunConsole console(out, err, {.Terminal = OnTerminal(err), .Json = json});
+  const bool ok = RunNamed(isBatch, isBatch ? batchName : profileName, query, logFileName, stop, console, out, err);
   if (stop.Honoured()) return ExitStoppedBy + signals.Caught();
   return ok ? ExitOk : ExitRunFailed;
 }

@@ -57,6 +57,8 @@ class TDiffSink final : public TLineSink {
   // file's second pass. `modified`: the lines the action counted as modified.
   void FinishFile(std::int64_t modified);
   bool SecondPass() const { return Mode_ == TMode::Counting; }
+  // Whether the last file finished would change the file the run writes.
+  bool WouldChangeFile() const { return Changes_; }
 
   // What the last file finished showed: the lines removed and added (none: not shown).
   std::int64_t Removed = 0;

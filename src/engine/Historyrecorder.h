@@ -66,6 +66,8 @@ class THistoryRecorder {
   void SetUndoes(std::int64_t run) { Undoes_ = run; }
   // The run's number once it recorded a file, else 0.
   std::int64_t Run() const { return Run_; }
+  // The files the run recorded so far; a run that recorded none is not kept.
+  std::int64_t FilesRecorded() const { return Recorded_; }
   // The history, opened (made when missing); nothing, with the reason, when it cannot be.
   TRunHistory* History(std::string& problem);
   // The history directory, open once History succeeded.

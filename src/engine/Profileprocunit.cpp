@@ -51,6 +51,13 @@ constexpr std::string_view Utf16BEMark = "\xFE\xFF";
 
 bool IsUtf16(int coding) { return coding == CodingUtf16LE || coding == CodingUtf16BE; }
 
+// The system's reason for a failure with the errno `error`, as a message says it; none for 0.
+std::string ReasonOf(int error) { return error == 0 ? "" : ErrorText(error); }
+
+// Where a target cannot be made (the working file is made at its first write), ENOENT
+// means a folder on its way is missing.
+std::string TargetReason(int error) { return error == ENOENT ? "the folder does not exist" : ReasonOf(error); }
+
 #if defined(__SSE2__)
 // The LF bytes among the 64 bytes at `bytes`: bit k is set when bytes[k] is one.
 std::uint64_t LineFeeds64(const char* bytes) {
@@ -165,8 +172,10 @@ void TProfileProc::WriteLogLine(const std::string& text) {
 }
 
 void TProfileProc::WriteHeldLine() {
-  if (!HeldLine_.empty() && Log_) Log_->WriteLogLine(HeldLine_);
+  if (HeldLine_.empty()) return;
+  if (Log_) Log_->WriteLogLine(HeldLine_);
   HeldLine_.clear();
+  if (TRunReport* report = Report()) report->FileStarted(FileSource_, FileTarget_);
 }
 
 // Cold: rare, and its text then costs the loops over lines nothing of what the compiler
@@ -177,6 +186,36 @@ void TProfileProc::WriteHeldLine() {
 }
 
 bool TProfileProc::StopNoticed() { return Log_ && Log_->StopNoticed(); }
+
+void TProfileProc::LogFailure(const std::string& text, const std::string& path, const std::string& reason) {
+  WriteHeldLine();
+  if (Log_) Log_->WriteFailure(text, path, reason);
+}
+
+void TProfileProc::Failed(const char* text, bool target, int error) {
+  LogFailure(text, target ? FileTarget_ : std::string(), target ? TargetReason(error) : ReasonOf(error));
+}
+
+void TProfileProc::SourceRefused(bool isLog) {
+  LogFailure(SourceErrorText, FileSource_,
+             isLog ? "it is the run log" : "a copy into it that a killed run left cannot be finished");
+}
+
+void TProfileProc::TargetFailed(int error, const TFileReader& source, const TFileReader& oldTarget,
+                                const std::optional<TFileId>& logId) {
+  const bool refused = oldTarget.IsOpen() && (oldTarget.Id() == source.Id() || oldTarget.Id() == logId);
+  LogFailure(TargetErrorText, FileTarget_,
+             !refused                        ? TargetReason(error)
+             : oldTarget.Id() == source.Id() ? "it is the source file"
+                                             : "it is the run log");
+}
+
+void TProfileProc::ReportFileEnded(bool done) {
+  // A preview tells of the file as it shows it: where it would change what the run writes.
+  if (TRunReport* report = Report())
+    report->FileEnded(Counted_ ? &*Counted_ : nullptr, done,
+                      done && (Preview_ ? Preview_->WouldChangeFile() : WrittenDiffers()));
+}
 
 // ---- the profile ----
 
@@ -230,17 +269,24 @@ void TProfileProc::CheckRowNumbers() const {
 bool TProfileProc::RunRow(std::size_t row) {
   const TSourceTarget& settings = Rows[row];
   const auto process = [&](const std::string& source, const std::string& target, const TFolderEntry* listed) {
-    return ProcessFile(source, target, settings.SATsame != 0, settings.SATaddPre != 0, settings.SATpreName,
-                       settings.SATaddPost != 0, settings.SATpostName, settings.SATcoding, listed);
+    const bool done = ProcessFile(source, target, settings.SATsame != 0, settings.SATaddPre != 0, settings.SATpreName,
+                                  settings.SATaddPost != 0, settings.SATpostName, settings.SATcoding, listed);
+    ReportFileEnded(done);
+    return done;
   };
   FoldersMadeBelow_.clear();
   if (Taken_) Taken_->StartRow();
+  TRunReport* const report = Report();
   std::optional<TTreeWalk> walk = RowWalk(row);
-  if (!walk) return process(settings.SATsource, settings.SATtarget, nullptr);
+  if (!walk) {
+    if (report) report->FilesFound(1);
+    return process(settings.SATsource, settings.SATtarget, nullptr);
+  }
   if (Taken_) Taken_->StartWalk(walk->Directory());
   walk->LinkSkipped = [this](const std::string& path) { LogLinkSkipped(path); };
   std::string folderMade;  // below the target location, the folder the last target went to
-  while (const std::string* relative = walk->Next()) {
+  for (std::int64_t found = 0; const std::string* relative = walk->Next();) {
+    if (report) report->FilesFound(walk->FilesListed() - std::exchange(found, walk->FilesListed()));
     const TTreeWalk::TShare share = walk->Share();
     Progress_->ShareRow(share.From, share.To, TTreeWalk::Whole);
     // A folder that cannot be made fails its first file, when its target cannot be opened.
@@ -255,7 +301,10 @@ bool TProfileProc::RunRow(std::size_t row) {
     if (!process(walk->Directory() + *relative, settings.SATtarget + *relative, &entry)) return false;
   }
   if (walk->FailedFolder().empty()) return true;
-  WriteLogLine(std::string(walk->FolderMissing() ? FolderMissingText : FolderErrorText) + walk->FailedFolder());
+  if (walk->FolderMissing())
+    WriteLogLine(FolderMissingText + walk->FailedFolder());
+  else
+    LogFailure(FolderErrorText + walk->FailedFolder(), "", ReasonOf(walk->FailedError()));
   return false;
 }
 
@@ -311,6 +360,9 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   // file's, for the look at whether it is to be taken at all.
   HeldLine_ = "SOURCE: " + sourcePath + "\r\nTARGET: " + (sameFile ? std::string("<same as source>") : target);
   AheadFrom_ = AheadTo_ = 0;
+  FileSource_ = sourcePath;
+  FileTarget_ = sameFile ? sourcePath : target;
+  Counted_.reset();
   TFileReader source;
   const bool opened = OpenSource(source, sourcePath, sameFile, listed);
   const int openError = errno;
@@ -329,7 +381,11 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   // The run log, read as a source or written as a target, would mix with its lines.
   const std::optional<TFileId> logId = Log_ ? Log_->FileId() : std::nullopt;
   TFileReader oldTarget;
-  TTurnWait wait{.Stop = [this] { return StopNoticed(); }};
+  // A long wait keeps the progress a terminal shows going.
+  TTurnWait wait{.Stop = [this] {
+    if (TRunReport* report = Report()) report->Waiting();
+    return StopNoticed();
+  }};
   TWorkingFile working(&Directory_, &wait);
   // The file the run replaces is opened again where another run replaced it while this one
   // waited for its turn.
@@ -339,7 +395,7 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
       return false;
     }
     if (source.Id() == logId || !FinishCopyInto(sourcePath, source.Folder(), source)) {
-      WriteLogLine(SourceErrorText);
+      SourceRefused(source.Id() == logId);
       return false;
     }
     // In target mode the head is looked at before the target is opened (a device takes what
@@ -352,11 +408,15 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
     const TFileId refused[] = {source.Id(), logId.value_or(source.Id())};
     if (sameFile ? working.Create(sourcePath, source, Target_) : StartTarget(target, refused, oldTarget, working))
       break;
+    const int error = errno;
     turn = working.Turn();
     if (turn == TTurn::Stopped) return false;
     if (turn != TTurn::Replaced) {
       LogWait(wait);
-      WriteLogLine(turn == TTurn::TimedOut ? TurnTimedOutText : TargetErrorText);
+      if (turn == TTurn::TimedOut)
+        WriteLogLine(TurnTimedOutText);
+      else
+        TargetFailed(error, source, oldTarget, logId);
       return false;
     }
     source.Close();
@@ -384,7 +444,7 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
         PassLines(source) && FinishFile(sameFile ? source : oldTarget, working.Active() ? &working : nullptr, sameFile);
     if (done && replaced) NoteReplacement(*replaced, working, sourcePath, sameFile, plain);
   } catch (...) {
-    WriteLogLine(TargetErrorText);
+    LogFailure(TargetErrorText, FileTarget_, CaughtErrorReason());
   }
   // A working file that did not take its file's place goes before anything more is
   // written to it.
@@ -400,7 +460,10 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
 void TProfileProc::LogOpenFailure(int error) {
   // A listed file may have gone since the search, or be something else by now.
   const bool missing = error == ENOENT || error == ENOTDIR || error == EISDIR || error == EINVAL || error == ELOOP;
-  WriteLogLine(missing ? SourceMissingText : SourceErrorText);
+  LogFailure(missing ? SourceMissingText : SourceErrorText, FileSource_,
+             error == ENOENT   ? ""
+             : error == EINVAL ? "not a regular file"
+                               : ReasonOf(error));
 }
 
 bool TProfileProc::PreviewFile(TFileReader& source, const std::string& sourcePath, const std::string& target,
@@ -488,8 +551,11 @@ bool TProfileProc::StartTarget(const std::string& target, std::span<const TFileI
     // A copy into it that cannot be finished is told of; the new content still takes its
     // place where it can.
     FinishCopyInto(target, -1, oldTarget);
-    return oldTarget.Writable() != TWritable::No && (oldTarget.Status().st_mode & S_IWUSR) != 0 &&
-           working.Create(target, oldTarget, Target_);
+    if (oldTarget.Writable() == TWritable::No || (oldTarget.Status().st_mode & S_IWUSR) == 0) {
+      errno = EACCES;
+      return false;
+    }
+    return working.Create(target, oldTarget, Target_);
   }
   if (errno == ENOENT) return working.Create(target, oldTarget, Target_);
   // Not a regular file (EINVAL): a device or a pipe cannot be replaced, it takes the lines.
@@ -497,8 +563,12 @@ bool TProfileProc::StartTarget(const std::string& target, std::span<const TFileI
 }
 
 void TProfileProc::LogWriteFailure() {
-  // The size limit is no fault of the target's, which the text alone would suggest.
-  WriteLogLine(Target_.Error() == EFBIG ? std::string(TargetErrorText) + " " + FileSizeLimitText : TargetErrorText);
+  // The size limit is no fault of the target's, which the text alone would suggest; the
+  // log line then says why itself.
+  if (Target_.Error() == EFBIG)
+    LogFailure(std::string(TargetErrorText) + " " + FileSizeLimitText, FileTarget_, "");
+  else
+    Failed(TargetErrorText, true, Target_.Error());
 }
 
 void TProfileProc::LogWait(const TTurnWait& wait) {
@@ -582,7 +652,7 @@ std::optional<bool> TProfileProc::LeftOut(TFileReader& source, const std::string
   const std::ptrdiff_t got =
       turnFirst ? ReadStart(source.Descriptor(), Block_.get(), TextHeadBytes) : ReadBlock(source, wanted);
   if (got < 0) {
-    WriteLogLine(SourceErrorText);
+    Failed(SourceErrorText, false, errno);
     return false;
   }
   const std::string_view head(Block_.get(), std::min(static_cast<std::size_t>(got), TextHeadBytes));
@@ -619,7 +689,7 @@ bool TProfileProc::PassLines(TFileReader& source) {
       const std::ptrdiff_t got = ReadBlock(source, BlockSize);
       if (got < 0) {
         // The partial line read so far is not handed on.
-        WriteLogLine(SourceErrorText);
+        Failed(SourceErrorText, false, errno);
         return false;
       }
       if (got == 0) break;
@@ -887,6 +957,10 @@ void TProfileProc::LogCounts() {
     text += words;
     text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
   };
+  Counted_ = TFileCounts{.Lines = RangeProc_.LineCount,
+                         .InRange = RangeProc_.InRangeCount,
+                         .Selected = SelectionProc_.SelectedCount,
+                         .Modified = ActionProc_.ModifiedCount};
   put("Lines in file: ", RangeProc_.LineCount);
   put(",  Lines in range: ", RangeProc_.InRangeCount);
   put(",  Selected: ", SelectionProc_.SelectedCount);
@@ -919,10 +993,12 @@ bool TProfileProc::FinishFile(TFileReader& replaced, TWorkingFile* working, bool
   LogCounts();
   if (working && Log_->History && !RecordInHistory(working->FinalPath(), replaced)) return false;
   if (working && !working->Replace(replaced)) {
+    // Why, before the history's clean-up can change it.
+    const int error = errno;
     // Nothing of the file changed (no copy into it is left to finish): the history keeps
     // nothing of it.
     if (Log_->History && working->Active()) Log_->History->Withdraw();
-    WriteLogLine(CopyBackErrorText);
+    Failed(CopyBackErrorText, true, error);
     return false;
   }
   return true;

@@ -100,6 +100,22 @@ class TProfileProc {
   bool RunRow(std::size_t row);
   // A stop was requested (the log says so once).
   bool StopNoticed();
+  TRunReport* Report() const { return Log_ ? Log_->Report : nullptr; }
+  // Logs the failure `text` of the file in progress, which concerns `path` (empty: its
+  // source), for the system's reason `reason` (empty: the line says all); the run's
+  // report hears both. Cold, as the ones below: rare, and kept out of what the compiler
+  // would inline into the loops over lines.
+  [[gnu::cold]] void LogFailure(const std::string& text, const std::string& path, const std::string& reason);
+  // The same for the errno `error` (0: none), of the target where `target`, else the source.
+  [[gnu::cold]] void Failed(const char* text, bool target, int error);
+  // The source, open, may not be taken: it is the run log (`isLog`), or a copy into it
+  // that a killed run left cannot be finished.
+  [[gnu::cold]] void SourceRefused(bool isLog);
+  // The target (`oldTarget` where it is there) could not be opened or made (`error` its errno).
+  [[gnu::cold]] void TargetFailed(int error, const TFileReader& source, const TFileReader& oldTarget,
+                                  const std::optional<TFileId>& logId);
+  // Tells the run's report that the file in progress ended, `done` or not.
+  void ReportFileEnded(bool done);
   void StartFile(int coding);
   // Copies the source to the target through the rule objects; false (logged) on a read
   // or write failure.
@@ -185,13 +201,13 @@ class TProfileProc {
                    TWorkingFile& working);
   // Says in the log that writing the target failed, and where the file size limit is
   // the reason, that too.
-  void LogWriteFailure();
+  [[gnu::cold]] void LogWriteFailure();
   // Says in the log how long the run waited for the file's turn, where that was over a second.
   void LogWait(const TTurnWait& wait);
   // The log lines of a link of another user that is not followed, and of a source that
   // could not be opened (`error`: errno of the opening).
   void LogLinkSkipped(const std::string& path);
-  void LogOpenFailure(int error);
+  [[gnu::cold]] void LogOpenFailure(int error);
   // Whether the run took `file` (open, shown as `path`) already, by this name or another:
   // the log says so, naming the first.
   bool TakenAlready(const TFileReader& file, const std::string& path, const TFolderEntry* listed);
@@ -246,6 +262,9 @@ class TProfileProc {
   // While the profile runs, the files it took so far: a file is taken once in a run,
   // whatever names lead to it.
   std::optional<TTakenFiles> Taken_;
+  std::string FileSource_;              // the file in progress
+  std::string FileTarget_;              // where it goes (its source in same-file mode)
+  std::optional<TFileCounts> Counted_;  // the counts of the file in progress, once logged
   std::optional<TargetWriter> Writer_;
   std::unique_ptr<char[]> Block_;
   std::size_t BlockRoom_ = 0;  // the size Block_ was made with

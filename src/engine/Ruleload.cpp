@@ -21,10 +21,13 @@ bool LoadProfileSettings(TSqlQuery& query, TProfileId profile, TRunLog& log, TPr
   try {
     query.Close();
     const TProfilePart missing = ReadProfileSettings(query, profile, settings);
+    if (log.Report) log.Report->ProfileStarted(settings.Name);
     loaded = missing == TProfilePart::None;
     if (!loaded) log.WriteLogLine(MissingText(missing) + settings.Name);
+  } catch (const TDbError& error) {
+    log.WriteFailure(CaughtErrorText(), query.Connection().DatabasePath, error.what());
   } catch (...) {
-    log.WriteLogLine(CaughtErrorText());
+    log.WriteFailure(CaughtErrorText(), "", CaughtErrorReason());
   }
   query.Close();
   return loaded;

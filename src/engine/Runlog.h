@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/Runreport.h"
 #include "platform/Files.h"
 #include "platform/Stoprequest.h"
 #include "platform/Uicallbacks.h"
@@ -21,8 +22,13 @@ class TRunLog {
  public:
   TRunLog(const TLogMemo* memo, TFileWriter* file, TStopRequest* stop = nullptr) : Memo(memo), File(file), Stop(stop) {}
 
-  // Appends the text as one entry to the memo, and the text with CR LF to the file.
+  // Appends the text as one entry to the memo, and the text with CR LF to the file. A
+  // text that tells of a failure (it begins with "Error:", or is one of CaughtErrorText's)
+  // is told to the report too.
   void WriteLogLine(const std::string& text);
+  // Writes the failure's line `text` as WriteLogLine does, and tells the report the path
+  // it concerns and the reason, as TRunReport::Failed takes them.
+  void WriteFailure(const std::string& text, const std::string& path, const std::string& reason = "");
   // Asked where the run may stop (a file's start, between blocks, its end): true when a
   // stop was requested. The first time, the log gets RunStoppedText and the request is
   // honoured; the run then ends as after a failure.
@@ -43,6 +49,11 @@ class TRunLog {
   // The run's history, where it keeps one: every file replaced or created is recorded
   // there before it is.
   THistoryRecorder* History = nullptr;
+  // Whoever follows the run from outside, where anyone does.
+  TRunReport* Report = nullptr;
+
+ private:
+  void Write(const std::string& text);
 };
 
 }  // namespace qln

@@ -13,13 +13,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/Runreport.h"
 #include "platform/Uicallbacks.h"
 
 namespace qln {
 
 class TRunProgress {
  public:
-  explicit TRunProgress(const TProgressBar* bar = nullptr) : Bar_(bar) {}
+  // `report`, when given, hears of every block read.
+  explicit TRunProgress(const TProgressBar* bar = nullptr, TRunReport* report = nullptr) : Bar_(bar), Report_(report) {}
 
   // Puts the bar at `position` and tells it even when it stands there (a run's start and
   // end); the next row begins there.
@@ -33,6 +35,7 @@ class TRunProgress {
   void StartFile(std::int64_t size);
   // `bytes` more of the file have been read.
   void Read(std::size_t bytes) {
+    if (Report_) Report_->Read(bytes);
     FileRead_ += static_cast<std::int64_t>(bytes);
     if (FileSize_ > 0) ReadPosition();
   }
@@ -45,6 +48,7 @@ class TRunProgress {
   void Report(int position);
 
   const TProgressBar* Bar_;
+  TRunReport* Report_;
   int RowStart_ = 0;
   int Step_ = 0;
   std::int64_t ShareFrom_ = 0;

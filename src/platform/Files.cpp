@@ -806,7 +806,11 @@ bool TWorkingFile::Replace(TFileReader& source) {
   const bool writable = source.Writable() == TWritable::Unknown
                             ? faccessat(AT_FDCWD, Final_.c_str(), W_OK, AT_EACCESS) == 0
                             : source.Writable() == TWritable::Yes;
-  if (!(st.st_mode & S_IWUSR) || !writable) return false;
+  if (!(st.st_mode & S_IWUSR) || !writable) {
+    // The reason, for whoever says why.
+    if (writable || source.Writable() == TWritable::No) errno = EACCES;
+    return false;
+  }
   if (st.st_nlink > 1) {
     Placed_ = source.Id();
     return CopyBack(source);

@@ -215,8 +215,9 @@ class TFileWriter {
   bool MakeNow();
   bool WriteSlow(std::string_view bytes);
   // Copies into the buffer, which has room. Most pieces of a line are short: they are
-  // copied here in a few moves of 8 or 16 bytes, without a call.
-  void Put(std::string_view bytes) {
+  // copied here in a few moves of 8 or 16 bytes, without a call. Always inline: where a
+  // unit has used up the compiler's budget for inlining, the loops over lines would call it.
+  [[gnu::always_inline]] void Put(std::string_view bytes) {
     char* const to = Buffer_ + Used_;
     const char* const from = bytes.data();
     const std::size_t n = bytes.size();

@@ -339,4 +339,14 @@ std::string CaughtErrorText() {
   }
 }
 
+std::string CaughtErrorReason() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "";
+  }
+}
+
 }  // namespace qln

@@ -155,5 +155,8 @@ namespace qln {
 // for a database error, "RTL error occured." for any other std::exception and
 // "Unknown error occured." for anything else. The exception's own message is never used.
 std::string CaughtErrorText();
+// Inside a catch block: what the exception caught says of itself, for a message beside the
+// log; empty for anything that is no std::exception.
+std::string CaughtErrorReason();
 
 }  // namespace qln

@@ -76,11 +76,13 @@ bool TTreeWalk::Enter(const std::string& relative, const TFolderEntry* entry, TS
   if (entry && std::find(PassedOver_.begin(), PassedOver_.end(), id) != PassedOver_.end()) return true;
   if (!Entered_.insert(id).second) return true;
   if (!ListFolder(frame.Open.get(), Filter_, Subfolders_, frame.Listing)) return Fail(path, !entry);
+  FilesListed_ += static_cast<std::int64_t>(frame.Listing.Files.size());
   Stack_.push_back(std::move(frame));
   return true;
 }
 
 bool TTreeWalk::Fail(const std::string& path, bool top) {
+  FailedError_ = errno;
   FolderMissing_ = top && (errno == ENOENT || errno == ENOTDIR);
   FailedFolder_ = path;
   Stack_.clear();

@@ -54,6 +54,10 @@ class TTreeWalk {
   // The folder that failed is the top one, and it is missing or no folder (or its path is
   // not absolute).
   bool FolderMissing() const { return FolderMissing_; }
+  // Why it could not be read: its errno.
+  int FailedError() const { return FailedError_; }
+  // The files of the folders listed so far: those given, and those still to come of them.
+  std::int64_t FilesListed() const { return FilesListed_; }
   const std::string& Directory() const { return Directory_; }
   const std::string& Filter() const { return Filter_; }
   // The existing folder `directory` was entered by the walk so far.
@@ -93,6 +97,8 @@ class TTreeWalk {
   TShare Share_;
   std::string FailedFolder_;
   bool FolderMissing_ = false;
+  int FailedError_ = 0;
+  std::int64_t FilesListed_ = 0;
 };
 
 }  // namespace qln

@@ -148,14 +148,19 @@ TEST(Commandline, UnattendedRunsReportByLogAndExitStatus) {
       {"missing batch",
        {"/b:daily", "/l:{log}"},
        1,
-       "",
+       "qln: no batch named 'daily' (qln --list shows them)\n",
        [](auto&) { return std::string("Batch name no exist.\r\n"); },
        {}},
-      {"empty batch", {"/b:Empty", "/l:{log}"}, 1, "", [](auto&) { return std::string("Batch is empty.\r\n"); }, {}},
+      {"empty batch",
+       {"/b:Empty", "/l:{log}"},
+       1,
+       "qln: Empty: Batch is empty.\n",
+       [](auto&) { return std::string("Batch is empty.\r\n"); },
+       {}},
       {"second profile fails",
        {"/b:Broken", "/l:{log}"},
        1,
-       "",
+       "qln: Bad: Error: Source file no exists. {dir}/src/missing.txt\n",
        [](auto& q) {
          return Joined({{"Open Batch"},
                         q.Ran("Daily one", "one.txt"),
@@ -229,7 +234,7 @@ TEST(Commandline, HelpPrintsTheUsageToStandardOutput) {
     EXPECT_EQ(result.ExitStatus, 0);
     EXPECT_TRUE(result.Stdout.starts_with(std::string(ParamsSyntaxText) + "\n\n")) << result.Stdout;
     for (const char* option : {"\n--preview [--color=WHEN] /p:", "\n--list ", "\n--recover DIR ", "\n--export /b:NAME ",
-                               "\n--import FILE ", "\n--version, -V ", "\n--help, -h "})
+                               "\n--import FILE ", "\n--json ", "\n--version, -V ", "\n--help, -h "})
       EXPECT_NE(result.Stdout.find(option), std::string::npos) << option;
     EXPECT_EQ(result.Stderr, "");
   }
@@ -251,6 +256,7 @@ TEST(Commandline, VersionAndUnknownOptions) {
       {{"--undo=3"}, 2, "", "qln: unknown option '--undo=3" + unknown},
       {{"-x"}, 2, "", "qln: unknown option '-x" + unknown},
       {{"/b:Daily", "--colour"}, 2, "", "qln: unknown option '--colour" + unknown},
+      {{"/b:Daily", "--color=always"}, 2, "", "qln: --color goes with --preview\n"},
       {{"--export", "/b:Daily", "-q"}, 2, "", "qln: unknown option '-q" + unknown},
       // A known option out of its place is a malformed command line.
       {{"/b:Daily", "--list"}, 2, "", std::string(ParamsSyntaxText) + "\n"},

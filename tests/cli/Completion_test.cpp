@@ -58,6 +58,7 @@ TEST(Completion, OffersSwitchesAndTheNamesInTheDatabase) {
       {"qln --h", "--help\n--history\n"},
       {"qln --u", "--undo\n"},
       {"qln --v", "--version\n"},
+      {"qln --j", "--json\n"},
       {"qln --export /p:W", "Web\\ pages\nWiki\n"},
       {"qln --import " + completion.Dir / "logs/n", completion.Dir / "logs/night.log\n"},
       {"qln --recover " + completion.Dir / "lo", completion.Dir / "logs\n"},

@@ -36,10 +36,10 @@ class LinerulesRun : public testing::Test {
     Qln = test::InstallQln(Dir.Path());
   }
   void Sql(const std::string& sql) { test::ExecSql(Db, sql); }
-  // Runs qln with the log file run.log; the exit status.
-  int Run(const std::string& nameSwitch) {
+  // Runs qln with the log file run.log, which says `said` on standard error; the exit status.
+  int Run(const std::string& nameSwitch, const std::string& said = "") {
     const test::TRunResult result = test::RunProgram(Qln, {nameSwitch, "/l:" + Dir / "run.log"});
-    EXPECT_EQ(result.Stderr, "");
+    EXPECT_EQ(result.Stderr, said);
     return result.ExitStatus;
   }
   std::string Trigger(int profileId, const char* column) {
@@ -171,7 +171,8 @@ TEST_F(LinerulesRun, MissingSelectionStopsTheProfile) {
   test::AddSourceTarget(Db, id, {.Source = Dir / "site/index.html", .Target = Dir / "out/index.html"});
   Sql("DELETE FROM selections WHERE SELprofileID = " + std::to_string(id));
 
-  EXPECT_EQ(Run("/p:No selection"), 1);
+  EXPECT_EQ(Run("/p:No selection", "qln: No selection: Error: Selection parameters are empty. Profile: No selection\n"),
+            1);
   EXPECT_EQ(ReadFile(Dir / "run.log"), LogText({"Error: Selection parameters are empty. Profile: No selection"}));
   EXPECT_FALSE(test::Exists(Dir / "out/index.html"));
 }

@@ -1,10 +1,12 @@
 #include "support/Testsupport.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -269,16 +271,19 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
   return WaitForProgram(started);
 }
 
-TStartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                             const std::vector<std::string>& environment) {
+namespace {
+
+// StartProgram, with standard error to `errTo` where it is given (else to a file).
+TStartedProgram StartWith(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                          const std::vector<std::string>& environment, int errTo) {
   // Output goes to files, so a chatty child never blocks on a full pipe; they are
   // unlinked at once and read back through their descriptors.
   char outName[] = "/tmp/qln-out-XXXXXX";
   char errName[] = "/tmp/qln-err-XXXXXX";
   const int outFd = mkostemp(outName, O_CLOEXEC);
-  const int errFd = mkostemp(errName, O_CLOEXEC);
+  const int errFd = errTo >= 0 ? -1 : mkostemp(errName, O_CLOEXEC);
   unlink(outName);
-  unlink(errName);
+  if (errTo < 0) unlink(errName);
   // Everything the child needs is made here: posix_spawn runs nothing of this process in
   // the child, so tests may start programs from several threads, and it copies no page
   // table of a large test process.
@@ -304,7 +309,7 @@ TStartedProgram StartProgram(const std::string& program, const std::vector<std::
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  posix_spawn_file_actions_adddup2(&actions, errTo >= 0 ? errTo : errFd, 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
@@ -314,19 +319,64 @@ TStartedProgram StartProgram(const std::string& program, const std::vector<std::
   return {pid, outFd, errFd};
 }
 
+}  // namespace
+
+TStartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                             const std::vector<std::string>& environment) {
+  return StartWith(program, args, cwd, environment, -1);
+}
+
 TRunResult WaitForProgram(TStartedProgram& started) {
   int status = 0;
   while (waitpid(started.Pid, &status, 0) < 0 && errno == EINTR) {
   }
   TRunResult result;
   result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  lseek(started.OutFd, 0, SEEK_SET);
-  lseek(started.ErrFd, 0, SEEK_SET);
+  for (const int fd : {started.OutFd, started.ErrFd})
+    if (fd >= 0) lseek(fd, 0, SEEK_SET);
   result.Stdout = Drain(started.OutFd);
-  result.Stderr = Drain(started.ErrFd);
+  if (started.ErrFd >= 0) result.Stderr = Drain(started.ErrFd);
   close(started.OutFd);
-  close(started.ErrFd);
+  if (started.ErrFd >= 0) close(started.ErrFd);
   started = TStartedProgram{};
+  return result;
+}
+
+TTerminalProgram::TTerminalProgram(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& cwd, const std::vector<std::string>& environment) {
+  int terminal = -1;
+  winsize size{.ws_row = 24, .ws_col = TerminalColumns, .ws_xpixel = 0, .ws_ypixel = 0};
+  if (openpty(&Master_, &terminal, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+  // Raw: no LF turned into CR LF, nothing echoed.
+  termios modes{};
+  tcgetattr(terminal, &modes);
+  cfmakeraw(&modes);
+  tcsetattr(terminal, TCSANOW, &modes);
+  fcntl(Master_, F_SETFD, FD_CLOEXEC);
+  fcntl(terminal, F_SETFD, FD_CLOEXEC);
+  Started_ = StartWith(program, args, cwd, environment, terminal);
+  close(terminal);
+  // Read as it comes, so the program never waits on a full terminal; it ends when the
+  // program's side is closed.
+  Reader_ = std::thread([this] {
+    char buffer[4096];
+    for (ssize_t n; (n = read(Master_, buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      Received_.append(buffer, static_cast<std::size_t>(n));
+    }
+  });
+}
+
+TTerminalProgram::~TTerminalProgram() {
+  if (Started_.Pid >= 0) Wait();
+}
+
+TRunResult TTerminalProgram::Wait() {
+  TRunResult result = WaitForProgram(Started_);
+  Reader_.join();
+  close(Master_);
+  result.Stderr = Received_;
   return result;
 }
 

@@ -3,6 +3,7 @@
 // settings database, and running the real qln executable.
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Cpu.h"
@@ -151,5 +152,27 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
 TStartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
                              const std::string& cwd = "", const std::vector<std::string>& environment = {});
 TRunResult WaitForProgram(TStartedProgram& started);
+
+// A program started with its standard error on a terminal of its own (a pseudo-terminal,
+// TerminalColumns wide, in raw mode, so what it writes there arrives byte for byte) and its
+// standard output to a file, as RunProgram starts it otherwise.
+class TTerminalProgram {
+ public:
+  static constexpr unsigned short TerminalColumns = 100;
+
+  TTerminalProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "",
+                   const std::vector<std::string>& environment = {});
+  ~TTerminalProgram();
+  TTerminalProgram(const TTerminalProgram&) = delete;
+  TTerminalProgram& operator=(const TTerminalProgram&) = delete;
+  // Waits for it to end: Stderr holds what the terminal received.
+  TRunResult Wait();
+
+ private:
+  TStartedProgram Started_;
+  int Master_ = -1;
+  std::thread Reader_;
+  std::string Received_;
+};
 
 }  // namespace qln::test
