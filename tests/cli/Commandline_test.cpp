@@ -171,7 +171,7 @@ TEST(Commandline, UnattendedRunsReportByLogAndExitStatus) {
       {"directory row whose folder is missing",
        {"/p:Typo", "/l:{log}"},
        1,
-       "",
+       "qln: Typo: Error: Source folder no exists: {dir}/srcc/\n",
        [](auto& q) {
          return Joined({{"Open profile: Typo", "Error: Source folder no exists: " + q.Dir / "srcc/"}});
        },

@@ -51,10 +51,12 @@ class MessagesTest : public ::testing::Test {
   }
 
   // The command that runs qln with `args` after the shell's `setup`; root gives up the
-  // right to write what it may not, so that a read-only file is one for it too.
+  // right to write and read what it may not, so that a read-only file or a closed folder
+  // is one for it too.
   std::vector<std::string> Command(const std::vector<std::string>& args, const std::string& setup) const {
     std::vector<std::string> command = {"-c", setup + " && exec \"$@\"", "sh"};
-    if (geteuid() == 0) command.insert(command.end(), {"/usr/bin/setpriv", "--bounding-set=-dac_override"});
+    if (geteuid() == 0)
+      command.insert(command.end(), {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search"});
     command.push_back(Qln);
     command.insert(command.end(), args.begin(), args.end());
     return command;
@@ -80,6 +82,7 @@ class MessagesTest : public ::testing::Test {
 // without, with the path where its log line has none and the system's reason where the
 // line gives none; the log's own lines stay as they were.
 TEST_F(MessagesTest, FailuresAreSaidOnStandardErrorWithPathAndReason) {
+  const std::string source = Dir / "src/", target = Dir / "out/";
   Profile("Gone", {"gone.txt"}, Dir / "out");
   fs::remove(Dir / "src/gone.txt");
   Profile("Read-only", {"ro.txt"}, Dir / "out");
@@ -92,7 +95,11 @@ TEST_F(MessagesTest, FailuresAreSaidOnStandardErrorWithPathAndReason) {
   Profile("Big", {"big.txt"}, Dir / "out");
   WriteFile(Dir / "src/big.txt", std::string(300000, 'b') + "\r\n");
   test::AddBatch(Db, "Empty", {});
-  const std::string source = Dir / "src/", target = Dir / "out/";
+  // A tree row with a folder that may not be read.
+  fs::create_directories(Dir / "tree/closed");
+  fs::permissions(Dir / "tree/closed", fs::perms::none);
+  test::AddSourceTarget(Db, test::AddCopyProfile(Db, "Closed"),
+                        {.IsDir = true, .Subfolders = true, .Source = Dir / "tree/", .Filter = "*", .Target = target});
   const struct {
     std::string Run;
     std::string Setup;
@@ -114,6 +121,9 @@ TEST_F(MessagesTest, FailuresAreSaidOnStandardErrorWithPathAndReason) {
        "Error: Opening target file error."},
       {"/p:Same", "true", "qln: Same: Error: Copying to target file error. " + source + "same.txt: Permission denied\n",
        "Error: Copying to target file error."},
+      {"/p:Closed", "true",
+       "qln: Closed: Error: Reading source folder error: " + Dir / "tree/closed/" + ": Permission denied\n",
+       "Error: Reading source folder error: " + Dir / "tree/closed/"},
       // Where the log line says why, the reason is not said again.
       {"/p:Big", "ulimit -f 128",
        "qln: Big: Error: Opening target file error. The file size limit (ulimit -f) is reached. " + target +
