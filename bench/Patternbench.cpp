@@ -22,7 +22,7 @@
 
 #include <xxhash.h>
 
-#include "engine/Patternmatch.h"
+#include "engine/rules/Patternmatch.h"
 #include "platform/Codepage.h"
 
 namespace {

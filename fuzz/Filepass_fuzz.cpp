@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Fuzzinput.h"
-#include "engine/Profileprocunit.h"
+#include "engine/pass/Profileprocunit.h"
 #include "store/Schema.h"
 #include "support/Referencepass.h"
 

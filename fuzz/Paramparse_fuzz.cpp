@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Fuzzinput.h"
-#include "engine/Paramparseunit.h"
+#include "cli/Paramparseunit.h"
 
 namespace qln::fuzz {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Fuzzinput.h"
-#include "engine/Patternmatch.h"
-#include "engine/Textmatch.h"
+#include "engine/rules/Patternmatch.h"
+#include "engine/rules/Textmatch.h"
 #include "platform/Codepage.h"
 
 namespace qln::fuzz {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Commandline.h"
+#include "cli/Commandline.h"
 #include "platform/Files.h"
 #include "store/Maindatamoduleunit.h"
 #include "ui/Windowentry.h"

@@ -10,8 +10,8 @@
 #include <QSpacerItem>
 #include <QTextEdit>
 
-#include "engine/Runundo.h"
-#include "engine/Undoforecast.h"
+#include "engine/history/Runundo.h"
+#include "engine/history/Undoforecast.h"
 #include "ui/Dialogseam.h"
 #include "ui/Mainunit.h"
 #include "ui/Runjob.h"

@@ -1,9 +1,9 @@
 #include "ui/Runjob.h"
 
-#include "engine/Bpprocessunit.h"
-#include "engine/Diffsink.h"
-#include "engine/Previewreport.h"
-#include "engine/Runundo.h"
+#include "engine/history/Runundo.h"
+#include "engine/pass/Diffsink.h"
+#include "engine/run/Bpprocessunit.h"
+#include "engine/run/Previewreport.h"
 #include "store/Maindatamoduleunit.h"
 
 namespace qln {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <set>
 
-#include "engine/Paramparseunit.h"
+#include "cli/Paramparseunit.h"
 #include "gtest/gtest.h"
 #include "support/Testsupport.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Paramparseunit.h"
+#include "cli/Paramparseunit.h"
 #include "gtest/gtest.h"
 #include "platform/Codepage.h"
 #include "store/Settings.h"

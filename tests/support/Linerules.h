@@ -10,14 +10,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/Actionprocunit.h"
-#include "engine/Filesink.h"
-#include "engine/Line.h"
-#include "engine/Rangeprocunit.h"
-#include "engine/Ruleload.h"
-#include "engine/Runlog.h"
-#include "engine/Selectionprocunit.h"
-#include "engine/Targetwriter.h"
+#include "engine/report/Runlog.h"
+#include "engine/rules/Actionprocunit.h"
+#include "engine/rules/Filesink.h"
+#include "engine/rules/Line.h"
+#include "engine/rules/Rangeprocunit.h"
+#include "engine/rules/Ruleload.h"
+#include "engine/rules/Selectionprocunit.h"
+#include "engine/rules/Targetwriter.h"
 #include "gtest/gtest.h"
 #include "platform/Codepage.h"
 #include "platform/Files.h"

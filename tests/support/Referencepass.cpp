@@ -1,6 +1,6 @@
 #include "support/Referencepass.h"
 
-#include "engine/Line.h"
+#include "engine/rules/Line.h"
 #include "platform/Codepage.h"
 
 namespace qln::test {

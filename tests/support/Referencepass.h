@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Actionprocunit.h"
-#include "engine/Rangeprocunit.h"
-#include "engine/Selectionprocunit.h"
-#include "engine/Targetwriter.h"
+#include "engine/rules/Actionprocunit.h"
+#include "engine/rules/Rangeprocunit.h"
+#include "engine/rules/Selectionprocunit.h"
+#include "engine/rules/Targetwriter.h"
 
 namespace qln::test {
 

@@ -1,0 +1,288 @@
+#include "engine/rules/Actionprocunit.h"
+
+#include <algorithm>
+
+namespace qln {
+
+namespace {
+
+// New lines always end this way, whatever the file's own line ends are.
+constexpr std::u16string_view NewLineEnd = u"\r\n";
+
+}  // namespace
+
+void TActionProc::Take(const TActionSettings& action) {
+  static_cast<TActionSettings&>(*this) = action;
+  ModifiedCount = 0;
+}
+
+void TActionProc::StartFile(TargetWriter& writer, TCodedPattern* search) {
+  Writer_ = &writer;
+  ModifiedCount = 0;
+  PatternCoded_.Take(ACTpattern);
+  Search_ = search;
+  ReplaceReady_ = false;
+}
+
+bool TActionProc::Apply(const TLine& line) {
+  switch (ACTindex) {
+    case ActRemoveLine:
+      break;
+    case ActInsertLineBefore:
+      WriteNewLine();
+      Writer_->WriteLine(line);
+      break;
+    case ActInsertLineAfter:
+      Writer_->WriteLine(line);
+      // A last line without terminator is ended first, so the new line stands on its own.
+      if (line.Unterminated()) Writer_->WriteText(NewLineEnd);
+      WriteNewLine();
+      break;
+    case ActReplaceLine:
+      WriteNewLine();
+      break;
+    default: {
+      TSplice splice;
+      if (!PlanChange(line, splice)) {
+        Writer_->WriteLine(line);
+        return true;
+      }
+      WriteChanged(line, splice);
+    }
+  }
+  ++ModifiedCount;
+  return true;
+}
+
+// Positions count code units from 1. In bytes they are counted only as far as a question
+// needs; a place that falls inside a character of UTF-8 (between the halves of a
+// surrogate pair) is npos there, and the change is then made on the decoded text.
+struct TActionProc::TRuler {
+  const TLine& Line;
+  bool InBytes;
+
+  // The text holds position `units`.
+  bool Holds(std::int64_t units) const {
+    if (units <= 0) return true;
+    const auto wanted = static_cast<std::size_t>(units);
+    return InBytes ? Line.TextHolds(wanted) : wanted <= Line.TextLength();
+  }
+  // Where the first `units` code units end: at the text's end when it holds fewer, at
+  // its start for none.
+  std::size_t After(std::int64_t units) const {
+    if (units <= 0) return 0;
+    const auto wanted = static_cast<std::size_t>(units);
+    return InBytes ? Line.TextOffset(wanted) : std::min(wanted, Line.TextLength());
+  }
+  std::size_t End() const { return InBytes ? Line.TextBytes().size() : Line.TextLength(); }
+  // The change that removes positions a to b (inclusive; beyond the text: to its end) and
+  // puts `insert` at a. Nothing is removed when a < 1 or b < a; a below 1 inserts at the
+  // very start.
+  TSplice Span(std::int64_t a, std::int64_t b, std::u16string_view insert = {}) const {
+    TSplice splice{.From = After(a - 1), .Insert = insert, .InBytes = InBytes};
+    splice.To = (a < 1 || b < a) ? splice.From : After(b);
+    return splice;
+  }
+};
+
+bool TActionProc::PlanChange(const TLine& line, TSplice& splice) const {
+  if (ACTindex < ActRemoveBeforePos1 || ACTindex > ActReplacePattern) return false;
+  // A lossless line that no rule decoded is changed in its bytes. Encoding the kept parts
+  // apart gives the same bytes as encoding the whole, because such a line holds no lone
+  // surrogate that could pair with the insert.
+  const bool inBytes = !line.IsDecoded() && line.Lossless();
+  if (ACTindex >= ActRemoveBeforePattern) return PlanAtPattern(line, inBytes, splice);
+  if (inBytes) {
+    const bool counted = PlanAtPositions(TRuler{line, true}, splice);
+    if (!counted || (splice.From != std::string_view::npos && splice.To != std::string_view::npos)) return counted;
+  }
+  return PlanAtPositions(TRuler{line, false}, splice);
+}
+
+// Each action changes the line only when it counts, so every span lies inside the text;
+// the positions are not looked for in a line that does not count.
+bool TActionProc::PlanAtPositions(const TRuler& ruler, TSplice& splice) const {
+  const std::int64_t p1 = ACTpos1, p2 = ACTpos2;
+  const std::u16string_view r = ACTreplace;
+  switch (ACTindex) {
+    case ActRemoveBeforePos1:
+      if (!ruler.Holds(1)) return false;
+      splice = ruler.Span(1, p1);
+      return true;
+    case ActRemoveBetweenPos:
+      if (!ruler.Holds(p1)) return false;
+      splice = ruler.Span(p1, p2);
+      return true;
+    case ActRemoveAfterPos2:
+      if (!ruler.Holds(p2)) return false;
+      splice = ruler.Span(p2, p2 - 1);
+      if (p2 >= 1) splice.To = ruler.End();
+      return true;
+    case ActInsertAtStart:
+    case ActInsertAtEnd:
+      splice.InBytes = ruler.InBytes;
+      return SpliceAtEdge(ruler.End(), splice);
+    case ActInsertAtPos1:
+      if (r.empty() || !ruler.Holds(p1)) return false;
+      splice = ruler.Span(p1, p1 - 1, r);
+      return true;
+    default:  // ActReplaceBetweenPos
+      if (!ruler.Holds(p1)) return false;
+      splice = ruler.Span(p1, p2, r);
+      return true;
+  }
+}
+
+// Only the first occurrence of the pattern is used; an empty pattern never occurs. In a
+// lossless line it is sought and spliced in the bytes, where the coding allows.
+bool TActionProc::PlanAtPattern(const TLine& line, bool inBytes, TSplice& splice) const {
+  TCodedPattern& coded = Pattern();
+  if (inBytes) coded.Prepare(line.Coding());
+  splice.InBytes = inBytes && coded.InBytes;
+  const std::size_t at = splice.InBytes ? coded.FindIn(line) : FindFirst(line, coded);
+  if (at == std::string_view::npos) return false;
+  const std::size_t after = at + (splice.InBytes ? coded.Bytes.size() : ACTpattern.size());
+  const std::size_t end = splice.InBytes ? line.TextBytes().size() : line.TextLength();
+  return SpliceAtPattern(at, after, end, splice);
+}
+
+bool TActionProc::SpliceAtPattern(std::size_t at, std::size_t after, std::size_t end, TSplice& splice) const {
+  const std::u16string_view r = ACTreplace;
+  const auto change = [&](std::size_t from, std::size_t to, std::u16string_view insert = {}) {
+    splice.From = from;
+    splice.To = to;
+    splice.Insert = insert;
+  };
+  switch (ACTindex) {
+    case ActRemoveBeforePattern:
+      change(0, at);
+      return true;
+    case ActRemoveThroughPattern:
+      change(0, after);
+      return true;
+    case ActRemovePattern:
+      change(at, after);
+      return true;
+    case ActRemoveFromPattern:
+      change(at, end);
+      return true;
+    case ActRemoveAfterPattern:
+      change(after, end);
+      return true;
+    case ActInsertBeforePattern:
+      change(at, at, r);
+      return !r.empty();
+    case ActInsertAfterPattern:
+      change(after, after, r);
+      return !r.empty();
+    default:  // ActReplacePattern
+      change(at, after, r);
+      return !r.empty();
+  }
+}
+
+bool TActionProc::SpliceAtEdge(std::size_t end, TSplice& splice) const {
+  splice.From = splice.To = ACTindex == ActInsertAtEnd ? end : 0;
+  splice.Insert = ACTreplace;
+  return !ACTreplace.empty();
+}
+
+TActionProc::TByteWay TActionProc::ByteWay() const {
+  if (ACTindex < ActRemoveLine || ACTindex > ActReplacePattern) return TByteWay::Unchanged;
+  if (ACTindex == ActInsertAtStart || ACTindex == ActInsertAtEnd) return TByteWay::AtEdge;
+  return ACTindex >= ActRemoveBeforePattern ? TByteWay::AtPattern : TByteWay::None;
+}
+
+bool TActionProc::PlanBytes(std::size_t textBytes, std::size_t at, std::size_t after, TByteChange& change) {
+  TSplice splice;
+  bool counted = false;
+  switch (ByteWay()) {
+    case TByteWay::AtEdge:
+      counted = SpliceAtEdge(textBytes, splice);
+      break;
+    case TByteWay::AtPattern:
+      counted = at != std::string_view::npos && SpliceAtPattern(at, after, textBytes, splice);
+      break;
+    default:
+      break;
+  }
+  if (!counted) return false;
+  ++ModifiedCount;
+  change = BytesOf(splice);
+  return true;
+}
+
+std::optional<TActionProc::TNearChange> TActionProc::PlanNearPattern(std::size_t patternBytes) {
+  switch (ByteWay()) {
+    case TByteWay::Unchanged:
+      return TNearChange{};
+    case TByteWay::AtPattern:
+      break;
+    default:
+      return std::nullopt;
+  }
+  switch (ACTindex) {
+    case ActRemovePattern:
+    case ActInsertBeforePattern:
+    case ActInsertAfterPattern:
+    case ActReplacePattern: {
+      // None of these reaches the text's end, so the text may as well end with the pattern.
+      TSplice splice;
+      TNearChange near;
+      near.Counted = SpliceAtPattern(0, patternBytes, patternBytes, splice);
+      near.Change = BytesOf(splice);
+      return near;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+TActionProc::TEdgeChange TActionProc::PlanAtEdge() {
+  // In a text of one byte the two edges lie apart.
+  TSplice splice;
+  TEdgeChange edge;
+  edge.Counted = SpliceAtEdge(1, splice);
+  edge.AtTextEnd = splice.From == 1;
+  edge.Insert = BytesOf(splice).Insert;
+  return edge;
+}
+
+TActionProc::TByteChange TActionProc::BytesOf(const TSplice& splice) {
+  return {.From = splice.From,
+          .To = splice.To,
+          .Insert = splice.Insert.empty() ? std::string_view() : std::string_view(ReplaceBytes())};
+}
+
+void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
+  // A counted line need not have changed; then its original bytes serve.
+  if (splice.From == splice.To && splice.Insert.empty()) {
+    Writer_->WriteLine(line);
+    return;
+  }
+  if (splice.InBytes) {
+    const std::string_view bytes = line.Bytes();
+    // The insert is ACTreplace or nothing.
+    Writer_->WriteBytes(bytes.substr(0, splice.From), splice.Insert.empty() ? std::string_view() : ReplaceBytes(),
+                        bytes.substr(splice.To));
+    return;
+  }
+  Writer_->WriteChanged(line, splice.From, splice.To, splice.Insert);
+}
+
+void TActionProc::WriteNewLine() {
+  Writer_->WriteBytes(ReplaceBytes());
+  Writer_->WriteText(NewLineEnd);
+}
+
+const std::string& TActionProc::ReplaceBytes() {
+  if (!ReplaceReady_ || ReplaceCoding_ != Writer_->Coding) {
+    ReplaceBytes_.clear();
+    Writer_->Encode(ACTreplace, ReplaceBytes_);
+    ReplaceCoding_ = Writer_->Coding;
+    ReplaceReady_ = true;
+  }
+  return ReplaceBytes_;
+}
+
+}  // namespace qln

@@ -1,0 +1,108 @@
+#pragma once
+// The action done on every selected line; writes what results.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/rules/Line.h"
+#include "engine/rules/Targetwriter.h"
+#include "engine/rules/Textmatch.h"
+#include "store/Settings.h"
+
+namespace qln {
+
+// The action's settings and what it changed in the file being passed.
+class TActionProc : public TActionSettings {
+ public:
+  // Takes a profile's settings; the count starts afresh.
+  void Take(const TActionSettings& action);
+  // Every target file counts from 0, with the settings as they are then. `search`, when
+  // given, is another rule's search for ACTpattern in the same lines (the selection's
+  // "Line contain"): what it found on a line serves the action, which then seeks nothing.
+  void StartFile(TargetWriter& writer, TCodedPattern* search = nullptr);
+  // Applies the action and writes the result (after StartFile); always true.
+  bool Apply(const TLine& line);
+
+  // What the action needs to change a lossless line in its bytes, where no rule decodes it.
+  enum class TByteWay : unsigned char {
+    None,       // more than bytes: the line's characters or a line of its own
+    Unchanged,  // nothing: the action changes no line
+    AtEdge,     // the text's end
+    AtPattern,  // the text's end and where ACTpattern begins in the bytes
+  };
+  TByteWay ByteWay() const;
+  // A change in the bytes of a lossless line: [From, To) gives way to Insert.
+  struct TByteChange {
+    std::size_t From = 0;
+    std::size_t To = 0;
+    std::string_view Insert;
+  };
+  // The change of a selected lossless line whose text is `textBytes` long and holds
+  // ACTpattern in the bytes [at, after) (at npos: nowhere), for a TByteWay other than
+  // None; false when the line does not count as modified. Counts it as Apply would.
+  bool PlanBytes(std::size_t textBytes, std::size_t at, std::size_t after, TByteChange& change);
+  // The change the action makes the same way wherever ACTpattern, `patternBytes` long in
+  // the file's coding, is found, when it needs neither end of the line: the pattern
+  // removed or replaced, text put before or after it, or nothing changed. From and To
+  // count from the pattern's first byte; Counted tells whether a line so changed counts
+  // as modified (PassPlanned).
+  struct TNearChange {
+    TByteChange Change;
+    bool Counted = false;
+  };
+  std::optional<TNearChange> PlanNearPattern(std::size_t patternBytes);
+  // Actions 8 and 9, the same on every line: Insert at the line's start, or at its text's
+  // end (AtTextEnd); Counted as above. For TByteWay::AtEdge.
+  struct TEdgeChange {
+    std::string_view Insert;
+    bool AtTextEnd = false;
+    bool Counted = false;
+  };
+  TEdgeChange PlanAtEdge();
+  // `lines` selected lines were changed by a plan made once for the file: counted as
+  // Apply counts them.
+  void PassPlanned(const TNearChange& plan, std::int64_t lines) { ModifiedCount += plan.Counted ? lines : 0; }
+  void PassPlanned(const TEdgeChange& plan, std::int64_t lines) { ModifiedCount += plan.Counted ? lines : 0; }
+
+  std::int64_t ModifiedCount = 0;  // 64 bits, as the line count
+
+ private:
+  // A change inside the line's text: [From, To) gives way to Insert. Measured in code
+  // units of the decoded text, or, InBytes, in bytes of a lossless line that no rule
+  // decoded: then what is kept goes out as it came in and Insert as bytes encoded once.
+  struct TSplice {
+    std::size_t From = 0;
+    std::size_t To = 0;
+    std::u16string_view Insert;
+    bool InBytes = false;
+  };
+  // Where the positions of the settings lie in one line's text, in the measure of a splice.
+  struct TRuler;
+
+  // Actions 5 to 19: the change to make, and whether the line counts as modified.
+  bool PlanChange(const TLine& line, TSplice& splice) const;
+  bool PlanAtPositions(const TRuler& ruler, TSplice& splice) const;
+  bool PlanAtPattern(const TLine& line, bool inBytes, TSplice& splice) const;
+  // Actions 8 and 9: ACTreplace at the start of a text that ends at `end`, or at its end.
+  bool SpliceAtEdge(std::size_t end, TSplice& splice) const;
+  // The change for a pattern found at `at`, ending at `after`, in a text that ends at `end`.
+  bool SpliceAtPattern(std::size_t at, std::size_t after, std::size_t end, TSplice& splice) const;
+  TByteChange BytesOf(const TSplice& splice);
+  void WriteChanged(const TLine& line, const TSplice& splice);
+  void WriteNewLine();
+  // ACTreplace as bytes, encoded once per file and coding.
+  const std::string& ReplaceBytes();
+  TCodedPattern& Pattern() const { return Search_ ? *Search_ : PatternCoded_; }
+
+  TargetWriter* Writer_ = nullptr;
+  mutable TCodedPattern PatternCoded_;  // ACTpattern in the file's bytes
+  TCodedPattern* Search_ = nullptr;     // another rule's, used instead when given
+  std::string ReplaceBytes_;            // ACTreplace in the file's coding, once ReplaceReady_
+  int ReplaceCoding_ = 0;
+  bool ReplaceReady_ = false;
+};
+
+}  // namespace qln

@@ -1,0 +1,81 @@
+#pragma once
+// Which lines of a file are in the profile's range: the whole file, line numbers, or
+// blocks opened by trigger A (confirmed by B) and closed by C (confirmed by D) or by a
+// window of lines. Lines out of range are written unchanged here.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/report/Runlog.h"
+#include "engine/rules/Line.h"
+#include "engine/rules/Targetwriter.h"
+#include "engine/rules/Textmatch.h"
+#include "store/Settings.h"
+
+namespace qln {
+
+// The range's settings, with the four triggers, and the state of the file being passed.
+class TRangeProc : public TRangeSettings {
+ public:
+  // Takes a profile's settings and starts a fresh file state.
+  void Take(const TRangeSettings& range, const TTriggers& triggers);
+  // Every target file starts seeking, at line 0, with the settings as they are then.
+  void StartFile(TargetWriter& writer);
+  // True: in range (counted). False: already written unchanged.
+  bool InRange(const TLine& line) {
+    ++LineCount;
+    return RNGfull ? Inside() : InPart(line);
+  }
+  // Every line is in range, whatever it holds; then lines may be counted without a look
+  // at each (PassInRange), as InRange would count them.
+  bool TakesEveryLine() const { return RNGfull != 0; }
+  void PassInRange(std::int64_t lines) {
+    LineCount += lines;
+    InRangeCount += lines;
+  }
+  // Blocks opened by triggers: while none is open or about to open, only a line where
+  // trigger A's pattern begins can open one, so the lines before it are out of range
+  // and change nothing. They may be counted without a look at each (PassOutside).
+  bool SeeksTriggerA() const { return !RNGfull && !RNGlines && RNGuseTa; }
+  // The number of bytes from the start of `line` on, through its block, in which every
+  // line that ends is certainly out of range and leaves the range as it stands; 0 when
+  // that cannot be told without looking at each.
+  std::size_t OutsideAhead(const TLine& line);
+  void PassOutside(std::int64_t lines) { LineCount += lines; }
+
+  // 64 bits: a file may hold more lines than a 32-bit count holds.
+  std::int64_t LineCount = 0;
+  std::int64_t InRangeCount = 0;
+
+  TTriggers Triggers;  // A, B, C, D
+
+  // State of the current file.
+  bool InBlock = false;        // a block (or the line-number range) is open
+  bool BlockDone = false;      // a block closed with RNGmulti off: none opens again
+  bool WaitingForB = false;    // A fired; the block opens when B fires
+  bool WaitingForD = false;    // C fired; the block closes when D fires
+  std::int64_t WindowEnd = 0;  // last line of the "Lines after trigger" window
+
+ private:
+  void ResetFile();
+
+  // InRange where the range is not the whole file.
+  bool InPart(const TLine& line);
+  bool MatchTrigger(int index, const TLine& line) const;
+  bool InLineNumbers(const TLine& line);
+  bool InTriggerBlocks(const TLine& line);
+  bool SeekStart(const TLine& line);
+  bool StartBlock(const TLine& line);
+  bool SeekEnd(const TLine& line);
+  bool EndBlock(const TLine& line);
+  bool Inside() {
+    ++InRangeCount;
+    return true;
+  }
+  bool Outside(const TLine& line);
+
+  TargetWriter* Writer_ = nullptr;
+  mutable TCodedPattern Coded_[4];  // the triggers' patterns in the file's bytes
+};
+
+}  // namespace qln
