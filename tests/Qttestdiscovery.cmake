@@ -1,7 +1,8 @@
 # Run after a Qt Test program is built: asks it for its test functions and writes a CTest
 # file that registers each as a test of its own, named <program>.<function>, so that a
 # failure names the function. Called with -D TEST_PROGRAM=<path> -D TEST_PREFIX=<name>
-# -D CTEST_FILE=<output> -D TEST_STATE=<NAME=value of the tests' history directory>.
+# -D CTEST_FILE=<output> -D TEST_STATE=<NAME=value of the tests' history directory>
+# -D TEST_CONFIG=<NAME=value of the tests' configuration directory>.
 
 # The program starts a QApplication only to list its functions: no window, no leak check.
 set(ENV{QT_QPA_PLATFORM} offscreen)
@@ -20,7 +21,7 @@ foreach(line IN LISTS lines)
     set(name "${TEST_PREFIX}.${function}")
     string(APPEND content
       "add_test([=[${name}]=] [=[${TEST_PROGRAM}]=] [=[${function}]=])\n"
-      "set_tests_properties([=[${name}]=] PROPERTIES TIMEOUT 300 ENVIRONMENT [=[QT_QPA_PLATFORM=offscreen;${TEST_STATE}]=])\n")
+      "set_tests_properties([=[${name}]=] PROPERTIES TIMEOUT 300 ENVIRONMENT [=[QT_QPA_PLATFORM=offscreen;${TEST_STATE};${TEST_CONFIG}]=])\n")
   endif()
 endforeach()
 if(content STREQUAL "")

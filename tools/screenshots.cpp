@@ -517,6 +517,8 @@ int main(int argc, char** argv) {
   // a portable layout): nothing goes into the state directory of whoever runs this.
   qputenv("XDG_STATE_HOME", QFile::encodeName(temporary.path() + "/.local/state"));
   qunsetenv("QLN_HISTORY");
+  // The window's kept size too: every picture shows it at the size it is given here.
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(temporary.path() + "/.config"));
   QApplication app(argc, argv);
   NameApplication();
   if (QGuiApplication::platformName() != "xcb") {

@@ -205,7 +205,10 @@ std::string PerUserHistoryPath(const char* xdgStateHome, const std::string& home
   return stateHome.empty() ? stateHome : stateHome + "quillon/history/";
 }
 
-bool PrepareHistoryDirectory(const std::string& directory, std::string& message) {
+namespace {
+
+// Makes `directory`, the user's own directory of `what`, as PrepareHistoryDirectory says.
+bool PrepareUserDirectory(const std::string& directory, const char* what, std::string& message) {
   std::string failure;
   const std::string path = directory.substr(0, directory.find_last_not_of('/') + 1);
   if (!IsAbsolutePath(directory))
@@ -213,8 +216,25 @@ bool PrepareHistoryDirectory(const std::string& directory, std::string& message)
   else if (MakeSafeDirectories(path, failure) && KeptFromOthers(path, failure) &&
            (!path.ends_with("/quillon/history") || KeptFromOthers(path.substr(0, path.rfind('/')), failure)))
     return true;
-  message = "cannot use the history directory " + directory + ": " + failure;
+  message = std::string("cannot use the ") + what + " directory " + directory + ": " + failure;
   return false;
+}
+
+}  // namespace
+
+bool PrepareHistoryDirectory(const std::string& directory, std::string& message) {
+  return PrepareUserDirectory(directory, "history", message);
+}
+
+std::string WindowStatePath() { return PerUserWindowStatePath(std::getenv("XDG_CONFIG_HOME"), HomeDirectory()); }
+
+std::string PerUserWindowStatePath(const char* xdgConfigHome, const std::string& home) {
+  const std::string configHome = XdgBase(xdgConfigHome, home, ".config/");
+  return configHome.empty() ? configHome : configHome + "quillon/window.conf";
+}
+
+bool PrepareWindowStateDirectory(const std::string& path, std::string& message) {
+  return PrepareUserDirectory(path.substr(0, path.rfind('/') + 1), "window state", message);
 }
 
 std::string DeliveredDatabasePath(const std::string& executableDirectory) {

@@ -54,6 +54,14 @@ std::string PerUserHistoryPath(const char* xdgStateHome, const std::string& home
 // reason.
 bool PrepareHistoryDirectory(const std::string& directory, std::string& message);
 
+// The window's own state (its size, whether it is maximised), never in the settings
+// database: $XDG_CONFIG_HOME/quillon/window.conf, by default
+// `home`/.config/quillon/window.conf; empty when `home` is not absolute.
+std::string WindowStatePath();
+std::string PerUserWindowStatePath(const char* xdgConfigHome, const std::string& home);
+// Makes the directory of the window state file `path` as PrepareHistoryDirectory makes its own.
+bool PrepareWindowStateDirectory(const std::string& path, std::string& message);
+
 // Whether the settings database at `path` is opened through a link: only one of the
 // user's own is followed.
 bool FollowSettingsLink(const std::string& path);

@@ -10,6 +10,10 @@
 
 namespace qln {
 
+// A tab page of the main window at the window's design size, in the standard style: where
+// its controls are placed, and the least room it is given.
+constexpr QSize TabPageDesignSize(772, 217);
+
 // `base` at `pixelSize` pixels; the windows' layouts are in pixels.
 QFont PixelFont(const QFont& base, int pixelSize, bool bold = false);
 // A dialog border with a close button only, the caption and the 11-pixel form font.

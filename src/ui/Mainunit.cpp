@@ -14,12 +14,14 @@
 #include <thread>
 
 #include "ui/Aboutformunit.h"
+#include "ui/Anchorlayout.h"
 #include "ui/Controlnames.h"
 #include "ui/Dialogseam.h"
 #include "ui/Formlook.h"
 #include "ui/Glyphs.h"
 #include "ui/Runjob.h"
 #include "ui/Selectformunit.h"
+#include "ui/Windowstate.h"
 #include "ui/tabs/Actiontab.h"
 #include "ui/tabs/Batchtab.h"
 #include "ui/tabs/Logtab.h"
@@ -47,6 +49,10 @@ constexpr int RecentMenuRowHeight = 23;
 // Pointer positions past this, in the Open Batch button, are over its menu arrow.
 constexpr int OpenArrowStart = 22;
 constexpr int HeaderPixelSize = 16;
+constexpr int HeaderSmallestPixelSize = 11;
+constexpr QSize DesignSize(784, 322);
+constexpr int TopPanelHeight = 46;
+constexpr int BottomPanelHeight = 32;
 
 enum TTabIndex { BatchTab, SourceTab, RangeTab, TriggersTab, SelectionTab, ActionTab, TargetTab, LogTab, PreviewTab };
 
@@ -67,14 +73,18 @@ bool RecentBatchMenuOpensUpwards(int workAreaBottom, const QRect& buttonOnScreen
 TMainForm::TMainForm(TMainDataModule& store, QWidget* parent) : QWidget(parent), Store_(store), Pickers_(this) {
   setObjectName("MainForm");
   setWindowTitle("QLN - Quillon");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(784, 322);
+  // Laid out at the design size, which stays the smallest (or what the style needs to show
+  // every control whole, where that is more); the lists and texts take any room won.
+  resize(DesignSize);
   setFont(PixelFont(font(), 11));
   BuildFrame();
   AboutForm_ = new TAboutForm(this);
   SelectForm_ = new TSelectForm(Store_, this);
   BuildPages();
+  setMinimumSize(DesignSize);
+  RestoreWindowState(*this);
   InstallStoreCallbacks();
   RunJob_ = new TRunJob(this);
   ConnectRunJob();
@@ -92,9 +102,8 @@ void TMainForm::BuildFrame() {
   TopPanel = Named(new QWidget(this), "TopPanel", "Tool bar");
   MainPanel = Named(new QWidget(this), "MainPanel", "Tabs");
   BottomPanel = Named(new QWidget(this), "BottomPanel", "Status bar");
-  TopPanel->setGeometry(0, 0, width(), 46);
-  BottomPanel->setGeometry(0, height() - 32, width(), 32);
-  MainPanel->setGeometry(0, 46, width(), height() - 46 - 32);
+  TopPanel->setGeometry(0, 0, width(), TopPanelHeight);
+  BottomPanel->setGeometry(0, height() - BottomPanelHeight, width(), BottomPanelHeight);
 
   BuildToolButtons();
 
@@ -113,6 +122,28 @@ void TMainForm::BuildFrame() {
   auto* layout = new QVBoxLayout(MainPanel);
   layout->setContentsMargins(4, 0, 4, 0);
   layout->addWidget(MainPageControl);
+  // The window's least size is set where the tabs' frame is known (KeepPagesWhole).
+  layout->setSizeConstraint(QLayout::SetNoConstraint);
+
+  // The panels keep their heights; the tool buttons and the progress bar stay at the right
+  // edge, the header and the status line take the width won.
+  auto* top = new TAnchorLayout(TopPanel, {DesignSize.width(), TopPanelHeight});
+  top->Anchor(BatchProfileStaticText, TGrow::Stretch, TGrow::Stay);
+  for (QPushButton* button :
+       {BatchOpenBitBtn, ProfileExeBitBtn, PreviewBitBtn, BatchExeBitBtn, PreviewBatchBitBtn, UndoBitBtn, StopBitBtn})
+    top->Anchor(button, TGrow::Follow, TGrow::Stay);
+  auto* bottom = new TAnchorLayout(BottomPanel, {DesignSize.width(), BottomPanelHeight});
+  bottom->Anchor(StateStaticText, TGrow::Stretch, TGrow::Stay);
+  bottom->Anchor(ExeProgressBar, TGrow::Follow, TGrow::Stay);
+  for (QWidget* panel : {TopPanel, BottomPanel}) panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  auto* frame = new QVBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  frame->setSpacing(0);
+  frame->addWidget(TopPanel);
+  frame->addWidget(MainPanel, 1);
+  frame->addWidget(BottomPanel);
+  // The header fits its names into the room it has, which changes with the window.
+  BatchProfileStaticText->installEventFilter(this);
 }
 
 void TMainForm::BuildToolButtons() {
@@ -288,6 +319,7 @@ void TMainForm::FormClose(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  SaveWindowState(*this);
   Store_.SQLiteConnect.Close();
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   event->accept();
@@ -302,10 +334,17 @@ int TMainForm::CurrentProfileID() const { return BatchTab_->CurrentProfileID(); 
 void TMainForm::RefreshHeader() {
   std::string text;
   Store_.GetBatchProfileNames(Store_.SQLQuery, CurrentBatchID(), CurrentProfileID(), text);
-  // Two long names would not fit the header at its size; it shows them smaller instead.
-  ShowFitting(*BatchProfileStaticText, QString::fromStdString(text), HeaderPixelSize, 11);
-  NameAsShown(*BatchProfileStaticText);
+  HeaderText_ = QString::fromStdString(text);
+  FitHeader();
   PreviewTab_->ForgetOther(CurrentBatchID(), CurrentProfileID());
+}
+
+void TMainForm::FitHeader() {
+  // Until the first refresh the header keeps its design caption.
+  if (HeaderText_.isNull()) return;
+  // Two long names would not fit the header at its size; it shows them smaller instead.
+  ShowFitting(*BatchProfileStaticText, HeaderText_, HeaderPixelSize, HeaderSmallestPixelSize);
+  NameAsShown(*BatchProfileStaticText);
 }
 
 void TMainForm::MainPageControlChange(int index) {
@@ -386,6 +425,7 @@ void TMainForm::BatchOpenBitBtnClick() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == BatchProfileStaticText && event->type() == QEvent::Resize) FitHeader();
   if (watched == BatchOpenBitBtn) {
     switch (event->type()) {
       case QEvent::MouseMove:
@@ -505,10 +545,20 @@ void TMainForm::RunFinished(bool ok, bool stopped) {
 
 // ---- Showing and closing ----
 
+void TMainForm::KeepPagesWhole() {
+  // What the window takes around a page (panels, tab bar, frames) is the style's.
+  const QSize around = size() - MainPageControl->currentWidget()->size();
+  QSize page = TabPageDesignSize;
+  for (int index = 0; index < MainPageControl->count(); ++index)
+    page = page.expandedTo(MainPageControl->widget(index)->minimumSizeHint());
+  setMinimumSize((page + around).expandedTo(DesignSize));
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (Shown_) return;
   Shown_ = true;
+  KeepPagesWhole();
   // After the window is on screen, so the checks' messages have it as their parent.
   QTimer::singleShot(0, this, &TMainForm::FormShow);
 }

@@ -72,6 +72,9 @@ class TMainForm : public QWidget {
   void InstallStoreCallbacks();
   void ConnectRunJob();
 
+  // The window's least size: its design size, or more where the style needs more room
+  // around the tab pages to show them whole.
+  void KeepPagesWhole();
   // Opens the connection and runs the checks; false when the program has to end.
   bool OpenDatabase();
   // First showing: the catalogue's state to its initial values (the tabs start with theirs,
@@ -85,6 +88,8 @@ class TMainForm : public QWidget {
   // The header shows the names of the current batch and profile; a preview shown of
   // another batch or profile goes.
   void RefreshHeader();
+  // The header's names in the room it has: smaller where they would not fit.
+  void FitHeader();
   // Loads the tab at `index` with the current profile (the tab control's change handler).
   void MainPageControlChange(int index);
   // After the current profile changed: reloads the visible tab, Source and Target with no
@@ -134,6 +139,7 @@ class TMainForm : public QWidget {
   QWidget* BottomPanel = nullptr;
   QPushButton* AboutBitBtn = nullptr;
   QLabel* BatchProfileStaticText = nullptr;
+  QString HeaderText_;  // the names the header shows; null until its first refresh
   QPushButton* BatchOpenBitBtn = nullptr;
   QPushButton* ProfileExeBitBtn = nullptr;
   QPushButton* PreviewBitBtn = nullptr;

@@ -52,6 +52,22 @@ TEST(Settingsfile, PerUserHistoryFollowsXdgStateHome) {
     EXPECT_EQ(PerUserHistoryPath(c.XdgStateHome, c.Home), c.Expected) << (c.XdgStateHome ? c.XdgStateHome : "unset");
 }
 
+TEST(Settingsfile, WindowStateFollowsXdgConfigHome) {
+  const struct {
+    const char* XdgConfigHome;
+    std::string Home;
+    std::string Expected;
+  } cases[] = {
+      {nullptr, "/home/ann", "/home/ann/.config/quillon/window.conf"},
+      {"/config/ann/", "/home/ann", "/config/ann/quillon/window.conf"},
+      {"config", "/home/ann", "/home/ann/.config/quillon/window.conf"},
+      {nullptr, "", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PerUserWindowStatePath(c.XdgConfigHome, c.Home), c.Expected)
+        << (c.XdgConfigHome ? c.XdgConfigHome : "unset");
+}
+
 // The history directory is made private, and refused where others may change what it holds.
 TEST(Settingsfile, HistoryDirectoryIsMadePrivateAndRefusedWhereOthersMayWrite) {
   test::TTempDir dir;

@@ -28,9 +28,35 @@ struct TShownMessage {
   QMessageBox::StandardButtons Buttons;
 };
 
+// An environment variable set for as long as it lives, then as it was.
+class TScopedEnvironment {
+ public:
+  TScopedEnvironment(const char* name, const std::string& value)
+      : Name_(name), Had_(qEnvironmentVariableIsSet(name)), Previous_(qgetenv(name)) {
+    qputenv(name, QByteArray::fromStdString(value));
+  }
+  ~TScopedEnvironment() {
+    if (Had_)
+      qputenv(Name_, Previous_);
+    else
+      qunsetenv(Name_);
+  }
+  TScopedEnvironment(const TScopedEnvironment&) = delete;
+  TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
+
+ private:
+  const char* Name_;
+  bool Had_;
+  QByteArray Previous_;
+};
+
 class TFormFixture {
  public:
-  TFormFixture() : DbPath(PrepareDatabase(Dir / "qln.dat")), Store(DbPath), Form(Store) {
+  TFormFixture()
+      : ConfigHome("XDG_CONFIG_HOME", Dir / "config"),
+        DbPath(PrepareDatabase(Dir / "qln.dat")),
+        Store(DbPath),
+        Form(Store) {
     TDialogSeam::Replace([this](QWidget*, QMessageBox::Icon icon, const QString& text,
                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
       Messages.push_back({icon, text, buttons});
@@ -84,6 +110,8 @@ class TFormFixture {
   void MakeCurrent(int profileId) { OpenBatch(AddBatch(DbPath, "Of " + std::to_string(profileId), {profileId})); }
 
   TTempDir Dir;
+  // Each window starts with no size kept from another.
+  TScopedEnvironment ConfigHome;
   std::string DbPath;
   TMainDataModule Store;
   TMainForm Form;

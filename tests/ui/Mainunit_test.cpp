@@ -63,12 +63,11 @@ class MainunitTest : public QObject {
   void init() { RecordMessages(); }
   void cleanup() { TDialogSeam::Replace(nullptr); }
 
-  void FrameHasItsCaptionAndFixedSize() {
+  void FrameHasItsCaption() {
     test::TTempDir dir;
     TMainDataModule store(dir / "qln.dat");
     TMainForm form(store);
     QCOMPARE(form.windowTitle(), QString("QLN - Quillon"));
-    QCOMPARE(form.minimumSize(), form.maximumSize());
     QVERIFY(form.findChild<QLabel*>("StateStaticText"));
   }
 

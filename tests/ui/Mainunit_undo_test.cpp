@@ -23,8 +23,7 @@ constexpr int LogTab = 7;
 // into each file itself, and of c.txt into c.out, which it creates; the run history in the
 // test's own directory.
 struct TUndoFixture : test::TFormFixture {
-  TUndoFixture() : Previous(qgetenv("XDG_STATE_HOME")) {
-    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(Dir / "state"));
+  TUndoFixture() : StateHome("XDG_STATE_HOME", Dir / "state") {
     const int profile = test::AddCopyProfile(DbPath, "Upper");
     for (const char* name : {"a.txt", "b.txt"})
       test::AddSourceTarget(DbPath, profile, {.Source = Dir / name, .Same = true});
@@ -34,12 +33,6 @@ struct TUndoFixture : test::TFormFixture {
     test::WriteFile(Dir / "a.txt", "one a\r\ntwo\r\nthree a");
     test::WriteFile(Dir / "b.txt", "a\nb\n\xff\xfe a\n");
     test::WriteFile(Dir / "c.txt", "c a\n");
-  }
-  ~TUndoFixture() {
-    if (Previous.isNull())
-      qunsetenv("XDG_STATE_HOME");
-    else
-      qputenv("XDG_STATE_HOME", Previous);
   }
   TUndoFixture(const TUndoFixture&) = delete;
   TUndoFixture& operator=(const TUndoFixture&) = delete;
@@ -61,7 +54,7 @@ struct TUndoFixture : test::TFormFixture {
   QString Shown(const char* name) const { return QString::fromStdString(Dir / name); }
   QString Log() const { return Find<QPlainTextEdit>("LoPgMemo")->toPlainText(); }
 
-  QByteArray Previous;
+  test::TScopedEnvironment StateHome;
   QStringList Questions;
 };
 

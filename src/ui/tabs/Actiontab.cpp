@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "store/Settingsrules.h"
+#include "ui/Anchorlayout.h"
 #include "ui/Controlnames.h"
+#include "ui/Formlook.h"
 #include "ui/tabs/Rulecontrols.h"
 
 namespace qln {
@@ -107,6 +109,8 @@ TActionTab::TActionTab(TMainDataModule& store, QWidget* parent) : QWidget(parent
             "AcPgApplyBitBtn", "Apply Action settings");
   AcPgApplyBitBtn->setAutoDefault(true);
   AcPgApplyBitBtn->setGeometry(PageRight - 170, 186, 170, 25);
+  // Every control keeps its place in a larger window; the page never gets smaller than they need.
+  new TAnchorLayout(this, TabPageDesignSize);
   AcPgApplyBitBtn->setEnabled(false);
 
   // Edits first in the tab order, then the choice, then Apply.

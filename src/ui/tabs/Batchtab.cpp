@@ -6,10 +6,12 @@
 
 #include "store/Profiletransfer.h"
 #include "store/Settingsrules.h"
+#include "ui/Anchorlayout.h"
 #include "ui/Charfilter.h"
 #include "ui/Controlnames.h"
 #include "ui/Dialogseam.h"
 #include "ui/Documentdialog.h"
+#include "ui/Formlook.h"
 #include "ui/Selectformunit.h"
 
 namespace qln {
@@ -77,6 +79,12 @@ TBatchTab::TBatchTab(TMainDataModule& store, TSelectForm& picker, QWidget* paren
                                                 BaPgProfileRemoveBitBtn};
   for (std::size_t i = 0; i < listButtons.size(); ++i)
     listButtons[i]->setGeometry(684, 28 + static_cast<int>(i) * 30, 82, ButtonHeight);
+  // The batch's profile list takes the room the window wins, its head's rule with it; its
+  // buttons stay beside it, the name columns where they are.
+  auto* layout = new TAnchorLayout(this, TabPageDesignSize);
+  layout->Anchor(BaPgProfileListBox, TGrow::Stretch, TGrow::Stretch);
+  layout->Anchor(BaPgProfileHeadPanel, TGrow::Stretch, TGrow::Stay);
+  for (QPushButton* button : listButtons) layout->Anchor(button, TGrow::Follow, TGrow::Stay);
   BaPgBatchStaticText->setBuddy(BaPgBatchNameEdit);
   BaPgProfileStaticText->setBuddy(BaPgProfileNameEdit);
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "ui/Anchorlayout.h"
 #include "ui/Controlnames.h"
+#include "ui/Formlook.h"
 #include "ui/tabs/Rulecontrols.h"
 
 namespace qln {
@@ -121,6 +123,8 @@ TRangeTab::TRangeTab(TMainDataModule& store, QWidget* parent) : QWidget(parent),
             "RaPgApplyBitBtn", "Apply Range settings");
   RaPgApplyBitBtn->setAutoDefault(true);
   RaPgApplyBitBtn->setGeometry(RightX + ColumnWidth - 170, Row5 + 28, 170, 25);
+  // Every control keeps its place in a larger window; the page never gets smaller than they need.
+  new TAnchorLayout(this, TabPageDesignSize);
 
   // At start only Full range, checked.
   RaPgFullCheckBox->setChecked(true);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "ui/Anchorlayout.h"
 #include "ui/Controlnames.h"
+#include "ui/Formlook.h"
 #include "ui/tabs/Rulecontrols.h"
 
 namespace qln {
@@ -78,6 +80,8 @@ TSelectionTab::TSelectionTab(TMainDataModule& store, QWidget* parent) : QWidget(
             "SePgApplyBitBtn", "Apply Selection settings");
   SePgApplyBitBtn->setAutoDefault(true);
   SePgApplyBitBtn->setGeometry(PageRight - 170, 186, 170, 25);
+  // Every control keeps its place in a larger window; the page never gets smaller than they need.
+  new TAnchorLayout(this, TabPageDesignSize);
   SePgApplyBitBtn->setEnabled(false);
 
   // Each box followed by its edit.

@@ -1,8 +1,10 @@
 #include "ui/tabs/Sourcetab.h"
 
+#include "ui/Anchorlayout.h"
 #include "ui/Codingnames.h"
 #include "ui/Controlnames.h"
 #include "ui/Dialogseam.h"
+#include "ui/Formlook.h"
 #include "ui/Opendirectoryformunit.h"
 #include "ui/Openfiledialog.h"
 #include "ui/tabs/Pathpickers.h"
@@ -37,6 +39,10 @@ TSourceTab::TSourceTab(TMainDataModule& store, TSourceTargetRows& rows, TPathPic
   const std::array<QPushButton*, 5> buttons{SoPgAddDirBitBtn, SoPgAddFileBitBtn, SoPgMoveUpBitBtn, SoPgMoveDownBitBtn,
                                             SoPgRemoveBitBtn};
   for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->setGeometry(642, 4 + static_cast<int>(i) * 30, 124, 25);
+  // The list takes the room the window wins; the buttons stay beside it.
+  auto* layout = new TAnchorLayout(this, TabPageDesignSize);
+  layout->Anchor(SoPgListBox, TGrow::Stretch, TGrow::Stretch);
+  for (QPushButton* button : buttons) layout->Anchor(button, TGrow::Follow, TGrow::Stay);
 
   connect(SoPgListBox, &QListWidget::itemSelectionChanged, this, &TSourceTab::SoPgListBoxClick);
   connect(SoPgAddDirBitBtn, &QPushButton::clicked, this, &TSourceTab::SoPgAddDirBitBtnClick);

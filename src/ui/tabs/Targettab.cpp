@@ -1,9 +1,11 @@
 #include "ui/tabs/Targettab.h"
 
 #include "store/Settingsrules.h"
+#include "ui/Anchorlayout.h"
 #include "ui/Codingnames.h"
 #include "ui/Controlnames.h"
 #include "ui/Dialogseam.h"
+#include "ui/Formlook.h"
 #include "ui/Opendirectoryformunit.h"
 #include "ui/Openfiledialog.h"
 #include "ui/tabs/Pathpickers.h"
@@ -31,6 +33,12 @@ TTargetTab::TTargetTab(TMainDataModule& store, TSourceTargetRows& rows, TPathPic
   TaPgAddStartEdit->setGeometry(116, 21, 78, 21);
   TaPgAddEndCheckBox->setGeometry(8, 52, 104, 20);
   TaPgAddEndEdit->setGeometry(116, 51, 78, 21);
+  // The list takes the room the window wins; the row's controls stay beside it.
+  auto* layout = new TAnchorLayout(this, TabPageDesignSize);
+  layout->Anchor(TaPgListBox, TGrow::Stretch, TGrow::Stretch);
+  for (QWidget* control : {static_cast<QWidget*>(TaPgSameFileCheckBox), static_cast<QWidget*>(TaPgLocationBitBtn),
+                           static_cast<QWidget*>(TaPgNameModifGroupBox)})
+    layout->Anchor(control, TGrow::Follow, TGrow::Stay);
 
   ResetTargetControls();
 

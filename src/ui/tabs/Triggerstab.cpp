@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "ui/Anchorlayout.h"
 #include "ui/Controlnames.h"
+#include "ui/Formlook.h"
 #include "ui/tabs/Rulecontrols.h"
 
 namespace qln {
@@ -93,6 +95,8 @@ TTriggersTab::TTriggersTab(TMainDataModule& store, QWidget* parent) : QWidget(pa
             "TrPgApplyBitBtn", "Apply Triggers settings");
   TrPgApplyBitBtn->setAutoDefault(true);
   TrPgApplyBitBtn->setGeometry(8 + 2 * PanelWidth + PanelGap - 170, 4 + 2 * PanelHeight + 4, 170, 25);
+  // Every control keeps its place in a larger window; the page never gets smaller than they need.
+  new TAnchorLayout(this, TabPageDesignSize);
   TrPgApplyBitBtn->setEnabled(false);
   connect(TrPgApplyBitBtn, &QPushButton::clicked, this, &TTriggersTab::TrPgApplyBitBtnClick);
 }
