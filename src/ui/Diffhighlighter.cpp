@@ -1,17 +1,33 @@
 #include "ui/Diffhighlighter.h"
 
+#include "ui/Themecolours.h"
+
 namespace qln {
 
-TDiffHighlighter::TDiffHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
-  Removed_.setForeground(QColor(180, 0, 0));
-  Added_.setForeground(QColor(0, 120, 0));
+namespace {
+
+const QColor RemovedHue(230, 30, 30);
+const QColor AddedHue(0, 160, 0);
+const QColor HunkHue(0, 90, 220);
+constexpr qreal CommentDimming = 0.4;
+
+}  // namespace
+
+TDiffHighlighter::TDiffHighlighter(QTextDocument* document, const QPalette& palette) : QSyntaxHighlighter(document) {
   FileHeader_.setFontWeight(QFont::Bold);
-  HunkHeader_.setForeground(QColor(0, 70, 160));
-  HunkHeader_.setBackground(QColor(232, 240, 252));
-  Comment_.setForeground(QColor(110, 110, 110));
-  Failure_.setForeground(QColor(150, 0, 0));
-  Failure_.setBackground(QColor(253, 228, 228));
   Failure_.setFontWeight(QFont::Bold);
+  SetPalette(palette);
+}
+
+void TDiffHighlighter::SetPalette(const QPalette& palette) {
+  Removed_.setForeground(Ink(palette, QPalette::Base, RemovedHue));
+  Added_.setForeground(Ink(palette, QPalette::Base, AddedHue));
+  HunkHeader_.setForeground(Ink(palette, QPalette::Base, HunkHue));
+  HunkHeader_.setBackground(Band(palette, QPalette::Base, HunkHue));
+  Comment_.setForeground(Mix(palette.color(QPalette::Text), palette.color(QPalette::Base), CommentDimming));
+  Failure_.setForeground(Ink(palette, QPalette::Base, RemovedHue));
+  Failure_.setBackground(Band(palette, QPalette::Base, RemovedHue));
+  rehighlight();
 }
 
 void TDiffHighlighter::highlightBlock(const QString& text) {

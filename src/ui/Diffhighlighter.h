@@ -1,8 +1,11 @@
 #pragma once
 // The colours of a unified diff in the Preview tab: removed lines red, added lines green,
-// the file headers and the hunk headers set apart, comments (the coding, the counts) grey,
-// the failures the preview met ("qln: " and the file) bold dark red on a pale red ground.
+// the file headers bold and the hunk headers blue on a tinted band, comments (the coding,
+// the counts) dimmed, the failures the preview met ("qln: " and the file) bold red on a
+// reddish band. Every colour is mixed from the palette's own, so it reads on a light and
+// on a dark window alike.
 
+#include <QPalette>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
 
@@ -10,7 +13,10 @@ namespace qln {
 
 class TDiffHighlighter : public QSyntaxHighlighter {
  public:
-  explicit TDiffHighlighter(QTextDocument* document);
+  TDiffHighlighter(QTextDocument* document, const QPalette& palette);
+
+  // The colours anew from `palette` (the window's changed), and the text coloured with them.
+  void SetPalette(const QPalette& palette);
 
  protected:
   void highlightBlock(const QString& text) override;

@@ -5,12 +5,23 @@
 
 #include <functional>
 
+#include "ui/Themecolours.h"
+
 namespace qln {
 
 namespace {
 
 const QColor Outline(60, 60, 60);
 const QColor RunGreen(40, 150, 60);
+const QColor GlassBlue(40, 80, 140);
+
+// Where a glyph's lines stand out from the button they are drawn on (the design's colours
+// stand out from a light one already), as WCAG asks of a picture's parts.
+constexpr qreal GlyphContrast = 3;
+
+QColor On(const QPalette& palette, const QColor& colour) {
+  return Readable(colour, palette.color(QPalette::Button), GlyphContrast);
+}
 
 QPixmap Draw(QSize size, const std::function<void(QPainter&)>& draw) {
   QPixmap pixmap(size);
@@ -21,40 +32,42 @@ QPixmap Draw(QSize size, const std::function<void(QPainter&)>& draw) {
   return pixmap;
 }
 
-void PlayTriangle(QPainter& painter, qreal left, qreal top, qreal width, qreal height) {
+void PlayTriangle(QPainter& painter, qreal left, qreal top, qreal width, qreal height, const QPalette& palette) {
   QPainterPath triangle;
   triangle.moveTo(left, top);
   triangle.lineTo(left + width, top + height / 2);
   triangle.lineTo(left, top + height);
   triangle.closeSubpath();
-  painter.setPen(QPen(RunGreen.darker(140), 1));
-  painter.setBrush(RunGreen);
+  const QColor green = On(palette, RunGreen);
+  painter.setPen(QPen(green.darker(140), 1));
+  painter.setBrush(green);
   painter.drawPath(triangle);
 }
 
 // A magnifying glass 16 pixels wide, `left` pixels from the left edge.
-void Magnifier(QPainter& painter, qreal left) {
-  painter.setPen(QPen(QColor(40, 80, 140), 2, Qt::SolidLine, Qt::RoundCap));
+void Magnifier(QPainter& painter, qreal left, const QPalette& palette) {
+  const QColor ink = On(palette, GlassBlue);
+  painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap));
   painter.drawLine(QPointF(left + 9.5, 9.5), QPointF(left + 14, 14));
-  painter.setPen(QPen(QColor(40, 80, 140), 1.5));
+  painter.setPen(QPen(ink, 1.5));
   painter.setBrush(QColor(225, 238, 252));
   painter.drawEllipse(QPointF(left + 6.5, 6.5), 4.5, 4.5);
 }
 
 }  // namespace
 
-QIcon OpenBatchGlyph() {
+QIcon OpenBatchGlyph(const QPalette& palette) {
   // 31 pixels wide, centred on the 37-pixel button: the arrow lies right of the button's
   // 22nd pixel, where a click opens the menu.
-  return QIcon(Draw(QSize(31, 16), [](QPainter& painter) {
-    painter.setPen(QPen(QColor(150, 110, 20), 1));
+  return QIcon(Draw(QSize(31, 16), [&palette](QPainter& painter) {
+    painter.setPen(QPen(On(palette, QColor(150, 110, 20)), 1));
     painter.setBrush(QColor(240, 200, 90));
     painter.drawRoundedRect(QRectF(0.5, 2.5, 7, 3), 1, 1);
     painter.drawRect(QRectF(0.5, 4.5, 15, 10));
     painter.setPen(QPen(QColor(150, 150, 150), 1));
     painter.drawLine(QPointF(19.5, 1), QPointF(19.5, 15));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Outline);
+    painter.setBrush(palette.color(QPalette::ButtonText));
     QPainterPath arrow;
     arrow.moveTo(22, 6);
     arrow.lineTo(29, 6);
@@ -64,40 +77,41 @@ QIcon OpenBatchGlyph() {
   }));
 }
 
-QIcon StartProfileGlyph() {
-  return QIcon(Draw(QSize(16, 16), [](QPainter& painter) { PlayTriangle(painter, 3.5, 1.5, 10, 13); }));
+QIcon StartProfileGlyph(const QPalette& palette) {
+  return QIcon(
+      Draw(QSize(16, 16), [&palette](QPainter& painter) { PlayTriangle(painter, 3.5, 1.5, 10, 13, palette); }));
 }
 
-QIcon StartBatchGlyph() {
-  return QIcon(Draw(QSize(26, 16), [](QPainter& painter) {
-    PlayTriangle(painter, 2.5, 1.5, 10, 13);
-    PlayTriangle(painter, 13.5, 1.5, 10, 13);
+QIcon StartBatchGlyph(const QPalette& palette) {
+  return QIcon(Draw(QSize(26, 16), [&palette](QPainter& painter) {
+    PlayTriangle(painter, 2.5, 1.5, 10, 13, palette);
+    PlayTriangle(painter, 13.5, 1.5, 10, 13, palette);
   }));
 }
 
-QIcon PreviewGlyph() {
-  return QIcon(Draw(QSize(16, 16), [](QPainter& painter) { Magnifier(painter, 0); }));
+QIcon PreviewGlyph(const QPalette& palette) {
+  return QIcon(Draw(QSize(16, 16), [&palette](QPainter& painter) { Magnifier(painter, 0, palette); }));
 }
 
-QIcon PreviewBatchGlyph() {
-  return QIcon(Draw(QSize(25, 16), [](QPainter& painter) {
-    Magnifier(painter, 0);
-    Magnifier(painter, 10);
+QIcon PreviewBatchGlyph(const QPalette& palette) {
+  return QIcon(Draw(QSize(25, 16), [&palette](QPainter& painter) {
+    Magnifier(painter, 0, palette);
+    Magnifier(painter, 10, palette);
   }));
 }
 
-QIcon StopRunGlyph() {
-  return QIcon(Draw(QSize(16, 16), [](QPainter& painter) {
-    const QColor red(200, 40, 40);
+QIcon StopRunGlyph(const QPalette& palette) {
+  return QIcon(Draw(QSize(16, 16), [&palette](QPainter& painter) {
+    const QColor red = On(palette, QColor(200, 40, 40));
     painter.setPen(QPen(red.darker(140), 1));
     painter.setBrush(red);
     painter.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 1.5, 1.5);
   }));
 }
 
-QIcon UndoRunGlyph() {
-  return QIcon(Draw(QSize(16, 16), [](QPainter& painter) {
-    const QColor blue(40, 80, 140);
+QIcon UndoRunGlyph(const QPalette& palette) {
+  return QIcon(Draw(QSize(16, 16), [&palette](QPainter& painter) {
+    const QColor blue = On(palette, GlassBlue);
     // The shaft comes from the lower right, rises and turns back to the left.
     QPainterPath shaft;
     shaft.moveTo(12, 14);

@@ -177,17 +177,7 @@ void TMainForm::BuildToolButtons() {
   ProfileExeBitBtn->setGeometry(PreviewBitBtn->x() - Gap - 25, ButtonTop, 25, 25);
   BatchOpenBitBtn = Named(new QPushButton(TopPanel), "BatchOpenBitBtn", "Open Batch", "Open Batch");
   BatchOpenBitBtn->setGeometry(ProfileExeBitBtn->x() - Gap - 37, ButtonTop, 37, 25);
-  struct TGlyph {
-    QPushButton* Button;
-    QIcon Icon;
-  };
-  for (const TGlyph& glyph : {TGlyph{BatchOpenBitBtn, OpenBatchGlyph()}, TGlyph{ProfileExeBitBtn, StartProfileGlyph()},
-                              TGlyph{PreviewBitBtn, PreviewGlyph()}, TGlyph{BatchExeBitBtn, StartBatchGlyph()},
-                              TGlyph{PreviewBatchBitBtn, PreviewBatchGlyph()}, TGlyph{UndoBitBtn, UndoRunGlyph()},
-                              TGlyph{StopBitBtn, StopRunGlyph()}}) {
-    glyph.Button->setIcon(glyph.Icon);
-    glyph.Button->setIconSize(glyph.Icon.availableSizes().value(0));
-  }
+  DrawGlyphs();
   // Tab order follows the panel from left to right.
   setTabOrder(AboutBitBtn, BatchOpenBitBtn);
   setTabOrder(BatchOpenBitBtn, ProfileExeBitBtn);
@@ -226,6 +216,28 @@ void TMainForm::BuildToolButtons() {
 void TMainForm::SetStopEnabled(bool enabled) {
   StopBitBtn->setEnabled(enabled);
   StopShortcut_->setEnabled(enabled);
+}
+
+void TMainForm::DrawGlyphs() {
+  struct TGlyph {
+    QPushButton* Button;
+    QIcon (*Draw)(const QPalette&);
+  };
+  for (const TGlyph& glyph : {TGlyph{BatchOpenBitBtn, OpenBatchGlyph}, TGlyph{ProfileExeBitBtn, StartProfileGlyph},
+                              TGlyph{PreviewBitBtn, PreviewGlyph}, TGlyph{BatchExeBitBtn, StartBatchGlyph},
+                              TGlyph{PreviewBatchBitBtn, PreviewBatchGlyph}, TGlyph{UndoBitBtn, UndoRunGlyph},
+                              TGlyph{StopBitBtn, StopRunGlyph}}) {
+    // The window's palette: a change reaches the window before the buttons in it.
+    const QIcon icon = glyph.Draw(palette());
+    glyph.Button->setIcon(icon);
+    glyph.Button->setIconSize(icon.availableSizes().value(0));
+  }
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A desktop that turns dark (or light) gets glyphs drawn for it.
+  if (event->type() == QEvent::PaletteChange && StopBitBtn) DrawGlyphs();
 }
 
 void TMainForm::BuildPages() {

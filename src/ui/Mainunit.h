@@ -61,6 +61,7 @@ class TMainForm : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   // What the run going does: a run of a batch or profile, a preview, or an undo.
@@ -68,6 +69,8 @@ class TMainForm : public QWidget {
 
   void BuildFrame();
   void BuildToolButtons();
+  // The tool buttons' glyphs, drawn for the palette they are shown in.
+  void DrawGlyphs();
   void BuildPages();
   void InstallStoreCallbacks();
   void ConnectRunJob();

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -24,6 +25,7 @@
 #include "support/Testsupport.h"
 #include "ui/Formfixture.h"
 #include "ui/Mainunit.h"
+#include "ui/Themecolours.h"
 
 using namespace qln;
 
@@ -50,6 +52,22 @@ QStringList CutOff(QWidget* page) {
                  .arg(parent->height());
   }
   return cut;
+}
+
+// The share of the opaque pixels of the button's glyph that stand out from the button (a
+// contrast of 3 at least, as the accessibility guidelines ask of a picture's lines).
+qreal ShareStandingOut(const QPushButton& button) {
+  const QImage glyph = button.icon().pixmap(button.iconSize()).toImage();
+  const QColor ground = button.palette().color(QPalette::Button);
+  int opaque = 0, standing = 0;
+  for (int y = 0; y < glyph.height(); ++y)
+    for (int x = 0; x < glyph.width(); ++x) {
+      const QColor pixel = glyph.pixelColor(x, y);
+      if (pixel.alpha() < 200) continue;
+      ++opaque;
+      standing += Contrast(pixel, ground) >= 3 ? 1 : 0;
+    }
+  return opaque == 0 ? 0 : qreal(standing) / opaque;
 }
 
 QRect InWindow(const test::TFormFixture& fixture, const char* name) {
@@ -160,6 +178,21 @@ class MainunitWindowTest : public QObject {
     test::WriteFile(fixture.Dir / "config/quillon/window.conf", "[window]\nsize=@Size(20000 20000)\n");
     const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
     QCOMPARE(reopened()->size(), screen.expandedTo(DesignSize));
+  }
+
+  // The tool buttons' glyphs stand out on a light and on a dark palette alike, also when
+  // the desktop changes from one to the other while the window is open.
+  void TheToolGlyphsReadOnALightAndADarkPalette() {
+    const QPalette original = QApplication::palette();
+    test::TFormFixture fixture;
+    for (const QPalette& palette : {DarkPalette(), original}) {
+      QApplication::setPalette(palette);
+      QApplication::processEvents();
+      for (const char* name : {"BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn",
+                               "PreviewBatchBitBtn", "UndoBitBtn", "StopBitBtn"})
+        QVERIFY2(ShareStandingOut(*fixture.Find<QPushButton>(name)) >= 0.25, name);
+    }
+    QApplication::setPalette(original);
   }
 
   // Whatever the style's frames and tab bars take, at the window's smallest size every

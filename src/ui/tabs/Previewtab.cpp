@@ -1,5 +1,6 @@
 #include "ui/tabs/Previewtab.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QShortcut>
 #include <QTextCursor>
@@ -19,7 +20,7 @@ TPreviewTab::TPreviewTab(QWidget* parent) : QWidget(parent) {
   PrPgMemo->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
   PrPgMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
   PrPgMemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  new TDiffHighlighter(PrPgMemo->document());
+  Highlighter_ = new TDiffHighlighter(PrPgMemo->document(), PrPgMemo->palette());
   PrPgCutStaticText = Named(new QLabel("Only the first 10 MB of the preview are shown; the rest was cut.", this),
                             "PrPgCutStaticText", "Only the first 10 MB of the preview are shown; the rest was cut.");
   PrPgCutStaticText->hide();
@@ -63,6 +64,12 @@ void TPreviewTab::ForgetOther(int batchId, int profileId) {
 }
 
 void TPreviewTab::TakeFocus() { PrPgMemo->setFocus(); }
+
+void TPreviewTab::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A desktop that turns dark (or light) gets diff colours that read on it.
+  if (event->type() == QEvent::PaletteChange) Highlighter_->SetPalette(PrPgMemo->palette());
+}
 
 void TPreviewTab::PrPgFindShow() {
   PrPgFindEdit->show();

@@ -10,6 +10,8 @@
 
 namespace qln {
 
+class TDiffHighlighter;
+
 class TPreviewTab : public QWidget {
   Q_OBJECT
 
@@ -30,6 +32,9 @@ class TPreviewTab : public QWidget {
   // The keyboard focus to the diff.
   void TakeFocus();
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  signals:
   // A text for the status line.
   void Status(const QString& text);
@@ -48,6 +53,7 @@ class TPreviewTab : public QWidget {
   QPlainTextEdit* PrPgMemo = nullptr;   // the preview's files, counts and diff
   QLabel* PrPgCutStaticText = nullptr;  // shown when the diff was cut
   QLineEdit* PrPgFindEdit = nullptr;    // Ctrl+F
+  TDiffHighlighter* Highlighter_ = nullptr;
 };
 
 }  // namespace qln

@@ -2,6 +2,7 @@
 // window's thread, nothing is written, and the diff shows in the Preview tab, coloured,
 // with the failures in their place, searchable from the keyboard.
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,11 +14,13 @@
 #include <QTextLayout>
 
 #include <string>
+#include <utility>
 
 #include "support/Testsupport.h"
 #include "ui/Controlcheck.h"
 #include "ui/Formfixture.h"
 #include "ui/Mainunit.h"
+#include "ui/Themecolours.h"
 
 using namespace qln;
 
@@ -46,13 +49,37 @@ struct TPreviewFixture : test::TFormFixture {
   }
   QString Shown() const { return Find<QPlainTextEdit>("PrPgMemo")->toPlainText(); }
   // The colour the highlighter gave line `line` of the Preview tab.
-  QColor LineColour(int line) {
+  // The colour of line `line`: its own, else the page's text.
+  QColor LineColour(int line) const {
+    const QTextCharFormat format = LineFormat(line);
+    return format.hasProperty(QTextFormat::ForegroundBrush)
+               ? format.foreground().color()
+               : Find<QPlainTextEdit>("PrPgMemo")->palette().color(QPalette::Text);
+  }
+  // What stands behind line `line`: its band, else the page.
+  QColor LineGround(int line) const {
+    const QTextCharFormat format = LineFormat(line);
+    return format.hasProperty(QTextFormat::BackgroundBrush)
+               ? format.background().color()
+               : Find<QPlainTextEdit>("PrPgMemo")->palette().color(QPalette::Base);
+  }
+  QTextCharFormat LineFormat(int line) const {
     const QTextBlock block = Find<QPlainTextEdit>("PrPgMemo")->document()->findBlockByNumber(line);
     const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
-    return formats.isEmpty() ? QColor() : formats.front().format.foreground().color();
+    return formats.isEmpty() ? QTextCharFormat() : formats.front().format;
   }
   int Pages = 0, Notes = 0, Batch = 0;
 };
+
+// 'r', 'g' or 'b' for a colour of that hue, ' ' for one of none.
+char Hue(const QColor& colour) {
+  const int r = colour.red(), g = colour.green(), b = colour.blue();
+  constexpr int Lead = 40;
+  return r > g + Lead && r > b + Lead   ? 'r'
+         : g > r + Lead && g > b + Lead ? 'g'
+         : b > r + Lead && b > g + Lead ? 'b'
+                                        : ' ';
+}
 
 }  // namespace
 
@@ -75,10 +102,10 @@ class PreviewtabTest : public QObject {
     QVERIFY(fixture.Find<QPlainTextEdit>("PrPgMemo")->isReadOnly());
     QVERIFY(fixture.Find<QLabel>("PrPgCutStaticText")->isHidden());
     // Removed lines red, added green, the headers otherwise.
-    QCOMPARE(fixture.LineColour(6), QColor(180, 0, 0));
-    QCOMPARE(fixture.LineColour(7), QColor(0, 120, 0));
-    QCOMPARE(fixture.LineColour(5), QColor(0, 70, 160));
-    QVERIFY(fixture.LineColour(3) != QColor(180, 0, 0));
+    QCOMPARE(Hue(fixture.LineColour(6)), 'r');
+    QCOMPARE(Hue(fixture.LineColour(7)), 'g');
+    QCOMPARE(Hue(fixture.LineColour(5)), 'b');
+    QCOMPARE(Hue(fixture.LineColour(3)), ' ');
     // Nothing written, nothing failed, everything usable again.
     QCOMPARE(test::ReadFile(fixture.Dir / "page.out"), std::string("earlier\n"));
     QCOMPARE(test::Listing(fixture.Dir.Path()), before);
@@ -104,10 +131,33 @@ class PreviewtabTest : public QObject {
     QCOMPARE(lines[1], QString("# Preview: 1 file would change, 2 lines modified, 1 file failed."));
     // After the first row's diff, and nothing of the row after it, which does not run.
     QCOMPARE(lines.mid(lines.size() - 3), QStringList({"+three A", failure, ""}));
-    QCOMPARE(fixture.LineColour(static_cast<int>(lines.size()) - 2), QColor(150, 0, 0));
+    QCOMPARE(Hue(fixture.LineColour(static_cast<int>(lines.size()) - 2)), 'r');
     QCOMPARE(fixture.Messages.size(), std::size_t{1});
     QCOMPARE(fixture.Messages[0].Text, QString("Errors have occurred.\nSee Preview tab."));
     QCOMPARE(fixture.Find<QTabWidget>("MainPageControl")->currentIndex(), 8);
+  }
+
+  // On a light and on a dark palette alike, every kind of line reads against what stands
+  // behind it (its band, else the page) and keeps its hue.
+  void TheDiffReadsOnALightAndADarkPalette() {
+    const QPalette original = QApplication::palette();
+    for (const QPalette& palette : {original, DarkPalette()}) {
+      QApplication::setPalette(palette);
+      TPreviewFixture fixture;
+      test::AddSourceTarget(fixture.DbPath, fixture.Pages,
+                            {.Source = fixture.Dir / "page.txt", .Target = fixture.Dir / "none/deeper/page.out"});
+      fixture.Preview();
+      const int failure = static_cast<int>(fixture.Shown().split('\n').size()) - 2;
+      const std::pair<int, char> lines[] = {{1, ' '}, {3, ' '}, {5, 'b'}, {6, 'r'}, {7, 'g'}, {8, ' '}, {failure, 'r'}};
+      for (const auto& [line, hue] : lines) {
+        QCOMPARE(Hue(fixture.LineColour(line)), hue);
+        QVERIFY2(Contrast(fixture.LineColour(line), fixture.LineGround(line)) >= 4.5,
+                 qPrintable(QString::number(line)));
+      }
+      // The hunk header's band is a tint of the page, not a light band on a dark one.
+      QVERIFY(Contrast(fixture.LineGround(5), palette.color(QPalette::Base)) < 1.5);
+    }
+    QApplication::setPalette(original);
   }
 
   // Preview Batch shows what qln --preview /b: shows of the open batch. A preview goes
