@@ -409,7 +409,7 @@ class MainunitTest : public QObject {
     QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("PrPg")), QStringList({"PrPgMemo", "PrPgFindEdit"}));
 
     // Pressed for real: from the About button over the enabled tool buttons to the tabs,
-    // and on into the Batch tab.
+    // and on into the Batch tab, where with no batch open Import is the first button on.
     fixture.Form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&fixture.Form));
     fixture.Find<QPushButton>("AboutBitBtn")->setFocus(Qt::TabFocusReason);
@@ -421,7 +421,7 @@ class MainunitTest : public QObject {
     }
     QCOMPARE(visited,
              QStringList({"BatchOpenBitBtn", "ProfileExeBitBtn", "PreviewBitBtn", "BatchExeBitBtn",
-                          "PreviewBatchBitBtn", "UndoBitBtn", "tabs", "BaPgBatchNameEdit", "BaPgBatchDeleteBitBtn"}));
+                          "PreviewBatchBitBtn", "UndoBitBtn", "tabs", "BaPgBatchNameEdit", "BaPgBatchImportBitBtn"}));
   }
 
   // With a batch open, its profile chosen and a row of it chosen on each tab, the Tab key

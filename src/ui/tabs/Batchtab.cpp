@@ -91,6 +91,7 @@ TBatchTab::TBatchTab(TMainDataModule& store, TSelectForm& picker, QWidget* paren
   for (QLineEdit* edit : {BaPgBatchNameEdit, BaPgProfileNameEdit}) new TCharFilter(edit, RefusedInNames, NameLimit);
   SetBatchButtonsEnabled(false);
   SetProfileButtonsEnabled(false);
+  SetOpenBatchButtonsEnabled(false);
   for (QPushButton* button : listButtons) button->setEnabled(false);
 
   connect(BaPgBatchNameEdit, &QLineEdit::textChanged, this, &TBatchTab::BaPgBatchNameEditChange);
@@ -122,8 +123,8 @@ void TBatchTab::OpenBatch(int batchId, bool selectFirst) {
   // The list's click runs once, at the end, not also from its selection signal.
   BaPgProfileListBox->ShowRows(names);
   CurrentBatchID_ = batchId;
-  for (QPushButton* button : {BaPgBatchRenameBitBtn, BaPgBatchNewBitBtn, BaPgBatchCopyBitBtn})
-    button->setEnabled(false);
+  SetBatchButtonsEnabled(false);
+  SetOpenBatchButtonsEnabled(true);
   for (QPushButton* button :
        {BaPgProfileUpBitBtn, BaPgProfileDownBitBtn, BaPgProfileRemoveBitBtn, BaPgProfileAddBitBtn})
     button->setEnabled(true);
@@ -137,6 +138,10 @@ void TBatchTab::OpenBatch(int batchId, bool selectFirst) {
 void TBatchTab::SetBatchButtonsEnabled(bool enabled) {
   for (QPushButton* button : {BaPgBatchRenameBitBtn, BaPgBatchNewBitBtn, BaPgBatchCopyBitBtn})
     button->setEnabled(enabled);
+}
+
+void TBatchTab::SetOpenBatchButtonsEnabled(bool enabled) {
+  for (QPushButton* button : {BaPgBatchDeleteBitBtn, BaPgBatchExportBitBtn}) button->setEnabled(enabled);
 }
 
 void TBatchTab::SetProfileButtonsEnabled(bool enabled) {
@@ -193,6 +198,7 @@ void TBatchTab::BaPgBatchDeleteBitBtnClick() {
       button->setEnabled(false);
     BaPgBatchNameEdit->clear();
     SetBatchButtonsEnabled(false);
+    SetOpenBatchButtonsEnabled(false);
   }
   emit NamesChanged();
 }

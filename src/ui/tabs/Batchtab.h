@@ -69,6 +69,8 @@ class TBatchTab : public QWidget {
   void MoveProfile(bool up);
   void SetBatchButtonsEnabled(bool enabled);
   void SetProfileButtonsEnabled(bool enabled);
+  // Delete and Export, which need an open batch: on exactly while one is.
+  void SetOpenBatchButtonsEnabled(bool enabled);
   // After a profile New or Copy: the new profile is current, in no list position.
   void MakeNewProfileCurrent(int profileId);
 

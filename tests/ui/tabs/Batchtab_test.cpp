@@ -113,9 +113,10 @@ class BatchtabTest : public QObject {
     QCOMPARE(test::UnnamedControls(window.Find<QWidget>("BaPg")), QStringList());
     QCOMPARE(window.BatchButtons(), std::string("000"));
     QCOMPARE(window.ProfileButtons(), std::string("000"));
-    QCOMPARE(window.Enabled({"BaPgBatchDeleteBitBtn", "BaPgProfileDeleteBitBtn", "BaPgProfileAddBitBtn",
-                             "BaPgProfileUpBitBtn", "BaPgProfileDownBitBtn", "BaPgProfileRemoveBitBtn"}),
-             std::string("110000"));
+    QCOMPARE(window.Enabled({"BaPgBatchDeleteBitBtn", "BaPgBatchExportBitBtn", "BaPgBatchImportBitBtn",
+                             "BaPgProfileDeleteBitBtn", "BaPgProfileAddBitBtn", "BaPgProfileUpBitBtn",
+                             "BaPgProfileDownBitBtn", "BaPgProfileRemoveBitBtn"}),
+             std::string("00110000"));
     QCOMPARE(window.List()->size(), QSize(220, 180));
     QCOMPARE(window.Find<QLineEdit>("BaPgBatchNameEdit")->width(), 210);
   }
@@ -235,6 +236,7 @@ class BatchtabTest : public QObject {
     TBatchWindow window;
     window.OpenBatch(window.Batch);
     window.Choose(1);
+    QCOMPARE(window.Enabled({"BaPgBatchDeleteBitBtn", "BaPgBatchExportBitBtn"}), std::string("11"));
 
     window.Answers = {QMessageBox::No};
     window.Click("BaPgBatchDeleteBitBtn");
@@ -247,6 +249,8 @@ class BatchtabTest : public QObject {
     QCOMPARE(window.Form.CurrentBatchID(), 0);
     QCOMPARE(window.Form.CurrentProfileID(), window.Second);
     QCOMPARE(window.Header(), QString("<> : Second"));
+    // With no batch open, nothing to delete or export.
+    QCOMPARE(window.Enabled({"BaPgBatchDeleteBitBtn", "BaPgBatchExportBitBtn"}), std::string("00"));
     QCOMPARE(window.Shown(), TNames{});
     QCOMPARE(window.Find<QLineEdit>("BaPgBatchNameEdit")->text(), QString());
     QCOMPARE(window.Enabled({"BaPgProfileAddBitBtn", "BaPgProfileUpBitBtn", "BaPgProfileDownBitBtn",
@@ -454,8 +458,7 @@ class BatchtabTest : public QObject {
     QVERIFY(window.Ready);
     QCOMPARE(window.Find<QPushButton>("BaPgBatchExportBitBtn")->text(), QString("Export"));
     QCOMPARE(window.Find<QPushButton>("BaPgBatchImportBitBtn")->accessibleName(), QString("Import batch"));
-    window.Click("BaPgBatchExportBitBtn");
-    QCOMPARE(window.Messages.back().Text, QString("Select Batch first."));
+    QVERIFY(!window.Find<QPushButton>("BaPgBatchExportBitBtn")->isEnabled());
     // The fixture's profiles hold action 0, which only a hand-made database has.
     window.OpenBatch(window.Batch);
     const std::string file = window.Dir / "Nightly.toml";
