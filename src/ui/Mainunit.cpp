@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -85,6 +89,8 @@ TMainForm::TMainForm(TMainDataModule& store, QWidget* parent) : QWidget(parent),
   BuildPages();
   setMinimumSize(DesignSize);
   RestoreWindowState(*this);
+  // Files and folders dropped anywhere on the window become sources of the current profile.
+  setAcceptDrops(true);
   InstallStoreCallbacks();
   RunJob_ = new TRunJob(this);
   ConnectRunJob();
@@ -553,6 +559,34 @@ void TMainForm::RunFinished(bool ok, bool stopped) {
     CloseAfterRun_ = false;
     if (ok || stopped) close();
   }
+}
+
+// ---- Dropped files ----
+
+namespace {
+
+// The local files and folders `data` carries, in its order.
+QStringList DroppedPaths(const QMimeData* data) {
+  QStringList paths;
+  if (data && data->hasUrls())
+    for (const QUrl& url : data->urls())
+      if (url.isLocalFile()) paths << url.toLocalFile();
+  return paths;
+}
+
+}  // namespace
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!Running_ && !DroppedPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  const QStringList paths = DroppedPaths(event->mimeData());
+  if (Running_ || paths.isEmpty()) return;
+  event->acceptProposedAction();
+  // The rows show where they go; the tab shows the current profile's rows first.
+  MainPageControl->setCurrentIndex(SourceTab);
+  SourceTab_->AddDropped(paths);
 }
 
 // ---- Showing and closing ----

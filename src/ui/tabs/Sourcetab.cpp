@@ -1,5 +1,7 @@
 #include "ui/tabs/Sourcetab.h"
 
+#include <QFileInfo>
+
 #include "ui/Anchorlayout.h"
 #include "ui/Codingnames.h"
 #include "ui/Controlnames.h"
@@ -22,6 +24,27 @@ bool ProfileChosen(QWidget* form, int profileId) {
   if (profileId != 0) return true;
   TDialogSeam::Message(form, QMessageBox::Question, "Select Profile first in Batch tab.");
   return false;
+}
+
+// A row of `kind` for the folder `directory` as Add Directory makes it: its results in its
+// "output/".
+TSourceTarget DirectoryRow(const QString& directory, std::int32_t kind, const std::string& filter, int coding) {
+  const std::string folder = WithTrailingSlash(directory);
+  return {.SATisDir = kind,
+          .SATsource = folder,
+          .SATfilter = filter,
+          .SATcoding = coding,
+          .SATtarget = folder + OutputDirectory};
+}
+
+// A row for the file `path` as Add File makes it: its result in "output/" beside it.
+TSourceTarget FileRow(const QString& path, int coding) {
+  const std::string file = path.toStdString();
+  const std::size_t nameStart = file.rfind('/') + 1;
+  return {.SATisDir = RowIsFile,
+          .SATsource = file,
+          .SATcoding = coding,
+          .SATtarget = file.substr(0, nameStart) + OutputDirectory + file.substr(nameStart)};
 }
 
 }  // namespace
@@ -59,16 +82,42 @@ void TSourceTab::Load(int profileId) { Rows_.Load(profileId, SoPgListBox->Select
 
 void TSourceTab::SoPgListBoxClick() { Rows_.Choose(SoPgListBox->SelectedRow()); }
 
-void TSourceTab::AddSourceRow(std::int32_t kind, const std::string& source, const std::string& filter, int coding,
-                              const std::string& target) {
+QStringList TSourceTab::AlreadyThere(const std::vector<TSourceTarget>& rows) const {
+  std::vector<TSourceTarget> stored;
+  for (int row = 0; row < Rows_.Count(); ++row) {
+    TSourceTarget read;
+    int order = 0;
+    if (Store_.ReadSource(Store_.SQLQuery, TProfileId(Rows_.ProfileID()), Rows_.RowAt(row), read, order))
+      stored.push_back(std::move(read));
+  }
+  QStringList there;
+  for (const TSourceTarget& row : rows)
+    for (const TSourceTarget& have : stored)
+      if (have.SATisDir == row.SATisDir && have.SATsource == row.SATsource && have.SATfilter == row.SATfilter) {
+        there << QString::fromStdString(row.SATsource + row.SATfilter);
+        break;
+      }
+  return there;
+}
+
+void TSourceTab::AddSourceRows(const std::vector<TSourceTarget>& rows) {
+  const QStringList there = AlreadyThere(rows);
+  if (!there.isEmpty()) {
+    TDialogSeam::Message(this, QMessageBox::Information,
+                         QString(there.size() == 1 ? "The profile has this source already:\n"
+                                                   : "The profile has these sources already:\n") +
+                             there.join('\n'));
+    return;
+  }
   const int selected = SoPgListBox->SelectedRow();
-  const int order = selected >= 0 ? selected + 1 : SoPgListBox->count() + 1;
-  if (Store_.AddSource(
-          TProfileId(Rows_.ProfileID()),
-          {.SATisDir = kind, .SATsource = source, .SATfilter = filter, .SATcoding = coding, .SATtarget = target},
-          order))
-    // The row that was selected, now one lower; without one, the first row.
-    Rows_.Load(Rows_.ProfileID(), selected + 1);
+  int order = selected >= 0 ? selected + 1 : SoPgListBox->count() + 1;
+  int added = 0;
+  for (const TSourceTarget& row : rows) {
+    if (!Store_.AddSource(TProfileId(Rows_.ProfileID()), row, order++)) break;
+    ++added;
+  }
+  // The row that was selected, now lower by the rows added; without one, the first row.
+  if (added > 0) Rows_.Load(Rows_.ProfileID(), selected >= 0 ? selected + added : 0);
 }
 
 void TSourceTab::SoPgAddDirBitBtnClick() {
@@ -77,10 +126,8 @@ void TSourceTab::SoPgAddDirBitBtnClick() {
   picker.ShowFilterAndCoding = true;
   picker.setWindowTitle("Select Source directory");
   if (TDialogSeam::Exec(picker) != QDialog::Accepted) return;
-  const std::string directory = WithTrailingSlash(picker.Directory());
-  AddSourceRow(picker.SubfoldersCheckBox->isChecked() ? RowIsTree : RowIsDirectory, directory,
-               picker.FilterEdit->text().toStdString(), picker.CodingComboBox->currentIndex(),
-               directory + OutputDirectory);
+  AddSourceRows({DirectoryRow(picker.Directory(), picker.SubfoldersCheckBox->isChecked() ? RowIsTree : RowIsDirectory,
+                              picker.FilterEdit->text().toStdString(), picker.CodingComboBox->currentIndex())});
 }
 
 void TSourceTab::SoPgAddFileBitBtnClick() {
@@ -88,10 +135,21 @@ void TSourceTab::SoPgAddFileBitBtnClick() {
   TOpenFileDialog& dialog = Pickers_.File();
   dialog.Prepare("Select Source file", true, {0, 1, 2, 3}, DefaultCoding);
   if (!dialog.Choose()) return;
-  const std::string file = dialog.FileName().toStdString();
-  const std::size_t nameStart = file.rfind('/') + 1;
-  AddSourceRow(RowIsFile, file, "", dialog.Coding(),
-               file.substr(0, nameStart) + OutputDirectory + file.substr(nameStart));
+  AddSourceRows({FileRow(dialog.FileName(), dialog.Coding())});
+}
+
+void TSourceTab::AddDropped(const QStringList& paths) {
+  if (!ProfileChosen(this, Rows_.ProfileID())) return;
+  std::vector<TSourceTarget> rows;
+  for (const QString& path : paths) {
+    const QFileInfo dropped(path);
+    if (!dropped.isAbsolute()) continue;
+    if (dropped.isDir())
+      rows.push_back(DirectoryRow(path, RowIsDirectory, "*", DefaultCoding));
+    else if (dropped.isFile())
+      rows.push_back(FileRow(path, DefaultCoding));
+  }
+  if (!rows.empty()) AddSourceRows(rows);
 }
 
 void TSourceTab::MoveSourceRow(bool up) {

@@ -4,10 +4,12 @@
 
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "store/Maindatamoduleunit.h"
 #include "ui/Listbox.h"
@@ -27,6 +29,10 @@ class TSourceTab : public QWidget {
 
   // Shows profile `profileId`'s rows, the row chosen in the list still chosen.
   void Load(int profileId);
+  // Files and folders dropped on the window become rows of the current profile, as Add File
+  // and Add Directory make them with the default coding (a folder's filter "*"), in the
+  // order given; paths that are neither are passed over.
+  void AddDropped(const QStringList& paths);
 
  private:
   void SoPgListBoxClick();
@@ -35,10 +41,11 @@ class TSourceTab : public QWidget {
   void SoPgMoveUpBitBtnClick();
   void SoPgMoveDownBitBtnClick();
   void SoPgRemoveBitBtnClick();
-  // Adds a row of the kind `kind` (as SATisDir says) before the selected one (at the end
-  // without a selection) and shows it.
-  void AddSourceRow(std::int32_t kind, const std::string& source, const std::string& filter, int coding,
-                    const std::string& target);
+  // Adds `rows` before the selected one (at the end without a selection) and shows them;
+  // a row whose source (and filter) the profile has already is refused, the user told which.
+  void AddSourceRows(const std::vector<TSourceTarget>& rows);
+  // The sources of `rows` the profile has already, as the refusal names them.
+  QStringList AlreadyThere(const std::vector<TSourceTarget>& rows) const;
   void MoveSourceRow(bool up);
 
   TMainDataModule& Store_;

@@ -1,7 +1,13 @@
-// The Source tab: adding directories and files through the pickers, where new rows go, and
-// moving and removing rows. Rows are checked as the store holds them.
+// The Source tab: adding directories and files through the pickers and by dropping them,
+// where new rows go, and moving and removing rows. Rows are checked as the store holds them.
 
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTabWidget>
 #include <QTest>
+#include <QUrl>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,6 +57,27 @@ std::function<int(QDialog&)> ChooseFile(const std::string& file, int coding) {
     files->CodingComboBox->setCurrentIndex(coding);
     return int(QDialog::Accepted);
   };
+}
+
+// Drops `paths` on `target` as a file manager does: the drag enters, moves, and is
+// dropped. True when the window took it.
+bool Drop(QWidget* target, const std::vector<std::string>& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  data.setUrls(urls);
+  const QPoint at = target->rect().center();
+  // The window under the pointer is found as the window system finds it.
+  QWidget* receiver = target;
+  while (receiver && !receiver->acceptDrops()) receiver = receiver->parentWidget();
+  if (!receiver) return false;
+  const QPoint there = target->mapTo(receiver, at);
+  QDragEnterEvent enter(there, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(receiver, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(there), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(receiver, &drop);
+  return drop.isAccepted();
 }
 
 // A window whose current profile "Sources" has the rows given, opened through its batch.
@@ -219,6 +246,62 @@ class SourcetabTest : public QObject {
     QCOMPARE(window.LocationOffered(), std::string("/r3.out"));
   }
 
+  // Files and folders dropped on the Source tab's list, or anywhere on the window, become
+  // rows as Add does make them (a folder with the filter "*"), in the order dropped, before
+  // the selected row; what is neither a file nor a folder is passed over. The window shows
+  // the Source tab.
+  void DroppedFilesAndFoldersBecomeRowsAsAddMakesThem() {
+    TSourceWindow window({"/r1", "/r2"});
+    const std::string file = window.Dir / "data/a.txt", folder = window.Dir / "pages";
+    MakeFile(file);
+    MakeFile(folder + "/index.html");
+    test::ClickRow(window.Sources(), 1);
+    QVERIFY(Drop(window.Sources()->viewport(), {file, folder, window.Dir / "missing.txt"}));
+    QCOMPARE(window.StoredSources(),
+             (TLines{"<F><UTF-8> /r1", "<F><UTF-8> " + file, "<D><UTF-8> " + folder + "/*", "<F><UTF-8> /r2"}));
+    QCOMPARE(window.StoredTargets()[1], "<F><UTF-8> " + window.Dir / "data/output/a.txt");
+    QCOMPARE(window.StoredTargets()[2], "<D><UTF-8> " + folder + "/output/");
+    QCOMPARE(window.Sources()->SelectedRow(), 3);
+
+    // On the Batch tab, the drop lands on the Source tab, which then shows the new row.
+    test::ShowTab(window, 0);
+    const std::string other = window.Dir / "data/b.txt";
+    MakeFile(other);
+    QVERIFY(Drop(window.Find<QWidget>("BaPgProfileListBox"), {other}));
+    QCOMPARE(window.Find<QTabWidget>("MainPageControl")->currentIndex(), 1);
+    QCOMPARE(TSourceWindow::Shown(window.Sources()), window.StoredSources());
+    QCOMPARE(window.StoredSources().size(), std::size_t(5));
+    QVERIFY(window.Messages.empty());
+  }
+
+  // A source the profile has already (the same kind of row, path and filter) is not added
+  // again; the user is told which. The same folder with another filter is another source.
+  void ASourceThatIsThereAlreadyIsRefused() {
+    TSourceWindow window;
+    const std::string file = window.Dir / "a.txt", folder = window.Dir / "data";
+    MakeFile(file);
+    MakeFile(folder + "/b.txt");
+    window.Dialogs.push_back(ChooseFile(file, 1));
+    window.Click("SoPgAddFileBitBtn");
+    window.Dialogs.push_back(ChooseDirectory(folder, "*", 1));
+    window.Click("SoPgAddDirBitBtn");
+    QCOMPARE(window.StoredSources().size(), std::size_t(2));
+
+    window.Dialogs.push_back(ChooseFile(file, 0));
+    window.Click("SoPgAddFileBitBtn");
+    QCOMPARE(window.Messages.size(), std::size_t(1));
+    QCOMPARE(window.Messages.back().Text, QString::fromStdString("The profile has this source already:\n" + file));
+    QVERIFY(Drop(window.Sources()->viewport(), {window.Dir / "data/b.txt", folder}));
+    QCOMPARE(window.Messages.back().Text,
+             QString::fromStdString("The profile has this source already:\n" + folder + "/*"));
+    QCOMPARE(window.StoredSources().size(), std::size_t(2));
+
+    window.Dialogs.push_back(ChooseDirectory(folder, "*.txt", 1));
+    window.Click("SoPgAddDirBitBtn");
+    QCOMPARE(window.StoredSources().size(), std::size_t(3));
+    QCOMPARE(window.Messages.size(), std::size_t(2));
+  }
+
   void AListThatGetsTheFocusChoosesNoRowByItself() {
     TSourceWindow window({"/a", "/b"});
     window.Form.activateWindow();
@@ -334,14 +417,12 @@ class SourcetabTest : public QObject {
       directory = picker.Directory();
       filter = picker.FilterEdit->text();
       coding = picker.CodingComboBox->currentIndex();
-      return int(QDialog::Accepted);
+      return int(QDialog::Rejected);
     });
     window.Click("SoPgAddDirBitBtn");
     QCOMPARE(directory.toStdString(), data);
     QCOMPARE(filter, QString("*.log"));
     QCOMPARE(coding, 3);
-    QCOMPARE(window.StoredSources(),
-             (TLines{"<D><UTF-16 BE> " + data + "/*.log", "<D><UTF-16 BE> " + data + "/*.log"}));
   }
 };
 
