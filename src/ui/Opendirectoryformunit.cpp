@@ -1,7 +1,10 @@
 #include "ui/Opendirectoryformunit.h"
 
+#include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QStorageInfo>
 #include <algorithm>
 
@@ -66,6 +69,10 @@ TOpenDirectoryForm::TOpenDirectoryForm(QWidget* parent) : QDialog(parent) {
   DriveComboBox = Named(new QComboBox(this), "DriveComboBox", "Volume");
   DriveComboBox->setFont(FontOfPixels(this, 13));
   DriveComboBox->setGeometry(8, 8, 528, 24);
+  PathEdit = Named(new QLineEdit(this), "PathEdit", "Folder", "Folder: type or paste a path, Enter goes there");
+  PathEdit->setFont(FontOfPixels(this, 13));
+  PathEdit->setGeometry(8, 38, 528, 24);
+  PathEdit->installEventFilter(this);
 
   Model_ = new QFileSystemModel(this);
   Model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
@@ -75,7 +82,7 @@ TOpenDirectoryForm::TOpenDirectoryForm(QWidget* parent) : QDialog(parent) {
   Volume_->sort(0);
   DirectoryOutline = Named(new QTreeView(this), "DirectoryOutline", "Directory");
   DirectoryOutline->setFont(FontOfPixels(this, 13));
-  DirectoryOutline->setGeometry(8, 40, 528, 381);
+  DirectoryOutline->setGeometry(8, 68, 528, 353);
   DirectoryOutline->setModel(Volume_);
   DirectoryOutline->setHeaderHidden(true);
   for (int column = 1; column < Model_->columnCount(); ++column) DirectoryOutline->hideColumn(column);
@@ -87,9 +94,22 @@ TOpenDirectoryForm::TOpenDirectoryForm(QWidget* parent) : QDialog(parent) {
     if (current.isValid() && !DirectoryOutline->selectionModel()->isSelected(current))
       DirectoryOutline->selectionModel()->select(current, QItemSelectionModel::Select);
   });
+  // The field says which directory is chosen; the tree reads its folders in the background,
+  // and the chosen one comes into view once its place is known.
+  connect(DirectoryOutline->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { PathEdit->setText(Directory()); });
+  connect(Model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+    // Folders read above the chosen one push it down; those the user opens elsewhere do not.
+    const QString above = loaded.endsWith('/') ? loaded : loaded + "/";
+    if (Directory().startsWith(above))
+      DirectoryOutline->scrollTo(DirectoryOutline->currentIndex(), QAbstractItemView::EnsureVisible);
+  });
+  auto* completer = new QCompleter(Model_, this);
+  completer->setCompletionMode(QCompleter::InlineCompletion);
+  PathEdit->setCompleter(completer);
 
+  // The labels in the form's font, as every other label of the program.
   FilterStaticText = Named(new QLabel("Filter", this), "FilterStaticText", "Filter");
-  FilterStaticText->setFont(FontOfPixels(this, 23));
   FilterStaticText->setGeometry(8, 427, 76, 28);
   FilterEdit = Named(new QLineEdit("*.html", this), "FilterEdit", "Filter");
   FilterEdit->setFont(FontOfPixels(this, 19));
@@ -101,7 +121,6 @@ TOpenDirectoryForm::TOpenDirectoryForm(QWidget* parent) : QDialog(parent) {
   SubfoldersCheckBox->setGeometry(360, 427, 176, 28);
 
   CodingStaticText = Named(new QLabel("Coding", this), "CodingStaticText", "Coding");
-  CodingStaticText->setFont(FontOfPixels(this, 19));
   CodingStaticText->setGeometry(8, 459, 76, 28);
   CodingComboBox = Named(new QComboBox(this), "CodingComboBox", "Coding");
   CodingComboBox->setFont(FontOfPixels(this, 19));
@@ -160,7 +179,31 @@ void TOpenDirectoryForm::SetDirectory(const QString& path) {
   const QModelIndex shown = Volume_->mapFromSource(Model_->index(directory));
   if (!shown.isValid()) return;
   DirectoryOutline->setCurrentIndex(shown);
-  DirectoryOutline->scrollTo(shown);
+  ScrollToChosen();
+}
+
+void TOpenDirectoryForm::ScrollToChosen() {
+  DirectoryOutline->scrollTo(DirectoryOutline->currentIndex(), QAbstractItemView::PositionAtCenter);
+}
+
+void TOpenDirectoryForm::PathEditEnter() {
+  const QString typed = QDir::cleanPath(PathEdit->text().trimmed());
+  if (QDir::isAbsolutePath(typed) && QFileInfo(typed).isDir())
+    SetDirectory(typed);
+  else
+    QApplication::beep();
+}
+
+bool TOpenDirectoryForm::eventFilter(QObject* watched, QEvent* event) {
+  // Enter in the path field goes to the folder typed; it does not close the dialog.
+  if (watched == PathEdit && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      PathEditEnter();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TOpenDirectoryForm::showEvent(QShowEvent* event) {
@@ -169,6 +212,7 @@ void TOpenDirectoryForm::showEvent(QShowEvent* event) {
                            static_cast<QWidget*>(CodingComboBox)})
     control->setVisible(ShowFilterAndCoding);
   QDialog::showEvent(event);
+  ScrollToChosen();
   DirectoryOutline->setFocus();
 }
 

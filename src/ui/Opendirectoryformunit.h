@@ -33,6 +33,8 @@ class TOpenDirectoryForm : public QDialog {
   void SetDirectory(const QString& path);
 
   QComboBox* DriveComboBox = nullptr;
+  // The chosen directory as a path to type or paste; Enter goes to the one typed.
+  QLineEdit* PathEdit = nullptr;
   QTreeView* DirectoryOutline = nullptr;
   QLabel* FilterStaticText = nullptr;
   QLineEdit* FilterEdit = nullptr;
@@ -44,12 +46,17 @@ class TOpenDirectoryForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FillDrives();
   // Shows the volume at `index` of the chooser, its root chosen.
   void DriveComboBoxChange(int index);
   QString VolumeRoot() const;
+  // The path field's directory, if there is one, becomes the chosen directory.
+  void PathEditEnter();
+  // The chosen directory in the middle of the tree, once the tree holds it.
+  void ScrollToChosen();
 
   QFileSystemModel* Model_ = nullptr;
   class TVolumeFilter;

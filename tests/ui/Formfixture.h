@@ -19,6 +19,7 @@
 #include "support/Testsupport.h"
 #include "ui/Dialogseam.h"
 #include "ui/Mainunit.h"
+#include "ui/Temporaryhome.h"
 
 namespace qln::test {
 
@@ -26,28 +27,6 @@ struct TShownMessage {
   QMessageBox::Icon Icon;
   QString Text;
   QMessageBox::StandardButtons Buttons;
-};
-
-// An environment variable set for as long as it lives, then as it was.
-class TScopedEnvironment {
- public:
-  TScopedEnvironment(const char* name, const std::string& value)
-      : Name_(name), Had_(qEnvironmentVariableIsSet(name)), Previous_(qgetenv(name)) {
-    qputenv(name, QByteArray::fromStdString(value));
-  }
-  ~TScopedEnvironment() {
-    if (Had_)
-      qputenv(Name_, Previous_);
-    else
-      qunsetenv(Name_);
-  }
-  TScopedEnvironment(const TScopedEnvironment&) = delete;
-  TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
-
- private:
-  const char* Name_;
-  bool Had_;
-  QByteArray Previous_;
 };
 
 class TFormFixture {

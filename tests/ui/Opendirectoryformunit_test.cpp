@@ -31,7 +31,10 @@ class OpendirectoryformunitTest : public QObject {
     QCOMPARE(picker.CodingComboBox->currentIndex(), 1);
     QCOMPARE(picker.FilterStaticText->text(), QString("Filter"));
     QCOMPARE(picker.CodingStaticText->text(), QString("Coding"));
-    QCOMPARE(picker.DirectoryOutline->size(), QSize(528, 381));
+    QCOMPARE(picker.DirectoryOutline->size(), QSize(528, 353));
+    // The labels in the form's font, not larger than everything else.
+    for (QLabel* label : {picker.FilterStaticText, picker.CodingStaticText})
+      QCOMPARE(label->font().pixelSize(), picker.font().pixelSize());
     QCOMPARE(test::UnnamedControls(&picker), QStringList());
   }
 
@@ -114,6 +117,45 @@ class OpendirectoryformunitTest : public QObject {
     // A directory that is not there changes nothing.
     picker.SetDirectory(QString::fromStdString(dir / "gone"));
     QCOMPARE(picker.Directory().toStdString(), dir / "home");
+  }
+
+  // The path field shows the chosen directory; a folder typed or pasted there and Enter go
+  // to it, and the dialog stays open. What is no folder changes nothing.
+  void AFolderTypedInThePathFieldIsChosenByEnter() {
+    test::TTempDir dir;
+    std::filesystem::create_directories(dir / "one/two");
+    test::WriteFile(dir / "file.txt", "");
+    const test::TTemporaryHome home(dir / "home");
+    TOpenDirectoryForm picker;
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowActive(&picker));
+    QCOMPARE(picker.PathEdit->text().toStdString(), dir / "home");
+    QCOMPARE(picker.PathEdit->accessibleName(), QString("Folder"));
+    for (const std::string& typed : {dir / "one/two", dir / "file.txt", std::string("relative"), dir / "none"}) {
+      picker.PathEdit->setFocus();
+      picker.PathEdit->setText(QString::fromStdString(typed));
+      QTest::keyClick(picker.PathEdit, Qt::Key_Return);
+      QVERIFY(picker.isVisible());
+      QCOMPARE(picker.Directory().toStdString(), dir / "one/two");
+    }
+    picker.DirectoryOutline->setCurrentIndex(picker.DirectoryOutline->currentIndex().parent());
+    QCOMPARE(picker.PathEdit->text().toStdString(), dir / "one");
+  }
+
+  // The home directory shows in the tree when the picker opens, however far down its
+  // parent's list it lies.
+  void TheHomeDirectoryIsInViewWhenThePickerOpens() {
+    test::TTempDir dir;
+    for (int n = 0; n < 80; ++n) std::filesystem::create_directories(dir / ("a" + std::to_string(100 + n)));
+    const test::TTemporaryHome home(dir / "zz-home");
+    TOpenDirectoryForm picker;
+    picker.show();
+    QTreeView* tree = picker.DirectoryOutline;
+    // The tree reads the folders beside it in the background; once they are all there.
+    QTRY_COMPARE(tree->model()->rowCount(tree->currentIndex().parent()), 81);
+    QApplication::processEvents();
+    QVERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));
+    QCOMPARE(picker.Directory().toStdString(), dir / "zz-home");
   }
 
   // The directory chosen stays highlighted: a Ctrl + click on it does not clear it.
