@@ -1,6 +1,8 @@
 #include "ui/Dialogseam.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace qln {
 
@@ -11,6 +13,10 @@ TDialogSeam::TMessageFunction& MessageReplacement() {
 }
 TDialogSeam::TExecFunction& ExecReplacement() {
   static TDialogSeam::TExecFunction function;
+  return function;
+}
+TDialogSeam::TOpenFunction& OpenReplacement() {
+  static TDialogSeam::TOpenFunction function;
   return function;
 }
 }  // namespace
@@ -30,8 +36,15 @@ int TDialogSeam::Exec(QDialog& dialog) {
   return dialog.exec();
 }
 
+bool TDialogSeam::Open(const QString& path) {
+  if (OpenReplacement()) return OpenReplacement()(path);
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 void TDialogSeam::Replace(TMessageFunction function) { MessageReplacement() = std::move(function); }
 
 void TDialogSeam::ReplaceExec(TExecFunction function) { ExecReplacement() = std::move(function); }
+
+void TDialogSeam::ReplaceOpen(TOpenFunction function) { OpenReplacement() = std::move(function); }
 
 }  // namespace qln

@@ -1,6 +1,7 @@
 #pragma once
 // Every message box and every modal dialog of the program goes through here, so a test can
-// answer it instead of a person and nothing blocks.
+// answer it instead of a person and nothing blocks; so does every file the program hands to
+// the desktop's application for it, so a test sees which and nothing is started.
 
 #include <QDialog>
 #include <QMessageBox>
@@ -27,10 +28,14 @@ class TDialogSeam {
                                              QMessageBox::StandardButton defaultButton = QMessageBox::Ok);
   // Shows the dialog modally; its result.
   static int Exec(QDialog& dialog);
+  // Opens the file at `path` in the desktop's application for it; false when none took it.
+  using TOpenFunction = std::function<bool(const QString& path)>;
+  static bool Open(const QString& path);
 
   // Replace the boxes and the dialogs (tests); an empty function brings the real ones back.
   static void Replace(TMessageFunction function);
   static void ReplaceExec(TExecFunction function);
+  static void ReplaceOpen(TOpenFunction function);
 };
 
 }  // namespace qln

@@ -308,6 +308,13 @@ void TMainForm::ConnectRunJob() {
   connect(RunJob_, &TRunJob::Position, ExeProgressBar, &QProgressBar::setValue);
   connect(RunJob_, &TRunJob::Finished, this, &TMainForm::RunFinished);
   connect(RunJob_, &TRunJob::PreviewReady, PreviewTab_, &TPreviewTab::Show);
+  connect(RunJob_, &TRunJob::FileDone, this, [this](const TFileRow& row) {
+    Tally_.Add(row);
+    if (RunKind_ == TRunKind::Preview)
+      PreviewTab_->AddFile(row);
+    else
+      LogTab_->AddFile(row);
+  });
 }
 
 bool TMainForm::OpenDatabase() {
@@ -489,7 +496,11 @@ void TMainForm::PreviewBatchBitBtnClick() { StartRun(true, true); }
 void TMainForm::StartRun(bool isBatch, bool preview) {
   const int id = isBatch ? CurrentBatchID() : CurrentProfileID();
   if (id == 0 || Running_) return;
-  EnterRun(preview ? TRunKind::Preview : TRunKind::Run);
+  // The name first: the store says what it reads in the status line, which then says the run's.
+  const QString running = preview
+                              ? QString(" Previewing…")
+                              : QString(isBatch ? " Running batch " : " Running profile ") + RunName(isBatch, id) + "…";
+  EnterRun(preview ? TRunKind::Preview : TRunKind::Run, running);
   SetStopEnabled(true);
   // The window's connection was opened when it was first shown: the path is the one in use.
   if (preview) {
@@ -500,12 +511,22 @@ void TMainForm::StartRun(bool isBatch, bool preview) {
   }
 }
 
-void TMainForm::EnterRun(TRunKind kind) {
+QString TMainForm::RunName(bool isBatch, int id) {
+  // The names read as the header reads them, without the other's place.
+  std::string text;
+  Store_.GetBatchProfileNames(Store_.SQLQuery, isBatch ? id : 0, isBatch ? 0 : id, text);
+  const std::string none = "<>", between = " : ";
+  const std::size_t cut = between.size() + none.size();
+  if (text.size() < cut) return QString();
+  return QString::fromStdString(isBatch ? text.substr(0, text.size() - cut) : text.substr(cut));
+}
+
+void TMainForm::EnterRun(TRunKind kind, const QString& status) {
   Running_ = true;
   RunKind_ = kind;
+  Tally_ = TRunTally();
   SetStartButtonsEnabled(false);
-  // The line may still say that the last run was stopped.
-  Store_.Callbacks.Status(" Ready");
+  Store_.Callbacks.Status(status.toStdString());
   LogTab_->Clear();
   const bool preview = kind == TRunKind::Preview;
   if (preview) PreviewTab_->Clear();
@@ -533,9 +554,14 @@ void TMainForm::StopBitBtnClick() {
 
 void TMainForm::RunFinished(bool ok, bool stopped) {
   SetStopEnabled(false);
+  // Said before a message box comes up, so that it is there while the box is read.
+  const QString outcome = RunKind_ != TRunKind::Undo
+                              ? Tally_.Outcome(ok, stopped, RunKind_ == TRunKind::Preview ? "Preview" : "Log")
+                          : ok ? QString(" Done: run %1 undone.").arg(UndoneRun_)
+                               : QString(" Failed: not every file came back (see Log)");
+  Store_.Callbacks.Status(outcome.toStdString());
   // A stop is no error: the log says where the run stopped, and the bar starts afresh.
   if (stopped) {
-    Store_.Callbacks.Status(" Run stopped.");
     ExeProgressBar->setValue(0);
   } else if (!ok && RunKind_ == TRunKind::Undo) {
     TDialogSeam::Message(this, QMessageBox::Warning, "Not every file came back.\nSee Log tab.");

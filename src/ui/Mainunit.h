@@ -16,9 +16,11 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "store/Maindatamoduleunit.h"
+#include "ui/Runtally.h"
 #include "ui/tabs/Pathpickers.h"
 
 namespace qln {
@@ -126,8 +128,11 @@ class TMainForm : public QWidget {
   // The run buttons' steps; `isBatch` picks the identifier and which button is the own one,
   // `preview` makes it a preview of the batch or profile.
   void StartRun(bool isBatch, bool preview = false);
-  // The window as during a run of `kind`: the buttons and tabs off, its tab shown.
-  void EnterRun(TRunKind kind);
+  // The window as during a run of `kind`: the buttons and tabs off, its tab shown, the
+  // status line saying `status`.
+  void EnterRun(TRunKind kind, const QString& status);
+  // The name of batch (`isBatch`) or profile `id`.
+  QString RunName(bool isBatch, int id);
   // The question before an undo of `run`: its files and what becomes of each. True on Yes.
   bool AskUndo(const THistoryRun& run, const std::vector<THistoryFile>& files);
   // All the buttons that start or open something, on or off.
@@ -186,6 +191,8 @@ class TMainForm : public QWidget {
   bool Shown_ = false;
   bool Running_ = false;
   TRunKind RunKind_ = TRunKind::Run;
+  TRunTally Tally_;             // the files of the run going, or of the last
+  std::int64_t UndoneRun_ = 0;  // the run the undo going takes back
   bool CloseAfterRun_ = false;
 };
 

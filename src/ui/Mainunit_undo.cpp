@@ -48,7 +48,8 @@ void TMainForm::UndoBitBtnClick() {
     return;
   }
   if (!AskUndo(run, files)) return;
-  EnterRun(TRunKind::Undo);
+  UndoneRun_ = run.Number;
+  EnterRun(TRunKind::Undo, QString(" Undoing run %1…").arg(run.Number));
   LogTab_->AppendLine(QString::fromStdString("Undo of run " + std::to_string(run.Number) + ", " + run.Name));
   // The number shown in the question: a run that ended meanwhile is not taken back instead.
   RunJob_->StartUndo(run.Number);

@@ -1,5 +1,8 @@
 #include "ui/Runjob.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "engine/history/Runundo.h"
 #include "engine/pass/Diffsink.h"
 #include "engine/run/Bpprocessunit.h"
@@ -7,6 +10,29 @@
 #include "store/Maindatamoduleunit.h"
 
 namespace qln {
+
+namespace {
+
+TFileRow RowOf(const TFileDone& file, int line) {
+  return {QString::fromStdString(file.Source),
+          QString::fromStdString(file.Target),
+          file.Outcome,
+          file.Modified,
+          QString::fromStdString(file.Reason),
+          line};
+}
+
+// The lines a piece of the diff adds to it: one for each LF.
+int LinesIn(std::string_view text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// The CR LF within a log entry, each of which the Log tab shows as a line break.
+int LogEntryBreaks(std::string_view text) {
+  int breaks = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2)) ++breaks;
+  return breaks;
+}
+
+}  // namespace
 
 TRunJob::~TRunJob() { Wait(); }
 
@@ -23,10 +49,12 @@ void TRunJob::StartPreview(bool isBatch, int id, const std::string& databasePath
     TMainDataModule runStore(databasePath);
     std::string diff, files;
     bool cut = false;
+    int diffLines = 0, fileLine = 0;
     const auto put = [&](std::string_view text) {
       const std::size_t room = PreviewLimit - diff.size();
       cut = cut || text.size() > room;
       diff.append(text.substr(0, room));
+      diffLines += LinesIn(text.substr(0, room));
     };
     TDiffSink sink(put);
     sink.FileShown = [&](const std::string& target, std::int64_t removed, std::int64_t added, TDiffSink::TTarget what) {
@@ -38,7 +66,10 @@ void TRunJob::StartPreview(bool isBatch, int id, const std::string& databasePath
     };
     // The failures stand where they came, between the files' diffs, as qln --preview says them.
     TPreviewReport report(put);
-    const TLogMemo log = report.Memo(&memo);
+    TLogMemo log = report.Memo(&memo);
+    // A file's part of the diff begins where the diff stood when the file began.
+    log.FileStarted = [&] { fileLine = diffLines; };
+    log.FileDone = [&](const TFileDone& file) { emit FileDone(RowOf(file, fileLine)); };
     const bool ok = RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &log, "", &bar, stop, nullptr, &sink);
     files += report.Summary(sink);
     emit PreviewReady(QString::fromStdString(files),
@@ -69,7 +100,15 @@ void TRunJob::StartThread(std::function<bool(const TLogMemo&, const TProgressBar
   Wait();
   StopRequest_ = std::make_unique<TStopRequest>();
   Thread_ = std::thread([this, run = std::move(run), stop = StopRequest_.get()] {
-    const TLogMemo memo{.AppendLine = [this](const std::string& text) { emit LogLine(QString::fromStdString(text)); }};
+    // A file's part of the log begins with the first line it wrote.
+    int lines = 0, fileLine = 0;
+    const TLogMemo memo{.AppendLine =
+                            [this, &lines](const std::string& text) {
+                              lines += 1 + LogEntryBreaks(text);
+                              emit LogLine(QString::fromStdString(text));
+                            },
+                        .FileStarted = [&lines, &fileLine] { fileLine = lines; },
+                        .FileDone = [this, &fileLine](const TFileDone& file) { emit FileDone(RowOf(file, fileLine)); }};
     const TProgressBar bar{.SetPosition = [this](int position) { emit Position(position); }};
     const bool ok = run(memo, bar, stop);
     emit Finished(ok, stop->Honoured());

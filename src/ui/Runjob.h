@@ -16,6 +16,7 @@
 
 #include "platform/Stoprequest.h"
 #include "platform/Uicallbacks.h"
+#include "ui/Filerow.h"
 
 namespace qln {
 
@@ -51,6 +52,9 @@ class TRunJob : public QObject {
   // A preview's files with their counts, then the diff; `cut`: it was longer than
   // PreviewLimit, and the rest is left out.
   void PreviewReady(const QString& files, const QString& diff, bool cut);
+  // A file of the run or preview is done; its Line counts lines of the log (of a preview:
+  // of the diff, without the counts that PreviewReady puts before it).
+  void FileDone(const TFileRow& row);
 
  private:
   // A thread of its own rather than one of a pool: starting and joining it are the

@@ -211,7 +211,7 @@ class MainunitRunTest : public QObject {
       QVERIFY(fixture.AllEnabled());
       QVERIFY(!fixture.Find<QPushButton>("StopBitBtn")->isEnabled());
       QCOMPARE(fixture.Find<QProgressBar>("ExeProgressBar")->value(), 0);
-      QCOMPARE(fixture.Find<QLabel>("StateStaticText")->text(), QString(" Run stopped."));
+      QCOMPARE(fixture.Find<QLabel>("StateStaticText")->text(), QString(" Stopped."));
       QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     }
   }

@@ -405,8 +405,10 @@ class MainunitTest : public QObject {
     QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("TaPg")),
              QStringList({"TaPgListBox", "TaPgSameFileCheckBox", "TaPgLocationBitBtn", "TaPgAddStartCheckBox",
                           "TaPgAddStartEdit", "TaPgAddEndCheckBox", "TaPgAddEndEdit"}));
-    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("LoPg")), QStringList({"LoPgMemo"}));
-    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("PrPg")), QStringList({"PrPgMemo", "PrPgFindEdit"}));
+    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("LoPg")),
+             QStringList({"LoPgFileListView", "LoPgMemo"}));
+    QCOMPARE(test::TabStops(&fixture.Form, fixture.Find<QWidget>("PrPg")),
+             QStringList({"PrPgFileListView", "PrPgMemo", "PrPgFindEdit"}));
 
     // Pressed for real: from the About button over the enabled tool buttons to the tabs,
     // and on into the Batch tab, where with no batch open Import is the first button on.

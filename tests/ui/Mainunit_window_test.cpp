@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/Testsupport.h"
@@ -106,7 +107,14 @@ class MainunitWindowTest : public QObject {
     const char* const stayers[] = {"BaPgBatchNameEdit", "BaPgProfileDeleteBitBtn", "RaPgApplyBitBtn",
                                    "TrPgApplyBitBtn",   "SePgApplyBitBtn",         "AcPgApplyBitBtn",
                                    "AboutBitBtn",       "RaPgFullCheckBox"};
-    const char* const growers[] = {"SoPgListBox", "TaPgListBox", "BaPgProfileListBox", "LoPgMemo", "PrPgMemo"};
+    const char* const growers[] = {"SoPgListBox", "TaPgListBox", "BaPgProfileListBox"};
+    // A list of files and its text, one above the other.
+    const std::pair<const char*, const char*> stacked[] = {{"LoPgFileListView", "LoPgMemo"},
+                                                           {"PrPgFileListView", "PrPgMemo"}};
+    const auto stackedSize = [&fixture](const std::pair<const char*, const char*>& pair) {
+      const QSize list = fixture.Find<QWidget>(pair.first)->size(), text = fixture.Find<QWidget>(pair.second)->size();
+      return std::pair{list, text};
+    };
     // Every tab is shown once, so each is laid out at the size before and after.
     const auto layOut = [&] {
       for (int tab = 0; tab < tabs->count(); ++tab) {
@@ -120,6 +128,8 @@ class MainunitWindowTest : public QObject {
     for (const char* name : stayers) before.push_back(InWindow(fixture, name));
     std::vector<QSize> grownBefore;
     for (const char* name : growers) grownBefore.push_back(fixture.Find<QWidget>(name)->size());
+    std::vector<std::pair<QSize, QSize>> stackedBefore;
+    for (const auto& pair : stacked) stackedBefore.push_back(stackedSize(pair));
     const int headerBefore = fixture.Find<QLabel>("BatchProfileStaticText")->width();
     const QRect barBefore = InWindow(fixture, "ExeProgressBar");
 
@@ -131,6 +141,16 @@ class MainunitWindowTest : public QObject {
     for (const char* name : stayers) QCOMPARE(InWindow(fixture, name), before[at++]);
     for (std::size_t i = 0; i < std::size(growers); ++i)
       QCOMPARE(fixture.Find<QWidget>(growers[i])->size(), grownBefore[i] + won);
+    // Both the list and its text grow, the text more; together they take the room.
+    for (std::size_t i = 0; i < std::size(stacked); ++i) {
+      const auto [list, text] = stackedSize(stacked[i]);
+      const auto [listBefore, textBefore] = stackedBefore[i];
+      QCOMPARE(list.width(), listBefore.width() + won.width());
+      QCOMPARE(text.width(), textBefore.width() + won.width());
+      QCOMPARE(list.height() + text.height(), listBefore.height() + textBefore.height() + won.height());
+      QVERIFY(list.height() > listBefore.height() &&
+              text.height() - textBefore.height() > list.height() - listBefore.height());
+    }
     QCOMPARE(fixture.Find<QLabel>("BatchProfileStaticText")->width(), headerBefore + won.width());
     QCOMPARE(InWindow(fixture, "ExeProgressBar"), barBefore.translated(won.width(), won.height()));
 

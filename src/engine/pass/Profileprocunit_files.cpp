@@ -8,17 +8,13 @@
 namespace qln {
 
 // A file left out says so in place of its SOURCE/TARGET line.
-void TProfileProc::LogLinkSkipped(const std::string& path) {
-  HeldLine_.clear();
-  WriteLogLine("Skipped (link of another user): " + path);
-}
+void TProfileProc::LogLinkSkipped(const std::string& path) { SkipFile("Skipped (link of another user): " + path); }
 
 bool TProfileProc::TakenAlready(const TFileReader& file, const std::string& path, const TFolderEntry* listed) {
   if (!Taken_) return false;
   const std::optional<std::string> first = Taken_->FirstName(file, Plain(file, listed));
   if (!first) return false;
-  HeldLine_.clear();
-  WriteLogLine("Skipped (already done as " + *first + "): " + path);
+  SkipFile("Skipped (already done as " + *first + "): " + path);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/tabs/Logtab.h"
 
 #include <QPalette>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "ui/Controlnames.h"
@@ -8,7 +9,10 @@
 namespace qln {
 
 TLogTab::TLogTab(QWidget* parent) : QWidget(parent) {
-  LoPgMemo = Named(new QPlainTextEdit(this), "LoPgMemo", "Run log");
+  auto* split = new QSplitter(Qt::Vertical, this);
+  LoPgFileListView = Named(new TFilesList(split), "LoPgFileListView", "Files of the run",
+                           "The files of the last run: Enter opens one, the menu copies its path");
+  LoPgMemo = Named(new QPlainTextEdit(split), "LoPgMemo", "Run log");
   LoPgMemo->setReadOnly(true);
   LoPgMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
   LoPgMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -18,13 +22,21 @@ TLogTab::TLogTab(QWidget* parent) : QWidget(parent) {
   for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base})
     logPalette.setColor(QPalette::Disabled, role, logPalette.color(QPalette::Active, role));
   LoPgMemo->setPalette(logPalette);
+  LoPgFileListView->setPalette(logPalette);
+  SplitFilesAndText(*split);
   auto* logLayout = new QVBoxLayout(this);
-  // The margins of the lists on the Source and Target tabs; the log takes the rest.
+  // The margins of the lists on the Source and Target tabs; the list and the log take the rest.
   logLayout->setContentsMargins(4, 4, 4, 4);
-  logLayout->addWidget(LoPgMemo);
+  logLayout->addWidget(split);
+  connect(LoPgFileListView, &TFilesList::Chosen, this, [this](int line) { ScrollToLine(*LoPgMemo, line); });
 }
 
-void TLogTab::Clear() { LoPgMemo->clear(); }
+void TLogTab::Clear() {
+  LoPgMemo->clear();
+  LoPgFileListView->Clear();
+}
+
+void TLogTab::AddFile(const TFileRow& row) { LoPgFileListView->Add(row); }
 
 void TLogTab::AppendLine(const QString& text) { LoPgMemo->appendPlainText(QString(text).replace("\r\n", "\n")); }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The Log tab: the run log of the last run, preview or undo started from the window, its
-// lines as the run wrote them.
+// lines as the run wrote them, below the list of the run's files.
 
 #include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
+
+#include "ui/tabs/Fileslist.h"
 
 namespace qln {
 
@@ -16,6 +18,8 @@ class TLogTab : public QWidget {
   explicit TLogTab(QWidget* parent);
 
   void Clear();
+  // A file of the run done: a row of the list, which scrolls the log to its lines.
+  void AddFile(const TFileRow& row);
   // One entry of the run log; one that holds CR LF ("SOURCE: ...", "TARGET: ...") shows as
   // its lines.
   void AppendLine(const QString& text);
@@ -23,6 +27,7 @@ class TLogTab : public QWidget {
   void TakeFocus();
 
  private:
+  TFilesList* LoPgFileListView = nullptr;
   QPlainTextEdit* LoPgMemo = nullptr;
 };
 

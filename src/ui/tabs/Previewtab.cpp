@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -12,7 +13,10 @@
 namespace qln {
 
 TPreviewTab::TPreviewTab(QWidget* parent) : QWidget(parent) {
-  PrPgMemo = Named(new QPlainTextEdit(this), "PrPgMemo", "Preview",
+  auto* split = new QSplitter(Qt::Vertical, this);
+  PrPgFileListView = Named(new TFilesList(split), "PrPgFileListView", "Files of the preview",
+                           "The files of the last preview: Enter opens one, the menu copies its path");
+  PrPgMemo = Named(new QPlainTextEdit(split), "PrPgMemo", "Preview",
                    "What a run of the profile or batch would change: removed lines red, added lines green, "
                    "failures in their place");
   PrPgMemo->setReadOnly(true);
@@ -31,17 +35,23 @@ TPreviewTab::TPreviewTab(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(2);
-  layout->addWidget(PrPgMemo);
+  SplitFilesAndText(*split);
+  layout->addWidget(split);
   layout->addWidget(PrPgCutStaticText);
   layout->addWidget(PrPgFindEdit);
   auto* find = new QShortcut(QKeySequence::Find, this);
   find->setContext(Qt::WidgetWithChildrenShortcut);
   connect(find, &QShortcut::activated, this, &TPreviewTab::PrPgFindShow);
   connect(PrPgFindEdit, &QLineEdit::returnPressed, this, &TPreviewTab::PrPgFindNext);
+  connect(PrPgFileListView, &TFilesList::Chosen, this,
+          [this](int line) { ScrollToLine(*PrPgMemo, DiffStart_ + line); });
 }
+
+void TPreviewTab::AddFile(const TFileRow& row) { PrPgFileListView->Add(row); }
 
 void TPreviewTab::Clear() {
   PrPgMemo->clear();
+  PrPgFileListView->Clear();
   PrPgCutStaticText->hide();
 }
 
@@ -50,7 +60,9 @@ void TPreviewTab::Expect(bool isBatch, int id) { PreviewOf_ = {isBatch, id}; }
 void TPreviewTab::Show(const QString& files, const QString& diff, bool cut) {
   // The counts stand first, as comments: the diff below them still applies as it is.
   QString text;
-  for (const QString& line : files.split('\n')) text += "# " + line + "\n";
+  const QStringList counts = files.split('\n');
+  for (const QString& line : counts) text += "# " + line + "\n";
+  DiffStart_ = static_cast<int>(counts.size());
   PrPgMemo->setPlainText(text + diff);
   PrPgCutStaticText->setVisible(cut);
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/tabs/Fileslist.h"
+
 namespace qln {
 
 class TDiffHighlighter;
@@ -21,6 +23,9 @@ class TPreviewTab : public QWidget {
 
   // Nothing shown, as before a preview.
   void Clear();
+  // A file of the preview done: a row of the list, which scrolls the diff to its part
+  // (`row`.Line counts lines of the diff).
+  void AddFile(const TFileRow& row);
   // The preview to come is one of batch (`isBatch`) or profile `id`.
   void Expect(bool isBatch, int id);
   // A preview's files with their counts, then its diff; `cut`: the diff was longer, and
@@ -50,7 +55,9 @@ class TPreviewTab : public QWidget {
     int Id = 0;
   } PreviewOf_;
 
+  TFilesList* PrPgFileListView = nullptr;
   QPlainTextEdit* PrPgMemo = nullptr;   // the preview's files, counts and diff
+  int DiffStart_ = 0;                   // the memo's line where the diff begins, below the counts
   QLabel* PrPgCutStaticText = nullptr;  // shown when the diff was cut
   QLineEdit* PrPgFindEdit = nullptr;    // Ctrl+F
   TDiffHighlighter* Highlighter_ = nullptr;

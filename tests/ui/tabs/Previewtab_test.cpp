@@ -238,7 +238,7 @@ class PreviewtabTest : public QObject {
     fixture.Preview();
     QVERIFY2(stoppedAt > 0, "the bar never moved inside the file");
     QCOMPARE(fixture.Find<QPlainTextEdit>("LoPgMemo")->toPlainText().split('\n').last(), QString("Run stopped."));
-    QCOMPARE(fixture.Find<QLabel>("StateStaticText")->text(), QString(" Run stopped."));
+    QCOMPARE(fixture.Find<QLabel>("StateStaticText")->text(), QString(" Stopped."));
     QVERIFY(fixture.Messages.empty());
     QCOMPARE(test::ReadFile(fixture.Dir / "page.out"), std::string("earlier\n"));
     QVERIFY(fixture.Find<QPushButton>("PreviewBitBtn")->isEnabled());
