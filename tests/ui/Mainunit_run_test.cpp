@@ -9,14 +9,18 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/Testsupport.h"
+#include "ui/Controlcheck.h"
 #include "ui/Dialogseam.h"
 #include "ui/Formfixture.h"
 #include "ui/Mainunit.h"
@@ -28,6 +32,7 @@ namespace {
 // What the window showed when a message box came up during a run.
 struct TShownState {
   QString Text;
+  QString Status;  // the status line
   QMessageBox::Icon Icon = QMessageBox::NoIcon;
   bool ToolButtonsEnabled = true;
   bool TabsEnabled = true;
@@ -49,8 +54,8 @@ struct TRunFixture : test::TFormFixture {
                                 QMessageBox::StandardButton) {
       const QCursor* cursor = QGuiApplication::overrideCursor();
       const auto* tabs = Find<QTabWidget>("MainPageControl");
-      Shown.push_back({text, icon, ToolButtons(true), tabs->isEnabled(), cursor && cursor->shape() == Qt::WaitCursor,
-                       tabs->currentIndex()});
+      Shown.push_back({text, Find<QLabel>("StateStaticText")->text(), icon, ToolButtons(true), tabs->isEnabled(),
+                       cursor && cursor->shape() == Qt::WaitCursor, tabs->currentIndex()});
       return QMessageBox::Ok;
     });
   }
@@ -116,6 +121,37 @@ class MainunitRunTest : public QObject {
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
   }
 
+  // The status line says what goes on and how it ended, each text read as it shows: the
+  // run of a profile, of a batch, a failed run (said before its error box comes), a
+  // preview; the counts with their thousands set apart.
+  void TheStatusLineSaysWhatTheRunDoesAndHowItEnded() {
+    TRunFixture fixture({"a.txt", "b.txt"});
+    test::ExecSql(fixture.DbPath, "UPDATE actions SET ACTindex = 19, ACTpattern = 'a', ACTreplace = 'A'");
+    std::string many;
+    for (int line = 0; line < 1184; ++line) many += "a\n";
+    test::WriteFile(fixture.Dir / "a.txt", many);
+    test::WriteFile(fixture.Dir / "b.txt", "b\n");
+    auto* status = fixture.Find<QLabel>("StateStaticText");
+    QStringList said;
+    fixture.Store.Callbacks.ShowStatus = [&, show = fixture.Store.Callbacks.ShowStatus](const std::string& text) {
+      show(text);
+      said << (test::ReadName(status) == status->text() ? status->text() : "misread: " + status->text());
+    };
+    const auto saidOf = [&](const char* button) {
+      said.clear();
+      fixture.RunBy(button);
+      return said.filter(QRegularExpression("^ (Running|Previewing|Done|Failed|Stopped)"));
+    };
+    QCOMPARE(saidOf("ProfileExeBitBtn"),
+             QStringList({" Running profile Copy…", " Done: 2 files, 1,184 lines modified."}));
+    QCOMPARE(saidOf("BatchExeBitBtn"), QStringList({" Running batch Batch…", " Done: 2 files, 1,184 lines modified."}));
+    QCOMPARE(saidOf("PreviewBitBtn"), QStringList({" Previewing…", " Done: 2 files, 1,184 lines modified."}));
+    std::filesystem::remove(fixture.Dir / "b.txt");
+    QCOMPARE(saidOf("ProfileExeBitBtn"), QStringList({" Running profile Copy…", " Failed: 1 file (see Log)"}));
+    QCOMPARE(fixture.Shown.back().Status, QString(" Failed: 1 file (see Log)"));
+    QCOMPARE(saidOf("PreviewBitBtn"), QStringList({" Previewing…", " Failed: 1 file (see Preview)"}));
+  }
+
   // The error box comes up over the disabled window with the hourglass; afterwards all is
   // enabled and the Log tab stays active.
   void FailingRunShowsTheErrorBoxBeforeEnablingTheWindow() {
@@ -137,9 +173,11 @@ class MainunitRunTest : public QObject {
   }
 
   // During a long run the event loop turns: a timer fires while one large file is being
-  // processed, and the bar moves inside that file.
+  // processed, the bar moves inside that file, and the list of files done shows the small
+  // file done before it while it is still going.
   void WindowStaysAliveWhileALargeFileRuns() {
-    TRunFixture fixture({"large.txt"});
+    TRunFixture fixture({"small.txt", "large.txt"});
+    test::WriteFile(fixture.Dir / "small.txt", "small\n");
     std::string line(99, 'x');
     line += '\n';
     std::string content;
@@ -149,16 +187,20 @@ class MainunitRunTest : public QObject {
     std::vector<int> positions;
     QObject::connect(fixture.Find<QProgressBar>("ExeProgressBar"), &QProgressBar::valueChanged,
                      [&](int value) { positions.push_back(value); });
-    int ticksInsideTheFile = 0;
+    int ticksInsideTheFile = 0, ticksWithTheSmallFileListed = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
       const int value = fixture.Find<QProgressBar>("ExeProgressBar")->value();
       if (fixture.Form.Running() && value > 0 && value < 100000) ++ticksInsideTheFile;
+      if (fixture.Form.Running() && fixture.Find<QTreeWidget>("LoPgFileListView")->topLevelItemCount() == 1)
+        ++ticksWithTheSmallFileListed;
     });
     timer.start(1);
     fixture.RunBy("ProfileExeBitBtn");
     QVERIFY(fixture.Shown.empty());
     QVERIFY2(ticksInsideTheFile > 0, "no timer fired while the file was processed");
+    QVERIFY2(ticksWithTheSmallFileListed > 0, "the list showed no file while the run went");
+    QTRY_COMPARE(fixture.Find<QTreeWidget>("LoPgFileListView")->topLevelItemCount(), 2);
     int inside = 0;
     for (int position : positions) inside += position > 0 && position < 100000;
     QVERIFY2(inside >= 10, qPrintable(QString("%1 positions inside the file").arg(inside)));

@@ -59,6 +59,7 @@ TFilesList::TFilesList(QWidget* parent) : QTreeWidget(parent) {
 
 void TFilesList::Clear() {
   Batch_.stop();
+  SinceFlush_.invalidate();
   Rows_.clear();
   Shown_.clear();
   clear();
@@ -66,11 +67,17 @@ void TFilesList::Clear() {
 
 void TFilesList::Add(const TFileRow& row) {
   Rows_.push_back(row);
-  if (!Batch_.isActive()) Batch_.start();
+  // A row shows at once, unless rows showed a moment ago: then with the next batch.
+  if (Batch_.isActive()) return;
+  if (!SinceFlush_.isValid() || SinceFlush_.elapsed() >= BatchMilliseconds)
+    Flush();
+  else
+    Batch_.start();
 }
 
 void TFilesList::Flush() {
   if (Rows_.empty()) return;
+  SinceFlush_.start();
   // Sorting once for the batch, not once for each row.
   const bool sorting = isSortingEnabled();
   setSortingEnabled(false);

@@ -5,6 +5,7 @@
 // row scrolls the text beside it to the file's part; Enter or a double click opens the file
 // in the desktop's application for it; its context menu copies the paths.
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -25,7 +26,8 @@ class TFilesList : public QTreeWidget {
   explicit TFilesList(QWidget* parent);
 
   void Clear();
-  // A file done; rows come in batches, so a run of many small files costs the window little.
+  // A file done. Rows that come in quick succession show in batches, so a run of many small
+  // files costs the window little.
   void Add(const TFileRow& row);
   // The rows taken so far.
   int Count() const { return static_cast<int>(Shown_.size() + Rows_.size()); }
@@ -54,6 +56,7 @@ class TFilesList : public QTreeWidget {
   std::vector<TFileRow> Rows_;   // not shown yet
   std::vector<TFileRow> Shown_;  // each item holds its index here
   QTimer Batch_;
+  QElapsedTimer SinceFlush_;  // since rows were last shown
   QMenu* Menu_ = nullptr;
 };
 

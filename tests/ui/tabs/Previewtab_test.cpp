@@ -12,12 +12,14 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTreeWidget>
 
 #include <string>
 #include <utility>
 
 #include "support/Testsupport.h"
 #include "ui/Controlcheck.h"
+#include "ui/Dialogseam.h"
 #include "ui/Formfixture.h"
 #include "ui/Mainunit.h"
 #include "ui/Themecolours.h"
@@ -158,6 +160,41 @@ class PreviewtabTest : public QObject {
       QVERIFY(Contrast(fixture.LineGround(5), palette.color(QPalette::Base)) < 1.5);
     }
     QApplication::setPalette(original);
+  }
+
+  // The preview's files are listed as the run's are; choosing one scrolls the diff to its
+  // part, and Enter opens its source, since the preview made no target. The list goes with
+  // the preview.
+  void ThePreviewsFilesAreListedAndLeadToTheirDiff() {
+    TPreviewFixture fixture;
+    QStringList opened;
+    TDialogSeam::ReplaceOpen([&opened](const QString& path) {
+      opened << path;
+      return true;
+    });
+    fixture.Preview("PreviewBatchBitBtn");
+    auto* list = fixture.Find<QTreeWidget>("PrPgFileListView");
+    QCOMPARE(list->accessibleName(), QString("Files of the preview"));
+    QTRY_COMPARE(list->topLevelItemCount(), 2);
+    const QString notes = QString::fromStdString(fixture.Dir / "notes.txt");
+    QCOMPARE(test::ReadName(list), QString("Files of the preview"));
+    QCOMPARE(list->topLevelItem(1)->text(0), notes);
+    QCOMPARE(list->topLevelItem(1)->text(2), QString("1"));
+    QCOMPARE(list->topLevelItem(1)->text(3), QString("changed"));
+    auto* memo = fixture.Find<QPlainTextEdit>("PrPgMemo");
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Down);
+    // The part begins with the file's comment, then its headers.
+    const QTextBlock part = memo->document()->findBlockByNumber(memo->textCursor().blockNumber());
+    QCOMPARE(part.text(), QString("# new target"));
+    QCOMPARE(part.next().text(), "--- " + notes);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(opened, QStringList({notes}));
+    TDialogSeam::ReplaceOpen(nullptr);
+    test::ClickRow(fixture.Find<QListWidget>("BaPgProfileListBox"), 1);
+    fixture.Preview();
+    QTRY_COMPARE(list->topLevelItemCount(), 1);
   }
 
   // Preview Batch shows what qln --preview /b: shows of the open batch. A preview goes
