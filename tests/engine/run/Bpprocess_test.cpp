@@ -169,6 +169,7 @@ TEST_F(BpprocessTest, EachFileIsToldWhenItIsDone) {
   WriteFile(Dir / "dir/bin.txt", std::string("\0\1\2", 3));
   test::AddSourceTarget(Db, profile, {.Source = Dir / "a.txt", .Target = Dir / "a.out"});
   test::AddSourceTarget(Db, profile, {.Source = Dir / "b.txt", .Same = true});
+  test::AddSourceTarget(Db, profile, {.Source = Dir / "b.txt", .Same = true});
   test::AddSourceTarget(Db, profile, {.IsDir = true, .Source = Dir / "dir/", .Filter = "*", .Target = Dir / "out/"});
   test::AddSourceTarget(Db, profile, {.Source = Dir / "gone.txt", .Target = Dir / "gone.out"});
   std::vector<TFileDone> told;
@@ -185,6 +186,8 @@ TEST_F(BpprocessTest, EachFileIsToldWhenItIsDone) {
   } expected[] = {
       {Dir / "a.txt", Dir / "a.out", TFileOutcome::Changed, 2, ""},
       {Dir / "b.txt", Dir / "b.txt", TFileOutcome::Unchanged, 0, ""},
+      {Dir / "b.txt", Dir / "b.txt", TFileOutcome::Skipped, -1,
+       "Skipped (already done as " + Dir / "b.txt" + "): " + Dir / "b.txt"},
       {Dir / "dir/bin.txt", Dir / "out/bin.txt", TFileOutcome::Skipped, -1,
        "Skipped (not text): " + Dir / "dir/bin.txt"},
       {Dir / "gone.txt", Dir / "gone.out", TFileOutcome::Failed, -1, "Error: Source file no exists."},
@@ -197,9 +200,9 @@ TEST_F(BpprocessTest, EachFileIsToldWhenItIsDone) {
     EXPECT_EQ(told[i].Modified, expected[i].Modified) << i;
     EXPECT_EQ(told[i].Reason, expected[i].Reason) << i;
   }
-  // Each file began where its lines begin: "Open profile", then a's two lines, b's two, the
-  // directory's file's one.
-  EXPECT_EQ(linesBefore, (std::vector<std::size_t>{1, 3, 5, 6}));
+  // Each file began where its lines begin: "Open profile", then a's two lines, b's two, b's
+  // again one, the directory's file's one.
+  EXPECT_EQ(linesBefore, (std::vector<std::size_t>{1, 3, 5, 6, 7}));
 }
 
 TEST_F(BpprocessTest, ProfileRunsByIdAndByName) {
