@@ -129,9 +129,7 @@ void WriteDemoFiles(const TDemo& demo) {
     WriteText(demo.Root + QString("/logs/archive/backup-%1.log").arg(n, 4, 10, QChar('0')), log, "Latin-1");
   }
   WriteText(demo.Root + "/logs/server.log", "2024-03-31 23:59:59 DEBUG shutting down\r\n", "Latin-1");
-  // A run writes into directories that exist.
-  for (const char* output : {"web/output", "notes/output", "logs/archive/output", "logs/output"})
-    QDir().mkpath(demo.Root + "/" + output);
+  // The rows' "output/" folders are not there: the runs make them.
 }
 
 // Stops the demo at the first store operation that fails (it has reported why).

@@ -88,7 +88,7 @@ TEST_F(MessagesTest, FailuresAreSaidOnStandardErrorWithPathAndReason) {
   Profile("Read-only", {"ro.txt"}, Dir / "out");
   WriteFile(Dir / "out/ro.txt", "yesterday\r\n");
   fs::permissions(Dir / "out/ro.txt", fs::perms::owner_read);
-  Profile("No folder", {"nf.txt"}, Dir / "none");
+  Profile("No folder", {"nf.txt"}, Dir / "none/deeper");
   Profile("Full", {"full.txt"}, "", "/dev/full");
   Profile("Same", {"same.txt"}, "");
   fs::permissions(Dir / "src/same.txt", fs::perms::owner_read);
@@ -115,7 +115,7 @@ TEST_F(MessagesTest, FailuresAreSaidOnStandardErrorWithPathAndReason) {
        "qln: Read-only: Error: Opening target file error. " + target + "ro.txt: Permission denied\n",
        "Error: Opening target file error."},
       {"/p:No folder", "true",
-       "qln: No folder: Error: Opening target file error. " + Dir / "none/nf.txt" + ": the folder does not exist\n",
+       "qln: No folder: Error: Opening target file error. " + Dir / "none/deeper/nf.txt" + ": the folder does not exist\n",
        "Error: Opening target file error."},
       {"/p:Full", "true", "qln: Full: Error: Opening target file error. /dev/full: No space left on device\n",
        "Error: Opening target file error."},

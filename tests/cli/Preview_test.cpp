@@ -315,8 +315,8 @@ TEST_F(PreviewTest, FailuresAndExitStatusesAreTheRunsOwn) {
     const char* Summary = "0 files would change, 0 lines modified, 1 file failed.";
   } cases[] = {
       {"missing source", {.Source = Dir / "gone.txt", .Target = Dir / "out/gone.txt"}, "Error: Source file no exists."},
-      {"no target directory",
-       {.Source = Dir / "here.txt", .Target = Dir / "none/here.txt"},
+      {"no target directory, nor its parent",
+       {.Source = Dir / "here.txt", .Target = Dir / "none/deeper/here.txt"},
        "Error: Opening target file error."},
       {"same file not writable",
        {.Source = Dir / "locked.txt", .Same = true},
@@ -376,6 +376,31 @@ TEST_F(PreviewTest, FailuresAndExitStatusesAreTheRunsOwn) {
 // Every line of a file of several MB changes, and of another every 10th: their diffs are
 // too large to hold, so each file is passed twice and its hunks go out as they are made;
 // patch still gives what the run writes, also for a target made from nothing.
+// A target location that is missing and whose parent is there (a new row's "output/") is
+// made by the run before its first file goes there, which the log says; the preview says
+// the run would make it, before the first file's diff, and makes nothing.
+TEST_F(PreviewTest, AMissingTargetFolderIsMadeByTheRunAndNamedByThePreview) {
+  fs::create_directories(Dir / "site");
+  WriteFile(Dir / "site/a.txt", "a\n");
+  WriteFile(Dir / "site/b.txt", "b\n");
+  test::AddSourceTarget(Db, ProfileId,
+                        {.IsDir = true, .Source = Dir / "site/", .Filter = "*.txt", .Target = Dir / "site/output/"});
+  Sql("UPDATE actions SET ACTindex = 9, ACTreplace = '!'");
+  const test::TRunResult preview = Preview();
+  EXPECT_EQ(preview.ExitStatus, 0) << preview.Stderr;
+  EXPECT_TRUE(preview.Stdout.starts_with("# makes the target folder " + Dir / "site/output/\n# new target\n--- " +
+                                         Dir / "site/a.txt\n"))
+      << preview.Stdout;
+  EXPECT_EQ(preview.Stdout.find("# makes the target folder", 1), std::string::npos);
+  EXPECT_FALSE(test::Exists(Dir / "site/output"));
+  EXPECT_EQ(Run(), 0);
+  const std::string log = ReadFile(Dir / "run.log");
+  EXPECT_NE(log.find("Open profile: Rules\r\nMade target folder: " + Dir / "site/output/\r\nSOURCE: "),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(ReadFile(Dir / "site/output/b.txt"), "b!\n");
+}
+
 TEST_F(PreviewTest, LargeDiffsGoOutWhole) {
   std::string every, some;
   for (int n = 0; n < 200000; ++n) {

@@ -53,7 +53,7 @@ class EndtoendTest : public QObject {
     QVERIFY(fixture.Ready);
     const std::string source = fixture.Dir / "site/page.html";
     const std::string target = fixture.Dir / "site/output/page.html";
-    // The target's directory is there already: a run never makes one.
+    // The target's directory is there already.
     std::filesystem::create_directories(fixture.Dir / "site/output");
     test::WriteFile(source,
                     "<p>foo header</p>\r\n<body>\r\nfoo one\r\nbar\r\nfoo two foo\r\n</body>\r\nfoo footer\r\n");

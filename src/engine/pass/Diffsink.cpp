@@ -81,9 +81,12 @@ void TDiffSink::FinishFile(std::int64_t modified) {
   // A file that stays as it is needs no second pass.
   if (!Changes_) Mode_ = TMode::Holding;
   if (Mode_ == TMode::Holding && Changes_) {
-    if (!Differs_)
-      FileText_ = std::string(Target_ == TTarget::New ? "# new target " : "# replaces the existing target ") +
-                  TargetPath_ + "; the rules change nothing in " + SourcePath_ + "\n";
+    if (!Differs_) {
+      FileText_.clear();
+      PutFolderMade(FileText_);
+      FileText_ += std::string(Target_ == TTarget::New ? "# new target " : "# replaces the existing target ") +
+                   TargetPath_ + "; the rules change nothing in " + SourcePath_ + "\n";
+    }
     Output_(FileText_);
   }
   if (Mode_ != TMode::Counting) Mode_ = TMode::Holding;
@@ -477,12 +480,18 @@ void TDiffSink::CloseHunk() {
   ++HunkIndex_;
 }
 
-void TDiffSink::PutFileHeader(std::string& to) const {
+void TDiffSink::PutFileHeader(std::string& to) {
   // What happens on disk besides the source being rewritten.
+  PutFolderMade(to);
   if (Target_ == TTarget::New) to += "# new target\n";
   if (Target_ == TTarget::Existing) to += "# replaces the existing target\n";
   if (Coding_ != CodingUtf8) to += std::string("# coding: ") + CodingName(Coding_) + "\n";
   to += "--- " + SourcePath_ + "\n+++ " + TargetPath_ + "\n";
+}
+
+void TDiffSink::PutFolderMade(std::string& to) {
+  if (!FolderMade_.empty()) to += "# makes the target folder " + FolderMade_ + "\n";
+  FolderMade_.clear();
 }
 
 std::string TDiffSink::HunkHeader(std::int64_t oldCount, std::int64_t newCount) const {

@@ -53,6 +53,9 @@ class TDiffSink final : public TLineSink {
   // SecondPass() said so, the same file is started again with `secondPass`.
   void StartFile(const std::string& sourcePath, const std::string& targetPath, int coding, TTarget target,
                  TFileReader* existing = nullptr, bool secondPass = false);
+  // The run would make `folder` before the next file's target goes into it: the next file
+  // shown says so first.
+  void MakesFolder(const std::string& folder) { FolderMade_ = folder; }
   // The file's diff goes out, or, where SecondPass() is true afterwards, waits for the
   // file's second pass. `modified`: the lines the action counted as modified.
   void FinishFile(std::int64_t modified);
@@ -131,13 +134,16 @@ class TDiffSink final : public TLineSink {
   static void Hold(std::string& to, std::string_view text);
   // Too large to hold: the file is passed again once its large hunks are counted.
   void StopHolding();
-  void PutFileHeader(std::string& to) const;
+  void PutFileHeader(std::string& to);
+  // The folder the run would make first, where there is one, said once.
+  void PutFolderMade(std::string& to);
   // Whether the file the run writes would change; known at the end of the first pass.
   bool WouldChange();
   std::string HunkHeader(std::int64_t oldCount, std::int64_t newCount) const;
 
   TOutput Output_;
   std::string SourcePath_, TargetPath_;
+  std::string FolderMade_;  // to be said before the next file's header
   int Coding_ = 0;
   TTarget Target_ = TTarget::Source;
   bool Differs_ = false;    // from the source

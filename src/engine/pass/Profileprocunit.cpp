@@ -42,6 +42,7 @@ constexpr const char* FolderMissingText = "Error: Source folder no exists: ";
 constexpr const char* HistoryErrorText = "Error: The history cannot keep the file as it was, so it stays so: ";
 constexpr const char* NotUndoableText = "Not undoable (over the history's size limit): ";
 constexpr const char* NotTextText = "Skipped (not text): ";
+constexpr const char* FolderMadeText = "Made target folder: ";
 constexpr const char* FileSizeLimitText = "The file size limit (ulimit -f) is reached.";
 constexpr const char* TurnTimedOutText = "Error: Another run has been rewriting the file for too long, so it stays so.";
 
@@ -285,6 +286,18 @@ bool TProfileProc::RunRow(std::size_t row) {
     return done;
   };
   FoldersMadeBelow_.clear();
+  // The target location, where it is missing and can be made (its parent is there), is made
+  // first, so that a walk of the row's tree knows it as no source; a preview only says so.
+  const std::string location = settings.SATsame ? std::string() : MissingTargetLocation(settings);
+  if (!location.empty() && Preview_)
+    Preview_->MakesFolder(location);
+  else if (!location.empty() && mkdir(location.c_str(), 0777) == 0)
+    WriteLogLine(FolderMadeText + location);
+  // A preview's targets may go where the run would make folders, up from the location, or
+  // from its parent where the location itself would be made.
+  const std::string previewBase =
+      location.empty() ? settings.SATtarget : location.substr(0, location.rfind('/', location.size() - 2) + 1);
+  if (Preview_ && !location.empty()) FoldersMadeBelow_ = previewBase;
   if (Taken_) Taken_->StartRow();
   TRunReport* const report = Report();
   std::optional<TTreeWalk> walk = RowWalk(row);
@@ -303,7 +316,7 @@ bool TProfileProc::RunRow(std::size_t row) {
     const std::string_view folder(relative->data(), relative->rfind('/') + 1);
     if (Preview_) {
       // A preview makes no folder: its targets may go where the run would make them.
-      FoldersMadeBelow_ = settings.SATsame ? std::string() : settings.SATtarget;
+      FoldersMadeBelow_ = settings.SATsame ? std::string() : previewBase;
     } else if (!settings.SATsame && folder != folderMade && MakeFoldersBelow(settings.SATtarget, std::string(folder))) {
       folderMade = folder;
     }
@@ -316,6 +329,20 @@ bool TProfileProc::RunRow(std::size_t row) {
   else
     LogFailure(FolderErrorText + walk->FailedFolder(), "", ReasonOf(walk->FailedError()));
   return false;
+}
+
+std::string TProfileProc::MissingTargetLocation(const TSourceTarget& settings) {
+  // The folder the targets go to: a file row's target's, a directory row's location up to its
+  // last "/" (what follows is put before each file's name).
+  const std::string& target = settings.SATtarget;
+  const std::size_t end = target.rfind('/');
+  if (!IsAbsolutePath(target) || end == std::string::npos || end == 0) return {};
+  const std::string folder = target.substr(0, end);
+  const std::string parent = folder.substr(0, folder.rfind('/') + 1);
+  struct stat st;
+  if (lstat(folder.c_str(), &st) == 0 || errno != ENOENT || stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return {};
+  return folder + "/";
 }
 
 std::optional<TProfileProc::TRowSearch> TProfileProc::RowSearch(std::size_t row) const {

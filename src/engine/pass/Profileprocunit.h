@@ -98,6 +98,9 @@ class TProfileProc {
   // throws, and no row has run.
   void CheckRowNumbers() const;
   bool RunRow(std::size_t row);
+  // The row's target location (with its "/") where it is not there and its parent folder
+  // is, so that it can be made; empty otherwise.
+  static std::string MissingTargetLocation(const TSourceTarget& settings);
   // A stop was requested (the log says so once).
   bool StopNoticed();
   TRunReport* Report() const { return Log_ ? Log_->Report : nullptr; }

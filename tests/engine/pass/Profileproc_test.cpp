@@ -891,15 +891,43 @@ TEST_F(ProfileprocTest, DirectoryRowWhoseFolderIsMissingFails) {
   }
 }
 
-// The target location itself is never made: the first file fails as its target cannot
-// be opened, and nothing is made.
-TEST_F(ProfileprocTest, TreeRowNeedsItsTargetLocation) {
-  WriteFile(Dir / "a.txt", "a\n");
-  ASSERT_TRUE(Load(
-      {{.IsDir = true, .Subfolders = true, .Source = Dir.Path() + "/", .Filter = "*.txt", .Target = Dir / "none/"}}));
+// A target location that is not there is made, once, before the row's files go into it,
+// where its parent folder is there (as a new row's "output/" beside its source), and a tree
+// row does not take it for a folder of its sources; one whose parent is missing too is not
+// made, and the first file fails as its target cannot be opened.
+TEST_F(ProfileprocTest, AMissingTargetLocationIsMadeWhereItsParentIsThere) {
+  namespace fs = std::filesystem;
+  fs::create_directories(Dir / "src/sub");
+  WriteFile(Dir / "src/a.txt", "a\n");
+  WriteFile(Dir / "src/sub/b.txt", "b\n");
+  const mode_t mask = umask(022);
+  ASSERT_TRUE(
+      Load({{.IsDir = true, .Subfolders = true, .Source = Dir / "src/", .Filter = "*.txt", .Target = Dir / "src/out/"},
+            {.Source = Dir / "src/a.txt", .Target = Dir / "file/a.txt"}}));
+  EXPECT_TRUE(Proc.Run());
+  umask(mask);
+  EXPECT_EQ(Memo.Lines, (std::vector<std::string>{"Open profile: Copy", "Made target folder: " + Dir / "src/out/",
+                                                  SourceTarget(Dir / "src/a.txt", Dir / "src/out/a.txt"), Counts(1),
+                                                  SourceTarget(Dir / "src/sub/b.txt", Dir / "src/out/sub/b.txt"),
+                                                  Counts(1), "Made target folder: " + Dir / "file/",
+                                                  SourceTarget(Dir / "src/a.txt", Dir / "file/a.txt"), Counts(1),
+                                                  "Close profile: Copy"}));
+  EXPECT_EQ(ReadFile(Dir / "src/out/sub/b.txt"), "b\n");
+  EXPECT_EQ(ReadFile(Dir / "file/a.txt"), "a\n");
+  struct stat st;
+  ASSERT_EQ(stat((Dir / "src/out").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+
+  Memo.Lines.clear();
+  ASSERT_TRUE(Load({{.IsDir = true,
+                     .Subfolders = true,
+                     .Source = Dir / "src/",
+                     .Filter = "*.txt",
+                     .Target = Dir / "none/deeper/"}}));
   EXPECT_FALSE(Proc.Run());
-  EXPECT_EQ(Memo.Lines, (std::vector<std::string>{"Open profile: Copy", SourceTarget(Dir / "a.txt", Dir / "none/a.txt"),
-                                                  "Error: Opening target file error."}));
+  EXPECT_EQ(Memo.Lines,
+            (std::vector<std::string>{"Open profile: Copy", SourceTarget(Dir / "src/a.txt", Dir / "none/deeper/a.txt"),
+                                      "Error: Opening target file error."}));
   EXPECT_FALSE(test::Exists(Dir / "none"));
 }
 

@@ -201,8 +201,8 @@ TEST_F(BpprocessTest, EachFileIsToldWhenItIsDone) {
     EXPECT_EQ(told[i].Reason, expected[i].Reason) << i;
   }
   // Each file began where its lines begin: "Open profile", then a's two lines, b's two, b's
-  // again one, the directory's file's one.
-  EXPECT_EQ(linesBefore, (std::vector<std::size_t>{1, 3, 5, 6, 7}));
+  // again one, the line of the target folder made (no file's), the directory's file's one.
+  EXPECT_EQ(linesBefore, (std::vector<std::size_t>{1, 3, 5, 7, 8}));
 }
 
 TEST_F(BpprocessTest, ProfileRunsByIdAndByName) {

@@ -123,7 +123,7 @@ class PreviewtabTest : public QObject {
   void AFailureShowsInItsPlaceAndInTheCounts() {
     TPreviewFixture fixture;
     test::AddSourceTarget(fixture.DbPath, fixture.Pages,
-                          {.Source = fixture.Dir / "page.txt", .Target = fixture.Dir / "none/page.out"});
+                          {.Source = fixture.Dir / "page.txt", .Target = fixture.Dir / "none/deeper/page.out"});
     test::AddSourceTarget(fixture.DbPath, fixture.Pages,
                           {.Source = fixture.Dir / "notes.txt", .Target = fixture.Dir / "notes.out"});
     fixture.Preview();
