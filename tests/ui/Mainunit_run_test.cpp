@@ -121,9 +121,9 @@ class MainunitRunTest : public QObject {
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
   }
 
-  // The status line says what goes on and how it ended, each text read as it shows: the
-  // run of a profile, of a batch, a failed run (said before its error box comes), a
-  // preview; the counts with their thousands set apart.
+  // The status line says what goes on and how it ended, each text read as it shows: a
+  // preview, the run of a profile, of a batch, a failed run (said before its error box
+  // comes); the counts with their thousands set apart.
   void TheStatusLineSaysWhatTheRunDoesAndHowItEnded() {
     TRunFixture fixture({"a.txt", "b.txt"});
     test::ExecSql(fixture.DbPath, "UPDATE actions SET ACTindex = 19, ACTpattern = 'a', ACTreplace = 'A'");
@@ -142,10 +142,12 @@ class MainunitRunTest : public QObject {
       fixture.RunBy(button);
       return said.filter(QRegularExpression("^ (Running|Previewing|Done|Failed|Stopped)"));
     };
+    QCOMPARE(saidOf("PreviewBitBtn"), QStringList({" Previewing…", " Done: 2 files, 1,184 lines modified."}));
     QCOMPARE(saidOf("ProfileExeBitBtn"),
              QStringList({" Running profile Copy…", " Done: 2 files, 1,184 lines modified."}));
     QCOMPARE(saidOf("BatchExeBitBtn"), QStringList({" Running batch Batch…", " Done: 2 files, 1,184 lines modified."}));
-    QCOMPARE(saidOf("PreviewBitBtn"), QStringList({" Previewing…", " Done: 2 files, 1,184 lines modified."}));
+    // The targets hold what a run makes: a preview finds nothing to change.
+    QCOMPARE(saidOf("PreviewBitBtn"), QStringList({" Previewing…", " Done: 2 files, 0 lines modified."}));
     std::filesystem::remove(fixture.Dir / "b.txt");
     QCOMPARE(saidOf("ProfileExeBitBtn"), QStringList({" Running profile Copy…", " Failed: 1 file (see Log)"}));
     QCOMPARE(fixture.Shown.back().Status, QString(" Failed: 1 file (see Log)"));

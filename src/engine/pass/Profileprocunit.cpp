@@ -400,9 +400,13 @@ void TProfileProc::TellFileDone(const std::string& source, const std::string& ta
     file.Outcome = TFileOutcome::Failed;
     file.Reason = Told_.LastLine;
   } else {
-    file.Outcome = WrittenDiffers() ? TFileOutcome::Changed : TFileOutcome::Unchanged;
+    // A preview's file changes where the run would change what is on disk, as its diff and
+    // counts say; a run's, where it wrote another content than it read.
+    const bool changed = Preview_ ? Preview_->WouldChangeFile() : WrittenDiffers();
+    file.Outcome = changed ? TFileOutcome::Changed : TFileOutcome::Unchanged;
   }
-  if (Told_.Counted) file.Modified = ActionProc_.ModifiedCount;
+  // A preview counts the lines of the files that would change only.
+  if (Told_.Counted) file.Modified = Preview_ && file.Outcome != TFileOutcome::Changed ? 0 : ActionProc_.ModifiedCount;
   Log_->Memo->Done(file);
 }
 
