@@ -32,6 +32,7 @@ class TListBox : public QListWidget {
   void ShowRows(const std::vector<std::string>& rows);
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
