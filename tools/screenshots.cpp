@@ -5,8 +5,11 @@
 // it each modal window: it waits until the window is on screen and painted, grabs it,
 // works it as a user would and closes it.
 //
-// Usage: qln_screenshots OUTPUT_DIRECTORY (scripts/screenshots.sh runs it on a virtual X
-// screen). Exit status 0 when every picture was saved.
+// Usage: qln_screenshots OUTPUT_DIRECTORY [LOOK] (scripts/screenshots.sh runs it on a
+// virtual X screen). Without LOOK every tab and dialog at the window's first size; with
+// LOOK the tabs only, saved as LOOK-<name>.png: "maximised" (the window filling the
+// screen), "scaled" (as the caller's QT_SCALE_FACTOR makes it), "dark" (a dark palette).
+// Exit status 0 when every picture was saved.
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <deque>
@@ -49,6 +53,7 @@
 #include "ui/Opendirectoryformunit.h"
 #include "ui/Openfiledialog.h"
 #include "ui/Selectformunit.h"
+#include "ui/Themecolours.h"
 
 namespace qln {
 
@@ -254,7 +259,7 @@ void MakeDemoSettings(TMainDataModule& store, const TDemo& demo) {
 
 class TShooter {
  public:
-  explicit TShooter(const QString& outputDir) : OutputDir_(outputDir) {
+  TShooter(const QString& outputDir, const QString& prefix) : OutputDir_(outputDir), Prefix_(prefix) {
     // Every modal window comes here: the next script works it while it is on screen.
     TDialogSeam::ReplaceExec([this](QDialog& dialog) { return RunScript(dialog); });
   }
@@ -263,7 +268,7 @@ class TShooter {
   // Saves what `window` shows on the screen as OutputDir/name.png.
   void Save(QWidget& window, const char* name) {
     const QPixmap shot = window.screen()->grabWindow(window.winId());
-    const QString path = OutputDir_ + "/" + name + ".png";
+    const QString path = OutputDir_ + "/" + Prefix_ + name + ".png";
     if (shot.isNull() || !shot.save(path, "PNG")) return Fail("cannot save " + path.toStdString());
     std::cout << path.toStdString() << "\n";
   }
@@ -308,6 +313,7 @@ class TShooter {
     std::function<void(QDialog&)> Prepare;
   };
   QString OutputDir_;
+  QString Prefix_;  // before every picture's name: the look it shows
   std::deque<TScript> Scripts_;
 };
 
@@ -349,9 +355,12 @@ void ShowCredit(TAboutForm& about) {
   QApplication::sendEvent(&about, &press);
 }
 
-void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
+// The tabs of the main window with the demo batch open, the Log tab after a run of its
+// profile and the Preview tab after a preview of the whole batch, its list of files on
+// the first that would change; `withPicker`: the list picker the batch is opened with is pictured too.
+void TakeTabScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo, bool withPicker) {
   // Open Batch: the list picker, where "Website rebuild" is chosen.
-  shooter.Then([&](QDialog& dialog) {
+  shooter.Then([&, withPicker](QDialog& dialog) {
     auto* picker = As<TSelectForm>(dialog);
     const QList<QListWidgetItem*> found =
         picker ? picker->SelectListBox->findItems("Website rebuild", Qt::MatchExactly) : QList<QListWidgetItem*>();
@@ -361,7 +370,7 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
     }
     picker->SelectListBox->setCurrentItem(found.front());
     Settle();
-    shooter.Save(dialog, "select-form");
+    if (withPicker) shooter.Save(dialog, "select-form");
     return int(QDialog::Accepted);
   });
   Click(form, "BatchOpenBitBtn");
@@ -396,13 +405,18 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
   shooter.Then([](QDialog&) { return int(QMessageBox::Ok); });
   Click(form, "PreviewBatchBitBtn");
   WaitForRun(form);
-  // Down to the failure, which ends the diff.
-  auto& preview = Control<QPlainTextEdit>(form, "PrPgMemo");
-  preview.moveCursor(QTextCursor::End);
-  preview.ensureCursorVisible();
+  // The first file that would change chosen in the list: the diff shows its part.
+  auto& files = Control<QTreeWidget>(form, "PrPgFileListView");
+  files.setFocus();
+  const QList<QTreeWidgetItem*> changed = files.findItems("changed", Qt::MatchExactly, 3);
+  if (!changed.isEmpty()) files.setCurrentItem(changed.front());
   Settle();
   shooter.Save(form, "preview-tab");
   QFile::remove(locked);
+}
+
+void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
+  TakeTabScreenshots(form, shooter, demo, true);
 
   // Undo last run: the question, after a second run of the profile replaced the targets of
   // the first and one of them was edited since; answered No.
@@ -498,8 +512,9 @@ bool MakeDatabase(const QString& path) { return QProcess::execute(QLN_MAKEDB, {p
 
 int main(int argc, char** argv) {
   using namespace qln;
-  if (argc != 2) {
-    std::cerr << "usage: qln_screenshots OUTPUT_DIRECTORY\n";
+  const QString look = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+  if (argc < 2 || argc > 3 || !(look.isEmpty() || look == "maximised" || look == "scaled" || look == "dark")) {
+    std::cerr << "usage: qln_screenshots OUTPUT_DIRECTORY [maximised|scaled|dark]\n";
     return 2;
   }
   const QString outputDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -531,11 +546,20 @@ int main(int argc, char** argv) {
   }
   WriteDemoFiles(demo);
 
+  if (look == "dark") {
+    QApplication::setStyle("Fusion");
+    QApplication::setPalette(DarkPalette());
+  }
   TMainDataModule store(database.toStdString());
-  TShooter shooter(outputDir);
+  TShooter shooter(outputDir, look.isEmpty() ? QString() : look + "-");
   {
     TMainForm form(store);
     CentreOnScreen(form);
+    if (look == "maximised") {
+      // There is no window manager to maximise it: it is given the whole screen as one would.
+      form.setGeometry(form.screen()->availableGeometry());
+      form.setWindowState(Qt::WindowMaximized);
+    }
     form.show();
     for (int waited = 0; !store.SQLiteConnect.Connected() && waited < 5000; waited += 50) Settle(50);
     try {
@@ -544,7 +568,10 @@ int main(int argc, char** argv) {
         // Active, as a window the user works in looks.
         form.activateWindow();
         Settle();
-        TakeScreenshots(form, shooter, demo);
+        if (look.isEmpty())
+          TakeScreenshots(form, shooter, demo);
+        else
+          TakeTabScreenshots(form, shooter, demo, false);
       }
     } catch (const std::exception& error) {
       Fail(error.what());
