@@ -7,7 +7,6 @@
 // The engine calls its two from whatever thread runs it; the window hands them on to its
 // own thread.
 
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -36,34 +35,13 @@ struct TStoreCallbacks {
   bool Ask(const std::string& text) const { return AskYesNo ? AskYesNo(text) : false; }
 };
 
-// How a file of a run ended.
-enum class TFileOutcome { Changed, Unchanged, Failed, Skipped };
-
-// One file of a run, once it is done, as a window lists it.
-struct TFileDone {
-  std::string Source;
-  std::string Target;  // the source itself in same-file mode
-  TFileOutcome Outcome = TFileOutcome::Unchanged;
-  std::int64_t Modified = -1;  // lines modified (would be, in a preview); -1 where the pass counted none
-  std::string Reason;          // a failed or skipped file's last log line, which says why
-};
-
-// The engine's way to the Log tab memo, and to the list of the files done beside it.
+// The engine's way to the Log tab memo.
 struct TLogMemo {
   // One entry; a text holding CR LF shows as two lines.
   std::function<void(const std::string&)> AppendLine;
-  // A file's pass begins: the log lines that follow, up to its FileDone, are its own.
-  std::function<void()> FileStarted;
-  std::function<void(const TFileDone&)> FileDone;
 
   void Append(const std::string& text) const {
     if (AppendLine) AppendLine(text);
-  }
-  void Started() const {
-    if (FileStarted) FileStarted();
-  }
-  void Done(const TFileDone& file) const {
-    if (FileDone) FileDone(file);
   }
 };
 

@@ -5,16 +5,17 @@
 #include <QMetaType>
 #include <QString>
 
-#include "platform/Uicallbacks.h"
-
 namespace qln {
+
+// How a file of a run ended.
+enum class TFileOutcome { Changed, Unchanged, Failed, Skipped };
 
 struct TFileRow {
   QString Source;
   QString Target;
   TFileOutcome Outcome = TFileOutcome::Unchanged;
   qint64 Modified = -1;  // -1: not counted (the file failed or was left out before)
-  QString Reason;        // a failed or skipped file's log line
+  QString Reason;        // why a file failed or was skipped: its log line, and the system's reason
   int Line = 0;          // the line of the text where the file's part begins
 };
 

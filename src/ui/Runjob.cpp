@@ -1,10 +1,13 @@
 #include "ui/Runjob.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include "engine/history/Runundo.h"
 #include "engine/pass/Diffsink.h"
+#include "engine/report/Runreport.h"
 #include "engine/run/Bpprocessunit.h"
 #include "engine/run/Previewreport.h"
 #include "store/Maindatamoduleunit.h"
@@ -13,14 +16,54 @@ namespace qln {
 
 namespace {
 
-TFileRow RowOf(const TFileDone& file, int line) {
-  return {QString::fromStdString(file.Source),
-          QString::fromStdString(file.Target),
-          file.Outcome,
-          file.Modified,
-          QString::fromStdString(file.Reason),
-          line};
-}
+// What the window lists of a run's files, from what the run reports of them: a row for
+// each file as it is done, handed to `done`, where its part of the text begins at
+// `position()` when it is started (or passed over).
+class TFilesReport : public TRunReport {
+ public:
+  TFilesReport(std::function<void(const TFileRow&)> done, std::function<int()> position, const TStopRequest* stop)
+      : Done_(std::move(done)), Position_(std::move(position)), Stop_(stop) {}
+
+  void ProfileStarted(const std::string&) override {}
+  void FilesFound(std::int64_t) override {}
+  void Read(std::size_t) override {}
+  void Waiting() override {}
+  void Recorded(std::int64_t) override {}
+
+  void FileStarted(const std::string& source, const std::string& target) override {
+    Row_ = {
+        QString::fromStdString(source), QString::fromStdString(target), TFileOutcome::Unchanged, -1, {}, Position_()};
+    InFile_ = true;
+  }
+  void Failed(const std::string& line, const std::string&, const std::string& reason) override {
+    if (InFile_ && Row_.Reason.isEmpty())
+      Row_.Reason = QString::fromStdString(reason.empty() ? line : line + " (" + reason + ")");
+  }
+  void FileSkipped(const std::string& source, const std::string& line) override {
+    InFile_ = false;
+    Done_({QString::fromStdString(source), {}, TFileOutcome::Skipped, -1, QString::fromStdString(line), Position_()});
+  }
+  void FileEnded(const TFileCounts* counts, bool done, bool changed) override {
+    // A file passed over was told of already.
+    if (!std::exchange(InFile_, false)) return;
+    // A file the run stopped in is left as it was, as one passed over; the lines of a file
+    // that stays as it was are modified in no file.
+    const bool stopped = !done && Stop_ && Stop_->Honoured() && Row_.Reason.isEmpty();
+    Row_.Outcome = done      ? (changed ? TFileOutcome::Changed : TFileOutcome::Unchanged)
+                   : stopped ? TFileOutcome::Skipped
+                             : TFileOutcome::Failed;
+    if (stopped) Row_.Reason = RunStoppedText;
+    if (counts) Row_.Modified = done && changed ? counts->Modified : 0;
+    Done_(Row_);
+  }
+
+ private:
+  std::function<void(const TFileRow&)> Done_;
+  std::function<int()> Position_;
+  const TStopRequest* Stop_;
+  TFileRow Row_;
+  bool InFile_ = false;
+};
 
 // The lines a piece of the diff adds to it: one for each LF.
 int LinesIn(std::string_view text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
@@ -37,19 +80,23 @@ int LogEntryBreaks(std::string_view text) {
 TRunJob::~TRunJob() { Wait(); }
 
 void TRunJob::Start(bool isBatch, int id, const std::string& databasePath) {
-  StartThread([isBatch, id, databasePath](const TLogMemo& memo, const TProgressBar& bar, TStopRequest* stop) {
+  StartThread([this, isBatch, id, databasePath](const TLogMemo& memo, const TProgressBar& bar, TStopRequest* stop,
+                                                const std::function<int()>& logEntry) {
     // The store of the window stays on its own thread; the run reads through its own.
     TMainDataModule runStore(databasePath);
-    return RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &memo, "", &bar, stop);
+    // A file's part of the log begins with the entry that names it.
+    TFilesReport files([this](const TFileRow& row) { emit FileDone(row); }, logEntry, stop);
+    return RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &memo, "", &bar, stop, nullptr, nullptr, &files);
   });
 }
 
 void TRunJob::StartPreview(bool isBatch, int id, const std::string& databasePath) {
-  StartThread([this, isBatch, id, databasePath](const TLogMemo& memo, const TProgressBar& bar, TStopRequest* stop) {
+  StartThread([this, isBatch, id, databasePath](const TLogMemo& memo, const TProgressBar& bar, TStopRequest* stop,
+                                                const std::function<int()>&) {
     TMainDataModule runStore(databasePath);
     std::string diff, files;
     bool cut = false;
-    int diffLines = 0, fileLine = 0;
+    int diffLines = 0;
     const auto put = [&](std::string_view text) {
       const std::size_t room = PreviewLimit - diff.size();
       cut = cut || text.size() > room;
@@ -66,11 +113,11 @@ void TRunJob::StartPreview(bool isBatch, int id, const std::string& databasePath
     };
     // The failures stand where they came, between the files' diffs, as qln --preview says them.
     TPreviewReport report(put);
-    TLogMemo log = report.Memo(&memo);
+    const TLogMemo log = report.Memo(&memo);
     // A file's part of the diff begins where the diff stood when the file began.
-    log.FileStarted = [&] { fileLine = diffLines; };
-    log.FileDone = [&](const TFileDone& file) { emit FileDone(RowOf(file, fileLine)); };
-    const bool ok = RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &log, "", &bar, stop, nullptr, &sink);
+    TFilesReport done([this](const TFileRow& row) { emit FileDone(row); }, [&diffLines] { return diffLines; }, stop);
+    const bool ok =
+        RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &log, "", &bar, stop, nullptr, &sink, &done);
     files += report.Summary(sink);
     emit PreviewReady(QString::fromStdString(files),
                       QString::fromUtf8(diff.data(), static_cast<qsizetype>(diff.size())), cut);
@@ -79,7 +126,7 @@ void TRunJob::StartPreview(bool isBatch, int id, const std::string& databasePath
 }
 
 void TRunJob::StartUndo(std::int64_t run) {
-  StartThread([run](const TLogMemo& memo, const TProgressBar& bar, TStopRequest*) {
+  StartThread([run](const TLogMemo& memo, const TProgressBar& bar, TStopRequest*, const std::function<int()>&) {
     bar.Move(0);
     const TUndoReport report = UndoRun(run);
     std::size_t back = 0;
@@ -96,21 +143,19 @@ void TRunJob::StartUndo(std::int64_t run) {
   });
 }
 
-void TRunJob::StartThread(std::function<bool(const TLogMemo&, const TProgressBar&, TStopRequest*)> run) {
+void TRunJob::StartThread(TRun run) {
   Wait();
   StopRequest_ = std::make_unique<TStopRequest>();
   Thread_ = std::thread([this, run = std::move(run), stop = StopRequest_.get()] {
-    // A file's part of the log begins with the first line it wrote.
-    int lines = 0, fileLine = 0;
-    const TLogMemo memo{.AppendLine =
-                            [this, &lines](const std::string& text) {
-                              lines += 1 + LogEntryBreaks(text);
-                              emit LogLine(QString::fromStdString(text));
-                            },
-                        .FileStarted = [&lines, &fileLine] { fileLine = lines; },
-                        .FileDone = [this, &fileLine](const TFileDone& file) { emit FileDone(RowOf(file, fileLine)); }};
+    // Where the log's last entry began: the Log tab shows each CR LF within one as a break.
+    int lines = 0, lastEntry = 0;
+    const TLogMemo memo{.AppendLine = [this, &lines, &lastEntry](const std::string& text) {
+      lastEntry = lines;
+      lines += 1 + LogEntryBreaks(text);
+      emit LogLine(QString::fromStdString(text));
+    }};
     const TProgressBar bar{.SetPosition = [this](int position) { emit Position(position); }};
-    const bool ok = run(memo, bar, stop);
+    const bool ok = run(memo, bar, stop, [&lastEntry] { return lastEntry; });
     emit Finished(ok, stop->Honoured());
   });
 }

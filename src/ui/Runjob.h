@@ -60,8 +60,10 @@ class TRunJob : public QObject {
   // A thread of its own rather than one of a pool: starting and joining it are the
   // hand-overs of the run's arguments and of its end that ThreadSanitizer can see.
   std::thread Thread_;
-  // Starts `run` on the thread, with the log, the bar and a fresh stop request.
-  void StartThread(std::function<bool(const TLogMemo&, const TProgressBar&, TStopRequest*)> run);
+  // Starts `run` on the thread, with the log, the bar, a fresh stop request, and where the
+  // log's last entry begins (a line of the Log tab).
+  using TRun = std::function<bool(const TLogMemo&, const TProgressBar&, TStopRequest*, const std::function<int()>&)>;
+  void StartThread(TRun run);
   // The request of the run going, or of the last one; a new one for every run.
   std::unique_ptr<TStopRequest> StopRequest_;
 };

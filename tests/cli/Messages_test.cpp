@@ -115,7 +115,8 @@ TEST_F(MessagesTest, FailuresAreSaidOnStandardErrorWithPathAndReason) {
        "qln: Read-only: Error: Opening target file error. " + target + "ro.txt: Permission denied\n",
        "Error: Opening target file error."},
       {"/p:No folder", "true",
-       "qln: No folder: Error: Opening target file error. " + Dir / "none/deeper/nf.txt" + ": the folder does not exist\n",
+       "qln: No folder: Error: Opening target file error. " + Dir / "none/deeper/nf.txt" +
+           ": the folder does not exist\n",
        "Error: Opening target file error."},
       {"/p:Full", "true", "qln: Full: Error: Opening target file error. /dev/full: No space left on device\n",
        "Error: Opening target file error."},

@@ -169,9 +169,7 @@ std::string TargetFileName(const std::string& targetPath, bool addPre, const std
 
 void TProfileProc::WriteLogLine(const std::string& text) {
   WriteHeldLine();
-  if (!Log_) return;
-  Log_->WriteLogLine(text);
-  if (Told_.Began && Log_->Memo && Log_->Memo->FileDone) Told_.LastLine = text;
+  if (Log_) Log_->WriteLogLine(text);
 }
 
 void TProfileProc::WriteHeldLine() {
@@ -183,12 +181,12 @@ void TProfileProc::WriteHeldLine() {
 
 // Cold: rare, and its text then costs the loops over lines nothing of what the compiler
 // would inline into them.
-[[gnu::cold]] void TProfileProc::LeaveOut(const std::string& path) { SkipFile(NotTextText + path); }
+[[gnu::cold]] void TProfileProc::LeaveOut(const std::string& path) { SkipFile(path, NotTextText + path); }
 
-void TProfileProc::SkipFile(const std::string& line) {
+void TProfileProc::SkipFile(const std::string& path, const std::string& line) {
   HeldLine_.clear();
-  Told_.LeftOut = true;
   WriteLogLine(line);
+  if (TRunReport* report = Report()) report->FileSkipped(path, line);
 }
 
 bool TProfileProc::StopNoticed() { return Log_ && Log_->StopNoticed(); }
@@ -278,11 +276,6 @@ bool TProfileProc::RunRow(std::size_t row) {
     const bool done = ProcessFile(source, target, settings.SATsame != 0, settings.SATaddPre != 0, settings.SATpreName,
                                   settings.SATaddPost != 0, settings.SATpostName, settings.SATcoding, listed);
     ReportFileEnded(done);
-    TellFileDone(source,
-                 settings.SATsame ? source
-                                  : TargetFileName(target, settings.SATaddPre != 0, settings.SATpreName,
-                                                   settings.SATaddPost != 0, settings.SATpostName),
-                 done);
     return done;
   };
   FoldersMadeBelow_.clear();
@@ -386,39 +379,12 @@ bool TProfileProc::ForEachRowFile(std::size_t row, const std::string& newFile, c
          walk->Entered(newFile.substr(0, nameStart)) && visit(newFile, "");
 }
 
-void TProfileProc::TellFileDone(const std::string& source, const std::string& target, bool done) {
-  if (!Told_.Began || !Log_ || !Log_->Memo || !Log_->Memo->FileDone) return;
-  TFileDone file;
-  file.Source = source;
-  file.Target = target;
-  // A file the run stopped in is left as it was, as one it left out.
-  const bool stopped = !done && Log_->Stop && Log_->Stop->Honoured();
-  if (Told_.LeftOut || stopped) {
-    file.Outcome = TFileOutcome::Skipped;
-    file.Reason = stopped ? RunStoppedText : Told_.LastLine;
-  } else if (!done) {
-    file.Outcome = TFileOutcome::Failed;
-    file.Reason = Told_.LastLine;
-  } else {
-    // A preview's file changes where the run would change what is on disk, as its diff and
-    // counts say; a run's, where it wrote another content than it read.
-    const bool changed = Preview_ ? Preview_->WouldChangeFile() : WrittenDiffers();
-    file.Outcome = changed ? TFileOutcome::Changed : TFileOutcome::Unchanged;
-  }
-  // A preview counts the lines of the files that would change only.
-  if (Told_.Counted) file.Modified = Preview_ && file.Outcome != TFileOutcome::Changed ? 0 : ActionProc_.ModifiedCount;
-  Log_->Memo->Done(file);
-}
-
 // ---- the source file pass ----
 
 bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string& targetPath, bool sameFile, bool addPre,
                                const std::string& preName, bool addPost, const std::string& postName, int coding,
                                const TFolderEntry* listed) {
-  Told_ = {};
   if (StopNoticed()) return false;
-  Told_.Began = true;
-  if (Log_ && Log_->Memo) Log_->Memo->Started();
   const std::string target = sameFile ? std::string() : TargetFileName(targetPath, addPre, preName, addPost, postName);
   // A listed file's line waits for the look at its head, which may leave the file out; every
   // file's, for the look at whether it is to be taken at all.
@@ -1030,7 +996,6 @@ void TProfileProc::LogCounts() {
   put(",  Selected: ", SelectionProc_.SelectedCount);
   put(",  Modified: ", ActionProc_.ModifiedCount);
   WriteLogLine(text);
-  Told_.Counted = true;
   // Every byte is a character of ANSI; a coding outside the four is encoded again anyway.
   if (NotValidLines_ > 0 && PassedCoding_ >= CodingUtf8 && PassedCoding_ <= CodingUtf16BE) {
     text.clear();

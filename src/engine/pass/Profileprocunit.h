@@ -133,9 +133,9 @@ class TProfileProc {
   // (logged) when the head cannot be read; nothing when the file is taken.
   std::optional<bool> LeftOut(TFileReader& source, const std::string& path, bool sameFile, int coding);
   void LeaveOut(const std::string& path);
-  // The file in progress is passed over: `line` (which says why) in place of its
-  // SOURCE/TARGET line.
-  void SkipFile(const std::string& line);
+  // The file at `path`, in progress, is passed over: `line` (which says why) in place of
+  // its SOURCE/TARGET line, and the run's report told.
+  void SkipFile(const std::string& path, const std::string& line);
   // Writes the SOURCE/TARGET line held back, if any.
   void WriteHeldLine();
   // Takes the byte order mark off the first block; returns its length.
@@ -239,9 +239,6 @@ class TProfileProc {
   bool TargetWritable(const std::string& target, bool sameFile, TFileReader& source, bool& created,
                       TFileReader* existing = nullptr) const;
   void LogCounts();
-  // Tells the run log's memo how the file that ProcessFile passed (`done` or not) ended:
-  // changed, unchanged, left out or failed with its last log line.
-  void TellFileDone(const std::string& source, const std::string& target, bool done);
   // Closes the target, logs the counts and, where a working file was written, puts it in
   // the place of `replaced` (the source, or the target as it was: not open when there was
   // none); false (logged) when that fails. In `sameFile` mode a result that is the
@@ -282,13 +279,7 @@ class TProfileProc {
   std::size_t AheadFrom_ = 0, AheadTo_ = 0;
   bool AheadEnded_ = false;
   std::string HeldLine_;  // the SOURCE/TARGET line of a file not yet known to be taken
-  // What the file in progress did, for TellFileDone: its pass began (no stop came first),
-  // it was left out, its counts were logged, and the last line it logged.
-  struct TFileTold {
-    bool Began = false, LeftOut = false, Counted = false;
-    std::string LastLine;
-  } Told_;
-  TLineBuffer Pending_;  // the start of a line that runs on into the next block
+  TLineBuffer Pending_;   // the start of a line that runs on into the next block
   // The block being cut: where its next line begins, what is known of its lines, and the
   // run of lines passed by, [RunStart, LineStart), whose lines all end by RunEnd.
   struct TCutting {

@@ -8,13 +8,15 @@
 namespace qln {
 
 // A file left out says so in place of its SOURCE/TARGET line.
-void TProfileProc::LogLinkSkipped(const std::string& path) { SkipFile("Skipped (link of another user): " + path); }
+void TProfileProc::LogLinkSkipped(const std::string& path) {
+  SkipFile(path, "Skipped (link of another user): " + path);
+}
 
 bool TProfileProc::TakenAlready(const TFileReader& file, const std::string& path, const TFolderEntry* listed) {
   if (!Taken_) return false;
   const std::optional<std::string> first = Taken_->FirstName(file, Plain(file, listed));
   if (!first) return false;
-  SkipFile("Skipped (already done as " + *first + "): " + path);
+  SkipFile(path, "Skipped (already done as " + *first + "): " + path);
   return true;
 }
 

@@ -36,6 +36,10 @@ class TRunReport {
   virtual void Read(std::size_t bytes) = 0;
   // The run waits (for its turn at the file in progress, which another run holds).
   virtual void Waiting() = 0;
+  // A file was passed over (it is no text, a link of another user, done already under
+  // another name): `line`, logged in place of its SOURCE/TARGET line, says why. Its
+  // FileEnded follows, without a FileStarted before it.
+  virtual void FileSkipped(const std::string& /*source*/, const std::string& /*line*/) {}
   // The file's pass ended, `done` or failed; `counts` where they were logged, else none;
   // `changed`: what the pass wrote differs from what it read (in a preview: it would
   // change the file the run writes).

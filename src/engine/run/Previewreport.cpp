@@ -36,13 +36,10 @@ void TPreviewReport::LogLine(const std::string& text) {
 }
 
 TLogMemo TPreviewReport::Memo(const TLogMemo* also) {
-  // What `also` hears of the files, it hears as from the run itself.
-  TLogMemo memo = also ? *also : TLogMemo();
-  memo.AppendLine = [this, also](const std::string& text) {
+  return {[this, also](const std::string& text) {
     LogLine(text);
     if (also) also->Append(text);
-  };
-  return memo;
+  }};
 }
 
 std::string TPreviewReport::Summary(const TDiffSink& diff) const {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 
+#include "engine/report/Runreport.h"
 #include "gtest/gtest.h"
 #include "store/Maindatamoduleunit.h"
 #include "support/Testsupport.h"
@@ -156,53 +157,44 @@ TEST_F(BpprocessTest, StopEndsTheRunWhereItIsNoticed) {
   }
 }
 
-// The memo hears each file as it is done, after the lines it logged: what became of it,
-// its target (the source itself in same-file mode), the lines modified where they were
-// counted, and for a file left out or failed the log line that says why.
-TEST_F(BpprocessTest, EachFileIsToldWhenItIsDone) {
+// What a run reports of its files, each a line: "started", "skipped" with the line that
+// says why, "ended" with whether it was done and changed.
+class TFilesHeard : public TRunReport {
+ public:
+  void ProfileStarted(const std::string&) override {}
+  void FilesFound(std::int64_t) override {}
+  void FileStarted(const std::string& source, const std::string&) override { Heard.push_back("started " + source); }
+  void Read(std::size_t) override {}
+  void Waiting() override {}
+  void FileSkipped(const std::string& source, const std::string& line) override {
+    Heard.push_back("skipped " + source + ": " + line);
+  }
+  void FileEnded(const TFileCounts*, bool done, bool changed) override {
+    Heard.push_back(std::string("ended") + (done ? " done" : "") + (changed ? " changed" : ""));
+  }
+  void Failed(const std::string&, const std::string&, const std::string&) override {}
+  void Recorded(std::int64_t) override {}
+  Lines Heard;
+};
+
+// A file passed over is reported with the line that says why in place of its start (a file
+// that is no text, one done already under another name), then ended as the others are.
+TEST_F(BpprocessTest, FilesPassedOverAreReportedWithWhy) {
   const int profile = test::AddCopyProfile(Db, "Files");
-  test::ExecSql(Db, "UPDATE actions SET ACTindex = 19, ACTpattern = 'a', ACTreplace = 'A' WHERE ACTprofileID = " +
-                        std::to_string(profile));
-  WriteFile(Dir / "a.txt", "a\nb\na\n");
   WriteFile(Dir / "b.txt", "b\n");
   std::filesystem::create_directories(Dir / "dir");
   WriteFile(Dir / "dir/bin.txt", std::string("\0\1\2", 3));
-  test::AddSourceTarget(Db, profile, {.Source = Dir / "a.txt", .Target = Dir / "a.out"});
   test::AddSourceTarget(Db, profile, {.Source = Dir / "b.txt", .Same = true});
   test::AddSourceTarget(Db, profile, {.Source = Dir / "b.txt", .Same = true});
   test::AddSourceTarget(Db, profile, {.IsDir = true, .Source = Dir / "dir/", .Filter = "*", .Target = Dir / "out/"});
-  test::AddSourceTarget(Db, profile, {.Source = Dir / "gone.txt", .Target = Dir / "gone.out"});
-  std::vector<TFileDone> told;
-  std::vector<std::size_t> linesBefore;
-  Memo.FileStarted = [&] { linesBefore.push_back(Memo.Lines.size()); };
-  Memo.FileDone = [&](const TFileDone& file) { told.push_back(file); };
-  EXPECT_FALSE(RunBatchProfile(true, false, profile, "", &Store.SQLQuery, &Memo, "", &Bar));
-
-  const struct {
-    std::string Source, Target;
-    TFileOutcome Outcome;
-    std::int64_t Modified;
-    std::string Reason;
-  } expected[] = {
-      {Dir / "a.txt", Dir / "a.out", TFileOutcome::Changed, 2, ""},
-      {Dir / "b.txt", Dir / "b.txt", TFileOutcome::Unchanged, 0, ""},
-      {Dir / "b.txt", Dir / "b.txt", TFileOutcome::Skipped, -1,
-       "Skipped (already done as " + Dir / "b.txt" + "): " + Dir / "b.txt"},
-      {Dir / "dir/bin.txt", Dir / "out/bin.txt", TFileOutcome::Skipped, -1,
-       "Skipped (not text): " + Dir / "dir/bin.txt"},
-      {Dir / "gone.txt", Dir / "gone.out", TFileOutcome::Failed, -1, "Error: Source file no exists."},
-  };
-  ASSERT_EQ(told.size(), std::size(expected));
-  for (std::size_t i = 0; i < told.size(); ++i) {
-    EXPECT_EQ(told[i].Source, expected[i].Source) << i;
-    EXPECT_EQ(told[i].Target, expected[i].Target) << i;
-    EXPECT_EQ(told[i].Outcome, expected[i].Outcome) << i;
-    EXPECT_EQ(told[i].Modified, expected[i].Modified) << i;
-    EXPECT_EQ(told[i].Reason, expected[i].Reason) << i;
-  }
-  // Each file began where its lines begin: "Open profile", then a's two lines, b's two, b's
-  // again one, the line of the target folder made (no file's), the directory's file's one.
-  EXPECT_EQ(linesBefore, (std::vector<std::size_t>{1, 3, 5, 7, 8}));
+  TFilesHeard heard;
+  EXPECT_TRUE(
+      RunBatchProfile(true, false, profile, "", &Store.SQLQuery, &Memo, "", &Bar, nullptr, nullptr, nullptr, &heard));
+  EXPECT_EQ(heard.Heard,
+            (Lines{"started " + Dir / "b.txt", "ended done",
+                   "skipped " + Dir / "b.txt" + ": Skipped (already done as " + Dir / "b.txt" + "): " + Dir / "b.txt",
+                   "ended done", "skipped " + Dir / "dir/bin.txt" + ": Skipped (not text): " + Dir / "dir/bin.txt",
+                   "ended done"}));
 }
 
 TEST_F(BpprocessTest, ProfileRunsByIdAndByName) {
