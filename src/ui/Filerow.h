@@ -2,7 +2,6 @@
 // One file of the last run or preview as the window lists it: what the engine told of it
 // when it was done, and where its part of the Log or Preview text begins.
 
-#include <QMetaType>
 #include <QString>
 
 namespace qln {
@@ -20,5 +19,3 @@ struct TFileRow {
 };
 
 }  // namespace qln
-
-Q_DECLARE_METATYPE(qln::TFileRow)

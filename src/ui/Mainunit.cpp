@@ -308,12 +308,14 @@ void TMainForm::ConnectRunJob() {
   connect(RunJob_, &TRunJob::Position, ExeProgressBar, &QProgressBar::setValue);
   connect(RunJob_, &TRunJob::Finished, this, &TMainForm::RunFinished);
   connect(RunJob_, &TRunJob::PreviewReady, PreviewTab_, &TPreviewTab::Show);
-  connect(RunJob_, &TRunJob::FileDone, this, [this](const TFileRow& row) {
-    Tally_.Add(row);
-    if (RunKind_ == TRunKind::Preview)
-      PreviewTab_->AddFile(row);
-    else
-      LogTab_->AddFile(row);
+  connect(RunJob_, &TRunJob::FilesDone, this, [this] {
+    for (const TFileRow& row : RunJob_->TakeFilesDone()) {
+      Tally_.Add(row);
+      if (RunKind_ == TRunKind::Preview)
+        PreviewTab_->AddFile(row);
+      else
+        LogTab_->AddFile(row);
+    }
   });
 }
 

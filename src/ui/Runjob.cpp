@@ -85,7 +85,7 @@ void TRunJob::Start(bool isBatch, int id, const std::string& databasePath) {
     // The store of the window stays on its own thread; the run reads through its own.
     TMainDataModule runStore(databasePath);
     // A file's part of the log begins with the entry that names it.
-    TFilesReport files([this](const TFileRow& row) { emit FileDone(row); }, logEntry, stop);
+    TFilesReport files([this](const TFileRow& row) { FileDone(row); }, logEntry, stop);
     return RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &memo, "", &bar, stop, nullptr, nullptr, &files);
   });
 }
@@ -115,7 +115,7 @@ void TRunJob::StartPreview(bool isBatch, int id, const std::string& databasePath
     TPreviewReport report(put);
     const TLogMemo log = report.Memo(&memo);
     // A file's part of the diff begins where the diff stood when the file began.
-    TFilesReport done([this](const TFileRow& row) { emit FileDone(row); }, [&diffLines] { return diffLines; }, stop);
+    TFilesReport done([this](const TFileRow& row) { FileDone(row); }, [&diffLines] { return diffLines; }, stop);
     const bool ok =
         RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &log, "", &bar, stop, nullptr, &sink, &done);
     files += report.Summary(sink);
@@ -145,6 +145,7 @@ void TRunJob::StartUndo(std::int64_t run) {
 
 void TRunJob::StartThread(TRun run) {
   Wait();
+  TakeFilesDone();  // a run's files are its own
   StopRequest_ = std::make_unique<TStopRequest>();
   Thread_ = std::thread([this, run = std::move(run), stop = StopRequest_.get()] {
     // Where the log's last entry began: the Log tab shows each CR LF within one as a break.
@@ -162,6 +163,19 @@ void TRunJob::StartThread(TRun run) {
 
 void TRunJob::Wait() {
   if (Thread_.joinable()) Thread_.join();
+}
+
+void TRunJob::FileDone(const TFileRow& row) {
+  {
+    const std::lock_guard<std::mutex> lock(FilesMutex_);
+    FilesDone_.push_back(row);
+  }
+  emit FilesDone();
+}
+
+std::vector<TFileRow> TRunJob::TakeFilesDone() {
+  const std::lock_guard<std::mutex> lock(FilesMutex_);
+  return std::exchange(FilesDone_, {});
 }
 
 void TRunJob::Stop() {

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Stoprequest.h"
 #include "platform/Uicallbacks.h"
@@ -43,6 +45,10 @@ class TRunJob : public QObject {
   void Wait();
   // Asks the run going to stop at its next file or block; nothing when none goes.
   void Stop();
+  // The files done since it was called last, in the order they were done; a row's Line
+  // counts lines of the log (of a preview: of the diff, without the counts that
+  // PreviewReady puts before it).
+  std::vector<TFileRow> TakeFilesDone();
 
  signals:
   void LogLine(const QString& text);
@@ -52,11 +58,16 @@ class TRunJob : public QObject {
   // A preview's files with their counts, then the diff; `cut`: it was longer than
   // PreviewLimit, and the rest is left out.
   void PreviewReady(const QString& files, const QString& diff, bool cut);
-  // A file of the run or preview is done; its Line counts lines of the log (of a preview:
-  // of the diff, without the counts that PreviewReady puts before it).
-  void FileDone(const TFileRow& row);
+  // Files of the run or preview are done: TakeFilesDone has them.
+  void FilesDone();
 
  private:
+  // Keeps `row` for TakeFilesDone and says so (from the run's thread).
+  void FileDone(const TFileRow& row);
+  // The rows pass from the run's thread to the window's under the lock, which the
+  // window's thread sees taken and released, not only a queued signal.
+  std::mutex FilesMutex_;
+  std::vector<TFileRow> FilesDone_;
   // A thread of its own rather than one of a pool: starting and joining it are the
   // hand-overs of the run's arguments and of its end that ThreadSanitizer can see.
   std::thread Thread_;
