@@ -23,6 +23,7 @@
 #include "engine/report/Runconsole.h"
 #include "engine/run/Bpprocessunit.h"
 #include "engine/run/Previewreport.h"
+#include "platform/Copyrecords.h"
 #include "platform/Files.h"
 #include "platform/Settingsfile.h"
 #include "platform/Stopsignals.h"

@@ -1,20 +1,20 @@
 #pragma once
-// File access for the engine. Only absolute paths open: a relative path fails where a
-// path without a drive would fail on the original platform. Every failed read or write,
-// including one on close, is reported; nothing is reported as success that was not done.
+// File access for the engine: a file's identity, reading and writing, a folder's entries
+// opened by name, streams and whole-file copies. Only absolute paths open: a relative path
+// fails where a path without a drive would fail on the original platform. Every failed read
+// or write, including one on close, is reported; nothing is reported as success that was
+// not done. How a file written takes the place of another is in Workingfile.h, the copies
+// into a file of several names in Copyrecords.h, folders in Folders.h.
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/Contenthash.h"
 
@@ -273,245 +273,6 @@ bool ReadStream(int fd, std::size_t limit, std::string& text);
 bool CopyFileInto(const std::string& from, int to);
 // The same from the open descriptor `from`, whose position is left alone.
 bool CopyContentInto(int from, int to);
-
-// Gives the open file `to` the extended attributes of the open file `from` (ACLs among
-// them) and only those; a right or support that is missing skips an attribute.
-bool CopyFileAttributes(int from, int to);
-
-// The name pattern of a working file for the file `path`: "." + name + "~" + six random
-// characters ("XXXXXX" here), the name cut (at a character's start) where the whole would
-// pass `limit` bytes.
-std::string WorkingTemplate(const std::string& path, std::size_t limit);
-
-// ---- copies into a file's own inode ----
-//
-// A file with several names (hard links) can only be rewritten in place, so that every
-// name sees the new content, and a copy that is killed half way leaves the file half new
-// and half old. So the copy is made recoverable: the new content lies complete in a
-// working file beside the file, and before the first byte is overwritten a copy record
-// beside both says "copy this into that": the working file's and the file's names in
-// that directory, each with its device and inode number (and the working file's size).
-// A record is a hidden file (".qln~", the inode number of the file copied into in
-// hexadecimal, then ".copy"), which no directory row takes as a source and no working file
-// is ever named: a run that takes a file finds the record that concerns it by its name, with
-// one look-up and without reading the folder. When the copy is done, the working file goes,
-// then the record. Until then FinishCopyInto (for one file) and FinishCopies (for a whole
-// folder) finish it.
-
-// How a copy into a file ended.
-enum class TCopyOutcome {
-  Done,     // copied; the working file and the record are gone
-  Failed,   // nothing of the file was overwritten; the working file stays (the caller's)
-  Pending,  // failed half way: the record and the working file stay for FinishCopies
-};
-
-// Copies the whole content of the working file `from` (open, `fromName` in the open folder
-// `folder`) into the file `intoName` there, which must still be the file `into` (a link is
-// not followed). The caller keeps other runs off the file meanwhile (an exclusive flock).
-TCopyOutcome CopyIntoFile(int folder, int from, const std::string& fromName, const std::string& intoName,
-                          const TFileId& into);
-
-// What became of a copy a record told of.
-struct TFinishedCopy {
-  std::string Into;    // the file copied into
-  TFileId Id;          // that file, as the record names it
-  bool Done = false;   // finished now, or found finished
-  std::string Reason;  // why it could not be finished
-};
-
-// Finishes the copies that the records of the running user in `directory` tell of,
-// each only once its working file and the file copied into are still the files named
-// (same device and inode, the working file the user's and of the size recorded), and
-// removes both. A record of another user, or a link, is never acted on. A copy that its
-// run is still making is waited for; a record that cannot be read (its run was killed as
-// it wrote it, before the copy began) is removed. False (errno set) when the directory
-// cannot be read.
-bool FinishCopies(const std::string& directory, std::vector<TFinishedCopy>& copies);
-
-// Finishes the copy into the file `into`, at `path`, that a record of the running user in
-// its folder (open as `folder`, or -1 to reach it by the path) tells of, as FinishCopies
-// does, and says what became of it in `copy`. False when there is no such record (or none
-// that tells of a copy still to make): that costs one look-up.
-bool FinishCopyInto(const std::string& path, int folder, const TFileId& into, TFinishedCopy& copy);
-
-// A sentence that says what became of the copy, naming the file (and the reason).
-std::string DescribeCopy(const TFinishedCopy& copy);
-
-// The directory where same-file mode last replaced a file, kept open while the files come
-// from it one after another, so that each replacement there does without an opening and
-// a closing of its own.
-class TReplacingDirectory {
- public:
-  TReplacingDirectory() = default;
-  TReplacingDirectory(const TReplacingDirectory&) = delete;
-  TReplacingDirectory& operator=(const TReplacingDirectory&) = delete;
-  ~TReplacingDirectory() { Close(); }
-
-  // The directory `directory` (ending in "/"), open; -1 when it cannot be opened.
-  int Open(const std::string& directory);
-  bool IsOpen() const { return Fd_ >= 0; }
-  void Close();
-
- private:
-  std::string Path_;
-  int Fd_ = -1;
-};
-
-// ---- turns at a file ----
-//
-// Runs that rewrite one file take turns at it, from the first byte read to its
-// replacement: each holds the file (an exclusive flock of the description it read it
-// through) meanwhile, and every replacement of a name qln makes is made while the file
-// the name leads to is held so. A run that finds a file held waits until the other run
-// has replaced it, then reads the new content (its name opened again); so no run works on
-// a content another is about to replace, and none fails for it. Where the file system has
-// no such locks, the check at the replacement alone stands.
-
-// How a wait for a file's turn ended.
-enum class TTurn : unsigned char {
-  Taken,     // the file is this run's until its description is closed
-  Replaced,  // another run replaced it meanwhile: its name is to be opened again
-  Stopped,   // the run was asked to stop while it waited
-  TimedOut,  // another run held it longer than the wait allows
-};
-
-// How long a run waits for its turns at one file, and how it notices a stop.
-struct TTurnWait {
-  std::chrono::milliseconds Limit{std::chrono::minutes(2)};
-  std::function<bool()> Stop;  // true: the run stops waiting
-  // How long the waits for the file took, added up, and how often it was found replaced.
-  std::chrono::steady_clock::duration Waited{};
-  int Replaced = 0;
-};
-
-// Waits for the turn at the open file `file`, whose name finally is `finalPath` (no link)
-// in a directory `directories` opens: Taken once it holds the file and the name still
-// leads to it (the file's status then taken afresh), Replaced where another run replaced
-// it meanwhile.
-// `folder`, when given, is the folder of the file's name held open: the name is looked at
-// there, whatever its path leads to now.
-TTurn TakeTurn(TFileReader& file, const std::string& finalPath, TReplacingDirectory& directories, TTurnWait& wait,
-               int folder = -1);
-
-// The file a run writes, and its way into the place of the file it replaces: the source
-// in same-file mode, the target in target mode. It is a new file of its own beside the
-// file the name finally leads to, under a hidden name (".name~" and random characters),
-// so that no name someone else made is ever written through, an editor's "name~" stays,
-// and a directory row never takes it as a source. Only its owner may read it while it is
-// written. On every way out without Replace succeeding it is removed, and the file it
-// was to replace stays as it was (or stays missing).
-class TWorkingFile {
- public:
-  // `directory`, when given, keeps the directory of the replacement open for the next one;
-  // `wait`, when given, says how the run waits for its turn at the file.
-  explicit TWorkingFile(TReplacingDirectory* directory = nullptr, TTurnWait* wait = nullptr)
-      : Directory_(directory), Wait_(wait) {}
-  TWorkingFile(const TWorkingFile&) = delete;
-  TWorkingFile& operator=(const TWorkingFile&) = delete;
-  ~TWorkingFile() { Remove(); }
-
-  // Opens `writer` on a new working file for the source `sourcePath`, open as `source`
-  // by OpenForRewriting. The source is taken once other runs have finished with it
-  // (TakeTurn; where another replaced it meanwhile, Turn() says so and the caller opens it
-  // again), a file with several names once a copy into it that a killed run left is
-  // finished (the source then knows its new status). False (nothing made) when the source
-  // may not be rewritten, its turn did not come, or such a copy cannot be finished. The
-  // working file itself is made only when the writer first writes out (CreateLater): a
-  // result that the caller drops before then, such as one that is the source's own
-  // content, leaves its directory untouched. Where it cannot be made the writer fails.
-  // A `source` that is not open stands for a file that does not exist yet (a new target):
-  // the working file goes beside the name, or, where OpenForRewriting found the name a
-  // link that leads to nothing yet, where the link finally leads.
-  bool Create(const std::string& sourcePath, TFileReader& source, TFileWriter& writer);
-  // After the last line: the content written becomes the source's, and the writer is
-  // closed. A plain file with one name is replaced in one step (renamed over) once the
-  // working file took its permission bits, owner and group where allowed, and extended
-  // attributes (ACLs among them); a symbolic link stays and the file it leads to is
-  // replaced in its own directory. A file with several hard links gets the content
-  // copied into itself, so every name sees it (CopyIntoFile: failed half way, the copy is
-  // left for FinishCopies). False, with the source as it was, when
-  // the source is not writable, its name no longer leads to the file that was read, or
-  // any step fails. What the source was (links, mode, owner) is taken from its opening.
-  // `source` may be closed afterwards.
-  // A new file gets the mode a file created now would get (0666 less the umask) and takes
-  // its name only while nothing has it.
-  bool Replace(TFileReader& source);
-  // Removes the working file unless it took the source's place; what the writer still
-  // holds is not written.
-  void Remove();
-  // The working file's path while there is one (once the writer made it).
-  const std::string& Path() const { return Path_; }
-  // Create succeeded, and the result has neither taken the file's place nor been removed.
-  bool Active() const { return Writer_ != nullptr; }
-  // After Create: the file it replaces, where the name given finally leads.
-  const std::string& FinalPath() const { return Final_; }
-  // After Create: how the wait for the source's turn ended (Taken for a new file).
-  TTurn Turn() const { return Turn_; }
-  // After Replace: the file that has the content now (the working file renamed, or the file
-  // copied into).
-  TFileId Placed() const { return Placed_; }
-
-  // Runs before the replacement's second try, in the directory opened afresh: a test's
-  // way to change the directory in between.
-  std::function<void()> BeforeSecondTry;
-
- private:
-  // A file with several names is rewritten in place: a copy into it that a killed run
-  // left in its directory is finished first. False when such a copy cannot be finished.
-  bool FinishCopyLeft(TFileReader& source);
-  // Makes the working file beside Final_ (for the writer's CreateLater): its descriptor, or -1.
-  int Make();
-  // The copy into a file with several names (CopyIntoFile): failed half way, the working
-  // file stays for the copy to be finished later.
-  bool CopyBack(const TFileReader& source);
-  // Renames the working file to Final_, in its folder held open, or in its directory kept
-  // open or opened afresh: over the file `source` read, or where there is none (a new
-  // file), to a name nothing has.
-  bool PutInPlace(TFileReader* source);
-  // The rename, in the directory `directories` opens for Final_.
-  bool ReplaceIn(TReplacingDirectory& directories, TFileReader* source, const TFileId& read);
-  // The rename of the working file (Working_ in the folder `at`; AT_FDCWD: Path_) to `name`.
-  bool Rename(int at, const std::string& name, TFileReader* source, const TFileId& read);
-
-  TReplacingDirectory* Directory_ = nullptr;
-  TTurnWait* Wait_ = nullptr;
-  TTurn Turn_ = TTurn::Taken;
-  TFileWriter* Writer_ = nullptr;
-  std::string Final_;  // the file the source's name finally leads to
-  bool New_ = false;   // Final_ did not exist
-  std::string Path_;
-  // Where the source was opened in a folder held open (and is no link): that folder and the
-  // source's name there, where the working file is made and renamed, whatever the folder's
-  // path leads to meanwhile. -1 otherwise.
-  int Folder_ = -1;
-  std::string Name_;
-  std::string Working_;  // the working file's name in its folder
-  TFileId Placed_;
-};
-
-// The regular files directly inside `directory` whose names match `filter` with the
-// shell's wildcards, hidden files left out, in byte order of name; symbolic links to
-// regular files among them (which are followed as OpenEntry says).
-std::vector<std::string> FindFiles(const std::string& directory, const std::string& filter);
-
-// A folder's entries as a directory row takes them, each kind in byte order of name: the
-// regular files whose names match the filter (as FindFiles), and, where asked for, the
-// folders, hidden ones left out; symbolic links to either among them.
-struct TFolderListing {
-  std::vector<std::string> Files;
-  std::vector<std::string> Folders;
-};
-
-// Lists the open folder `folder` into `listing`; false (errno set) when it cannot be read.
-bool ListFolder(DIR* folder, const std::string& filter, bool withFolders, TFolderListing& listing);
-
-// Makes the folders of `below` (a relative path ending in "/") that are missing under the
-// folder `base` (with its "/"), which must exist: each with the mode a folder made now gets
-// (0777 less the umask). True when they are all there afterwards (errno set otherwise).
-bool MakeFoldersBelow(const std::string& base, const std::string& below);
-
-// Whether FindFiles takes a regular file called `name` (without a directory) by `filter`.
-bool FindFilesTakes(const std::string& name, const std::string& filter);
 
 // Both paths name one place: one existing file (through any link), or, where neither
 // exists yet, one name in one directory (the directories compared as files where they

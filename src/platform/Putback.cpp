@@ -1,4 +1,6 @@
 #include "platform/Putback.h"
+#include "platform/Fileattributes.h"
+#include "platform/Workingfile.h"
 
 #include <fcntl.h>
 #include <limits.h>

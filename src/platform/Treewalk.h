@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/Folders.h"
 
 namespace qln {
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/Files.h"
+#include "platform/Workingfile.h"
 #include "store/Settingsread.h"
 
 namespace qln {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/Fileattributes.h"
 #include "platform/Files.h"
 
 namespace qln {

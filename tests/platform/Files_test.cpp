@@ -24,6 +24,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/Copyrecords.h"
+#include "platform/Folders.h"
+#include "platform/Workingfile.h"
 #include "support/Testsupport.h"
 
 namespace qln {

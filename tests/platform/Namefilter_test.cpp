@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 
 namespace qln {
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/Folders.h"
 #include "support/Testsupport.h"
 
 namespace qln {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Copyrecords.h"
 #include "platform/Cpu.h"
 #include "platform/Uicallbacks.h"
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/Fileattributes.h"
 #include "platform/Settingsfile.h"
 
 namespace qln {

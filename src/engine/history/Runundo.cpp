@@ -14,6 +14,7 @@
 #include "platform/Contenthash.h"
 #include "platform/Files.h"
 #include "platform/Putback.h"
+#include "platform/Workingfile.h"
 
 namespace qln {
 

@@ -26,6 +26,7 @@
 #include "engine/rules/Ruleload.h"
 #include "platform/Codepage.h"
 #include "platform/Cpu.h"
+#include "platform/Folders.h"
 #include "platform/Treewalk.h"
 #include "store/Settingsread.h"
 

@@ -28,6 +28,7 @@
 #include "platform/Sqldatabase.h"
 #include "platform/Treewalk.h"
 #include "platform/Uicallbacks.h"
+#include "platform/Workingfile.h"
 #include "store/Settings.h"
 
 namespace qln {

@@ -1,4 +1,5 @@
 #include "engine/pass/Profileprocunit.h"
+#include "platform/Copyrecords.h"
 
 #include <cerrno>
 
