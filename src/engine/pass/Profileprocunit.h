@@ -1,6 +1,9 @@
 #pragma once
 // Runs one profile: reads its source/target rows and its three rule objects, then turns
-// every source file into its target, line by line (the source file pass).
+// every source file into its target, line by line (the source file pass). The profile and
+// its rows are in Profileprocunit.cpp, a file's job (source, target, working file, history,
+// log lines) in Profileprocunit_file.cpp, the reading and cutting of its lines in
+// Profileprocunit_cutter.cpp.
 
 #include <cstdint>
 #include <functional>
@@ -111,7 +114,9 @@ class TProfileProc {
   // would inline into the loops over lines.
   [[gnu::cold]] void LogFailure(const std::string& text, const std::string& path, const std::string& reason);
   // The same for the errno `error` (0: none), of the target where `target`, else the source.
-  [[gnu::cold]] void Failed(const char* text, bool target, int error);
+  [[gnu::cold]] void Failed(const std::string& text, bool target, int error);
+  // Reading the source failed with the errno `error`.
+  [[gnu::cold]] void ReadFailed(int error);
   // The source, open, may not be taken: it is the run log (`isLog`), or a copy into it
   // that a killed run left cannot be finished.
   [[gnu::cold]] void SourceRefused(bool isLog);
