@@ -12,6 +12,11 @@
 
 namespace qln {
 
+// The name pattern of a working file for the file `path`: "." + name + "~" + six random
+// characters ("XXXXXX" here), the name cut (at a character's start) where the whole would
+// pass `limit` bytes.
+std::string WorkingTemplate(const std::string& path, std::size_t limit);
+
 // The directory where same-file mode last replaced a file, kept open while the files come
 // from it one after another, so that each replacement there does without an opening and
 // a closing of its own.
@@ -163,10 +168,5 @@ class TWorkingFile {
   std::string Working_;  // the working file's name in its folder
   TFileId Placed_;
 };
-
-// The name pattern of a working file for the file `path`: "." + name + "~" + six random
-// characters ("XXXXXX" here), the name cut (at a character's start) where the whole would
-// pass `limit` bytes.
-std::string WorkingTemplate(const std::string& path, std::size_t limit);
 
 }  // namespace qln
