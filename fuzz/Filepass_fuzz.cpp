@@ -264,7 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TLines lines;
   TRunLog log(&lines, nullptr);
-  Check(proc.Load(settings.Query, TProfileId(1), log, nullptr, 100000), "the profile loads");
+  Check(proc.Load(settings.Query, TProfileId(1), {log}, nullptr, 100000), "the profile loads");
   Check(proc.ProcessFile(source, target, false, false, "", false, "", coding), "the file passes");
 
   Check(referenceFile.Create(reference), "the reference target");

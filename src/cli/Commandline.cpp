@@ -143,10 +143,10 @@ std::string CheckBeforeRun(bool isBatch, const std::string& name, TSqlQuery& que
   std::string clash;
   try {
     TRunLog unwritten(nullptr, nullptr);
-    std::string unusable;
-    const auto profiles = ProfilesToRun(false, isBatch, 0, name, query, unwritten, &unusable);
-    if (!unusable.empty()) Say(err, {"qln: settings database ", SettingsDatabasePath(), ": ", unusable, "\n"});
-    if (profiles && IsAbsolutePath(logFileName)) clash = LogFileClash(*profiles, query, logFileName);
+    const TProfilesFound found = ProfilesToRun(TRunChoice::Named(isBatch, name), query, unwritten);
+    if (!found.Unusable.empty())
+      Say(err, {"qln: settings database ", SettingsDatabasePath(), ": ", found.Unusable, "\n"});
+    if (found.Profiles && IsAbsolutePath(logFileName)) clash = LogFileClash(*found.Profiles, query, logFileName);
   } catch (...) {
     // The run meets it again, logs it and says it.
   }
@@ -167,12 +167,13 @@ bool TakeOption(std::vector<const char*>& args, std::string_view option) {
 bool RunNamed(bool isBatch, const std::string& name, TSqlQuery& query, const std::string& logFileName,
               TStopRequest& stop, TRunConsole& console, std::FILE* out, std::FILE* err) {
   console.Begin(isBatch, name);
-  std::string logFileError;
-  bool ok = RunBatchProfile(false, isBatch, 0, name, &query, nullptr, logFileName, nullptr, &stop, &logFileError,
-                            nullptr, &console);
-  if (!logFileError.empty()) {
-    Say(err, {logFileError, "\n"});
-    console.FailedBeforeRun(logFileError);
+  const TRunResult run = RunBatchProfile(
+      {.What = TRunChoice::Named(isBatch, name), .LogFileName = logFileName, .Stop = &stop, .Report = &console},
+      &query);
+  bool ok = run.Whole;
+  if (!run.LogFileFailure.empty()) {
+    Say(err, {run.LogFileFailure, "\n"});
+    console.FailedBeforeRun(run.LogFileFailure);
   }
   console.End(ok, stop.Honoured());
   if (std::fflush(out) != 0 || std::ferror(out)) {
@@ -359,8 +360,13 @@ int Preview(int argc, const char* const* argv, bool json, TSqlQuery& query, std:
   // The preview says its failures itself.
   TRunConsole console(out, err, {.Json = json, .Failures = false});
   console.Begin(named.IsBatch, named.Name);
-  bool ok = RunBatchProfile(false, named.IsBatch, 0, named.Name, &query, &failures, "", nullptr, &stop, nullptr, &diff,
-                            json ? &console : nullptr);
+  bool ok = RunBatchProfile({.What = TRunChoice::Named(named.IsBatch, named.Name),
+                             .LogMemo = &failures,
+                             .Stop = &stop,
+                             .Preview = &diff,
+                             .Report = json ? &console : nullptr},
+                            &query)
+                .Whole;
   query.Close();
   if (json) console.End(ok, stop.Honoured());
   if (std::fflush(out) != 0 || std::ferror(out)) {

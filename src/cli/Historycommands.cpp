@@ -39,12 +39,12 @@ std::string RunLine(const THistoryRun& run) {
 }  // namespace
 
 int ListHistory(std::FILE* out, std::FILE* err) {
-  std::string problem;
-  std::unique_ptr<THistoryRecorder> recorder;
-  if (!THistoryRecorder::FromEnvironment("", recorder, problem)) {
-    Say(err, "qln: " + problem + "\n");
+  const TOutcome<std::unique_ptr<THistoryRecorder>> chosen = THistoryRecorder::FromEnvironment("");
+  if (!chosen) {
+    Say(err, "qln: " + chosen.Reason() + "\n");
     return ExitUsage;
   }
+  THistoryRecorder* const recorder = chosen->get();
   if (!recorder) {
     Say(err, "qln: the history is off (QLN_HISTORY=off)\n");
     return ExitRunFailed;
@@ -53,15 +53,15 @@ int ListHistory(std::FILE* out, std::FILE* err) {
   std::string why;
   const std::string directory = HistoryDirectoryPath(&why);
   std::string lines = "History: " + directory + (why.empty() ? "" : " (" + why + ")") + "\n";
-  TRunHistory* history = recorder->History(problem);
+  const TOutcome<TRunHistory*> history = recorder->History();
+  std::string problem = history.Reason();
   try {
     if (history)
-      for (const THistoryRun& run : history->Runs()) lines += RunLine(run);
+      for (const THistoryRun& run : (*history)->Runs()) lines += RunLine(run);
   } catch (const std::exception& error) {
     problem = std::string("cannot read the history: ") + error.what();
-    history = nullptr;
   }
-  if (!history) {
+  if (!problem.empty()) {
     Say(err, "qln: " + problem + "\n");
     return ExitRunFailed;
   }

@@ -86,7 +86,13 @@ void TRunJob::Start(bool isBatch, int id, const std::string& databasePath) {
     TMainDataModule runStore(databasePath);
     // A file's part of the log begins with the entry that names it.
     TFilesReport files([this](const TFileRow& row) { FileDone(row); }, logEntry, stop);
-    return RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &memo, "", &bar, stop, nullptr, nullptr, &files);
+    return RunBatchProfile({.What = TRunChoice::Key(isBatch, id),
+                            .LogMemo = &memo,
+                            .ProgressBar = &bar,
+                            .Stop = stop,
+                            .Report = &files},
+                           &runStore.SQLQuery)
+        .Whole;
   });
 }
 
@@ -116,8 +122,14 @@ void TRunJob::StartPreview(bool isBatch, int id, const std::string& databasePath
     const TLogMemo log = report.Memo(&memo);
     // A file's part of the diff begins where the diff stood when the file began.
     TFilesReport done([this](const TFileRow& row) { FileDone(row); }, [&diffLines] { return diffLines; }, stop);
-    const bool ok =
-        RunBatchProfile(true, isBatch, id, "", &runStore.SQLQuery, &log, "", &bar, stop, nullptr, &sink, &done);
+    const bool ok = RunBatchProfile({.What = TRunChoice::Key(isBatch, id),
+                                     .LogMemo = &log,
+                                     .ProgressBar = &bar,
+                                     .Stop = stop,
+                                     .Preview = &sink,
+                                     .Report = &done},
+                                    &runStore.SQLQuery)
+                        .Whole;
     files += report.Summary(sink);
     emit PreviewReady(QString::fromStdString(files),
                       QString::fromUtf8(diff.data(), static_cast<qsizetype>(diff.size())), cut);

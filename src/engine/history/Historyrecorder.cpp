@@ -36,65 +36,60 @@ THistoryRecorder::~THistoryRecorder() {
   if (DirectoryFd_ >= 0) ::close(DirectoryFd_);
 }
 
-bool THistoryRecorder::FromEnvironment(const std::string& name, std::unique_ptr<THistoryRecorder>& recorder,
-                                       std::string& message, std::int64_t undoes) {
-  recorder.reset();
+TOutcome<std::unique_ptr<THistoryRecorder>> THistoryRecorder::FromEnvironment(const std::string& name,
+                                                                              std::int64_t undoes) {
   const char* off = std::getenv("QLN_HISTORY");
-  if (off && std::string_view(off) == "off") return true;
+  if (off && std::string_view(off) == "off") return std::unique_ptr<THistoryRecorder>();
   std::int64_t limit = HistorySizeLimit;
   if (const char* text = std::getenv("QLN_HISTORY_LIMIT"); text && *text) {
     const std::optional<std::int64_t> parsed = ParseHistoryLimit(text);
-    if (!parsed) {
-      message = std::string("QLN_HISTORY_LIMIT is no size (such as 500M or 10G): ") + text;
-      return false;
-    }
+    if (!parsed)
+      return TOutcome<std::unique_ptr<THistoryRecorder>>::Failed(
+          std::string("QLN_HISTORY_LIMIT is no size (such as 500M or 10G): ") + text);
     limit = *parsed;
   }
-  recorder = std::make_unique<THistoryRecorder>(HistoryDirectoryPath(), name, limit, undoes);
-  return true;
+  return std::make_unique<THistoryRecorder>(HistoryDirectoryPath(), name, limit, undoes);
 }
 
-bool THistoryRecorder::OpenDirectory(std::string& problem) {
-  if (DirectoryFd_ >= 0) return true;
-  if (!PrepareHistoryDirectory(Directory_, problem)) return false;
+TOutcome<> THistoryRecorder::OpenDirectory() {
+  if (DirectoryFd_ >= 0) return {};
+  if (std::string problem; !PrepareHistoryDirectory(Directory_, problem)) return TOutcome<>::Failed(problem);
   DirectoryFd_ = ::open(Directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat st;
   if (DirectoryFd_ >= 0 && fstat(DirectoryFd_, &st) == 0) {
     Device_ = st.st_dev;
-    return true;
+    return {};
   }
-  problem = "cannot open the history directory " + Directory_ + ": " + ErrorText(errno);
+  const int error = errno;
   if (DirectoryFd_ >= 0) ::close(DirectoryFd_);
   DirectoryFd_ = -1;
-  return false;
+  return TOutcome<>::Failed("cannot open the history directory " + Directory_ + ": " + ErrorText(error));
 }
 
-TRunHistory* THistoryRecorder::History(std::string& problem) {
+TOutcome<TRunHistory*> THistoryRecorder::History() {
   if (History_) return History_.get();
-  if (!OpenDirectory(problem)) return nullptr;
+  if (const TOutcome<> opened = OpenDirectory(); !opened) return TOutcome<TRunHistory*>::Failed(opened.Reason());
   auto history = std::make_unique<TRunHistory>(Directory_);
   try {
     history->Open();
     history->RepairKilled(static_cast<std::int64_t>(std::time(nullptr)));
   } catch (const std::exception& error) {
-    problem = "cannot open the history " + Directory_ + ": " + error.what();
-    return nullptr;
+    return TOutcome<TRunHistory*>::Failed("cannot open the history " + Directory_ + ": " + error.what());
   }
   History_ = std::move(history);
   return History_.get();
 }
 
-bool THistoryRecorder::StartRun(std::string& problem) {
-  if (Run_ != 0) return true;
-  TRunHistory* history = History(problem);
-  if (!history) return false;
+TOutcome<> THistoryRecorder::StartRun() {
+  if (Run_ != 0) return {};
+  const TOutcome<TRunHistory*> history = History();
+  if (!history) return TOutcome<>::Failed(history.Reason());
   try {
-    Run_ = history->BeginRun(Name_, Started_, Undoes_);
+    Run_ = (*history)->BeginRun(Name_, Started_, Undoes_);
   } catch (const std::exception& error) {
-    problem = "cannot record the run in the history " + Directory_ + ": " + error.what();
-    return false;
+    return TOutcome<>::Failed("cannot record the run in the history " + Directory_ + ": " + error.what());
   }
-  return true;
+  return {};
 }
 
 std::string THistoryRecorder::NextKeptName() { return TRunHistory::KeptName(Run_, ++Sequence_); }
@@ -106,11 +101,10 @@ TContentHash& THistoryRecorder::StartWritten() {
 
 TFileWriter* THistoryRecorder::TeeFor(const TFileReader& replaced) {
   Abandon();
-  std::string problem;
   // A file linked at its replacement needs no copy: its run begins only if it changes.
-  if (!replaced.IsOpen() || !OpenDirectory(problem)) return nullptr;
+  if (!replaced.IsOpen() || !OpenDirectory()) return nullptr;
   const struct stat& st = replaced.Status();
-  if ((st.st_dev == Device_ && st.st_nlink <= 1) || Bytes_ + st.st_size > Limit_ || !StartRun(problem)) return nullptr;
+  if ((st.st_dev == Device_ && st.st_nlink <= 1) || Bytes_ + st.st_size > Limit_ || !StartRun()) return nullptr;
   TeeName_ = NextKeptName();
   if (!Tee_.Create(Directory_ + TeeName_) || fchmod(Tee_.Descriptor(), 0600) != 0) {
     Abandon();
@@ -149,14 +143,15 @@ bool THistoryRecorder::CopyKept(int fd, const std::string& name) {
   return true;
 }
 
-bool THistoryRecorder::Keep(const std::string& path, const TFileReader& replaced, bool writtenExists,
-                            std::int64_t writtenSize, const std::string& writtenHash, std::string& problem,
-                            bool& notKept) {
-  notKept = false;
+TOutcome<THistoryRecorder::TKept> THistoryRecorder::Keep(const std::string& path, const TFileReader& replaced,
+                                                         bool writtenExists, std::int64_t writtenSize,
+                                                         const std::string& writtenHash) {
+  using TKeeping = TOutcome<TKept>;
+  TKept kept = TKept::Content;
   LastId_ = 0;
-  if (!StartRun(problem)) {
+  if (const TOutcome<> started = StartRun(); !started) {
     Abandon();
-    return false;
+    return TKeeping::Failed(started.Reason());
   }
   THistoryFile file;
   file.Run = Run_;
@@ -167,9 +162,9 @@ bool THistoryRecorder::Keep(const std::string& path, const TFileReader& replaced
   // The undo puts the file back only into this folder, not into one put in its place.
   struct stat folder;
   if (stat(path.substr(0, path.rfind('/') + 1).c_str(), &folder) != 0) {
-    problem = "cannot find its folder: " + ErrorText(errno);
+    TKeeping failed = TKeeping::Failed("cannot find its folder: " + ErrorText(errno));
     Abandon();
-    return false;
+    return failed;
   }
   file.FolderDevice = folder.st_dev;
   file.FolderInode = folder.st_ino;
@@ -182,46 +177,39 @@ bool THistoryRecorder::Keep(const std::string& path, const TFileReader& replaced
     const int fd = replaced.Descriptor();
     if (!TeeName_.empty()) {
       if (!SealCopy(fd, Tee_)) {
-        problem = std::string("cannot copy it into the history: ") + ErrorText(errno);
+        TKeeping failed = TKeeping::Failed(std::string("cannot copy it into the history: ") + ErrorText(errno));
         Abandon();
-        return false;
+        return failed;
       }
       file.Kept = std::move(TeeName_);
       TeeName_.clear();
     } else if (Bytes_ + st.st_size > Limit_) {
-      notKept = true;
+      kept = TKept::NotKept;
     } else {
       file.Kept = NextKeptName();
-      const bool kept =
-          (st.st_dev == Device_ && st.st_nlink <= 1 && LinkKept(fd, file.Kept)) || CopyKept(fd, file.Kept);
-      if (!kept) {
-        problem = std::string("cannot keep it in the history: ") + ErrorText(errno);
-        return false;
-      }
+      if (!(st.st_dev == Device_ && st.st_nlink <= 1 && LinkKept(fd, file.Kept)) && !CopyKept(fd, file.Kept))
+        return TKeeping::Failed(std::string("cannot keep it in the history: ") + ErrorText(errno));
     }
-    struct stat kept;
+    struct stat keptStatus;
     if (!file.Kept.empty()) {
-      if (fstatat(DirectoryFd_, file.Kept.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0) {
-        problem = std::string("cannot keep it in the history: ") + ErrorText(errno);
-        return false;
-      }
-      file.KeptSize = kept.st_size;
-      file.KeptTime = Nanoseconds(kept.st_mtim);
-      Bytes_ += kept.st_size;
+      if (fstatat(DirectoryFd_, file.Kept.c_str(), &keptStatus, AT_SYMLINK_NOFOLLOW) != 0)
+        return TKeeping::Failed(std::string("cannot keep it in the history: ") + ErrorText(errno));
+      file.KeptSize = keptStatus.st_size;
+      file.KeptTime = Nanoseconds(keptStatus.st_mtim);
+      Bytes_ += keptStatus.st_size;
     }
   }
   try {
     LastId_ = History_->AddFile(file);
   } catch (const std::exception& error) {
-    problem = std::string("cannot record it in the history: ") + error.what();
     // The content it would have told of goes again.
     if (!file.Kept.empty()) unlinkat(DirectoryFd_, file.Kept.c_str(), 0);
-    return false;
+    return TKeeping::Failed(std::string("cannot record it in the history: ") + error.what());
   }
   LastKept_ = std::move(file.Kept);
   LastSize_ = file.KeptSize;
   ++Recorded_;
-  return true;
+  return kept;
 }
 
 void THistoryRecorder::Withdraw() {

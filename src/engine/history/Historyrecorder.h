@@ -15,6 +15,7 @@
 
 #include "platform/Contenthash.h"
 #include "platform/Files.h"
+#include "platform/Outcome.h"
 #include "store/Runhistory.h"
 
 namespace qln {
@@ -28,11 +29,10 @@ class THistoryRecorder {
   THistoryRecorder& operator=(const THistoryRecorder&) = delete;
   ~THistoryRecorder();
 
-  // The recorder the environment asks for: none when QLN_HISTORY is "off"; the size limit
-  // from QLN_HISTORY_LIMIT (the default when it is unset). False, with a message, when
+  // The recorder the environment asks for: none (null) when QLN_HISTORY is "off"; the size
+  // limit from QLN_HISTORY_LIMIT (the default when it is unset). Failed when
   // QLN_HISTORY_LIMIT is no size.
-  static bool FromEnvironment(const std::string& name, std::unique_ptr<THistoryRecorder>& recorder,
-                              std::string& message, std::int64_t undoes = 0);
+  static TOutcome<std::unique_ptr<THistoryRecorder>> FromEnvironment(const std::string& name, std::int64_t undoes = 0);
 
   // Before the pass of a file whose content `replaced` (open) it will replace: the writer
   // the pass's reads are to be copied into (TFileReader::Tee), where the content must be
@@ -44,11 +44,11 @@ class THistoryRecorder {
 
   // Keeps what `replaced` holds (not open: the file `path` did not exist) and records that
   // the file `path` is to become a file of `writtenSize` bytes and hash `writtenHash` (no
-  // file, when `writtenExists` is false). False, with the reason in `problem`, when it
-  // cannot be kept or recorded: the file must not be replaced then. A content over the
-  // size limit is recorded as not kept, and `notKept` says so.
-  bool Keep(const std::string& path, const TFileReader& replaced, bool writtenExists, std::int64_t writtenSize,
-            const std::string& writtenHash, std::string& problem, bool& notKept);
+  // file, when `writtenExists` is false). Failed when it cannot be kept or recorded: the
+  // file must not be replaced then. A content over the size limit is recorded as not kept.
+  enum class TKept : unsigned char { Content, NotKept };
+  TOutcome<TKept> Keep(const std::string& path, const TFileReader& replaced, bool writtenExists,
+                       std::int64_t writtenSize, const std::string& writtenHash);
   // Gives up the copy TeeFor made, where Keep did not take it.
   void Abandon();
   // Takes back what the last Keep recorded, its kept content with it: the file was not
@@ -68,15 +68,15 @@ class THistoryRecorder {
   std::int64_t Run() const { return Run_; }
   // The files the run recorded so far; a run that recorded none is not kept.
   std::int64_t FilesRecorded() const { return Recorded_; }
-  // The history, opened (made when missing); nothing, with the reason, when it cannot be.
-  TRunHistory* History(std::string& problem);
+  // The history, opened (made when missing); failed when it cannot be.
+  TOutcome<TRunHistory*> History();
   // The history directory, open once History succeeded.
   int DirectoryFd() const { return DirectoryFd_; }
 
  private:
   // Makes and opens the history directory, and learns its file system.
-  bool OpenDirectory(std::string& problem);
-  bool StartRun(std::string& problem);
+  TOutcome<> OpenDirectory();
+  TOutcome<> StartRun();
   std::string NextKeptName();
   // Links the open file `fd` into the history directory as `name`.
   bool LinkKept(int fd, const std::string& name);

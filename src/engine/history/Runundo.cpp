@@ -56,13 +56,18 @@ bool FindUndo(TRunHistory& history, std::int64_t run, TNewestRun newest, THistor
 // The history the environment asks for, opened: nothing (with the reason) when it is off
 // or cannot be used.
 std::unique_ptr<THistoryRecorder> OpenHistory(std::string& problem) {
-  std::unique_ptr<THistoryRecorder> recorder;
-  if (!THistoryRecorder::FromEnvironment("", recorder, problem)) return nullptr;
+  TOutcome<std::unique_ptr<THistoryRecorder>> recorder = THistoryRecorder::FromEnvironment("");
   if (!recorder) {
+    problem = recorder.Reason();
+    return nullptr;
+  }
+  if (!*recorder) {
     problem = "the history is off (QLN_HISTORY=off)";
     return nullptr;
   }
-  return recorder->History(problem) ? std::move(recorder) : nullptr;
+  const TOutcome<TRunHistory*> history = (*recorder)->History();
+  problem = history.Reason();
+  return history ? std::move(*recorder) : nullptr;
 }
 
 // The content kept in the history for `file`, open, when it is still what was kept.
@@ -182,10 +187,8 @@ TUndoFile UndoFile(THistoryRecorder& recorder, TRunHistory& history, std::int64_
     return failed(errno == ESTALE ? "its folder is not the one run " + std::to_string(file.Run) + " wrote it in"
                                   : ErrorText(errno));
   // What the file holds now is kept first: the undo can be undone.
-  std::string problem;
-  bool notKept = false;
-  if (!recorder.Keep(file.Path, current, file.Existed, file.KeptSize, restoredHash, problem, notKept))
-    return failed(problem);
+  if (const auto keeping = recorder.Keep(file.Path, current, file.Existed, file.KeptSize, restoredHash); !keeping)
+    return failed(keeping.Reason());
   bool pending = false;
   const std::string name = file.Path.substr(file.Path.rfind('/') + 1);
   const bool done = file.Existed ? PutBack(recorder, file, kept.Fd, folder.Fd, name, exists, current, pending)
@@ -214,7 +217,7 @@ bool RunToUndo(std::int64_t run, TNewestRun newest, THistoryRun& found, std::vec
                std::string& problem) {
   const std::unique_ptr<THistoryRecorder> recorder = OpenHistory(problem);
   try {
-    return recorder && FindUndo(*recorder->History(problem), run, newest, found, files, problem);
+    return recorder && FindUndo(**recorder->History(), run, newest, found, files, problem);
   } catch (const std::exception& error) {
     problem = std::string("cannot read the history: ") + error.what();
     return false;
@@ -225,7 +228,7 @@ TUndoReport UndoRun(std::int64_t run, TNewestRun newest) {
   TUndoReport report;
   const std::unique_ptr<THistoryRecorder> recorder = OpenHistory(report.Problem);
   if (!recorder) return report;
-  TRunHistory& history = *recorder->History(report.Problem);
+  TRunHistory& history = **recorder->History();
   try {
     THistoryRun found;
     std::vector<THistoryFile> files;

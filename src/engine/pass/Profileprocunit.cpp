@@ -37,14 +37,15 @@ std::string TargetFileName(const std::string& targetPath, bool addPre, const std
   return target;
 }
 
-bool TProfileProc::Load(TSqlQuery& query, TProfileId profileId, TRunLog& log, TRunProgress* progress,
+bool TProfileProc::Load(TSqlQuery& query, TProfileId profileId, const TRunContext& run, TRunProgress* progress,
                         int progressShare) {
   Progress_ = progress ? progress : &OwnProgress_;
   ProgressStep = progressShare;
-  Log_ = &log;
-  Preview_ = log.Preview;
+  Log_ = &run.Log;
+  Preview_ = run.Preview;
+  History_ = run.History;
   TProfileSettings settings;
-  const bool loaded = LoadProfileSettings(query, profileId, log, settings);
+  const bool loaded = LoadProfileSettings(query, profileId, run.Log, settings);
   ProfileName = std::move(settings.Name);
   if (!loaded) return false;
   Rows = std::move(settings.Rows);

@@ -17,6 +17,7 @@
 
 #include "engine/pass/Diffsink.h"
 #include "engine/pass/Linebuffer.h"
+#include "engine/pass/Runcontext.h"
 #include "engine/pass/Takenfiles.h"
 #include "engine/report/Runlog.h"
 #include "engine/report/Runprogress.h"
@@ -44,9 +45,10 @@ std::string TargetFileName(const std::string& targetPath, bool addPre, const std
 class TProfileProc {
  public:
   // Reads the profile's rows and loads the range, selection and action; false (with
-  // its own log line) when the profile cannot be run. The profile's rows move `progress`
-  // (none: no bar) over `progressShare` positions from where it stands.
-  bool Load(TSqlQuery& query, TProfileId profileId, TRunLog& log, TRunProgress* progress, int progressShare);
+  // its own log line) when the profile cannot be run. The profile runs in `run` (its log,
+  // preview and history); its rows move `progress` (none: no bar) over `progressShare`
+  // positions from where it stands.
+  bool Load(TSqlQuery& query, TProfileId profileId, const TRunContext& run, TRunProgress* progress, int progressShare);
   // Processes every row in order; false as soon as a source file failed or the run was
   // stopped (the log's stop request, noticed at every file's start and between blocks). A
   // file that several names lead to (links, hard links, rows) is taken by the first alone.
@@ -268,9 +270,10 @@ class TProfileProc {
   // Reused from file to file and line to line, so the pass allocates nothing per line.
   TFileWriter Target_;
   TFileSink FileSink_{Target_};
-  TDiffSink* Preview_ = nullptr;   // the log's, in a preview: the lines go there, not to FileSink_
-  std::string FoldersMadeBelow_;   // in a preview, where the row's run would make folders
-  TReplacingDirectory Directory_;  // where same-file mode replaced the last file
+  TDiffSink* Preview_ = nullptr;         // the run's, in a preview: the lines go there, not to FileSink_
+  THistoryRecorder* History_ = nullptr;  // the run's, where it keeps one
+  std::string FoldersMadeBelow_;         // in a preview, where the row's run would make folders
+  TReplacingDirectory Directory_;        // where same-file mode replaced the last file
   // While the profile runs, the files it took so far: a file is taken once in a run,
   // whatever names lead to it.
   std::optional<TTakenFiles> Taken_;

@@ -179,7 +179,7 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
                                                                : std::nullopt;
   // What the file held goes to the history as the pass reads it, where it is copied; what
   // the run writes is hashed as it goes out.
-  THistoryRecorder* const history = working.Active() ? Log_->History : nullptr;
+  THistoryRecorder* const history = working.Active() ? History_ : nullptr;
   Target_.Hash = history ? &history->StartWritten() : nullptr;
   if (history && sameFile) source.Tee = history->TeeFor(source);
   // What was read of the head before has to be in the copy too.
@@ -326,15 +326,14 @@ void TProfileProc::LogWait(const TTurnWait& wait) {
 }
 
 bool TProfileProc::RecordInHistory(const std::string& path, const TFileReader& replaced) {
-  const TContentHash& written = Log_->History->Written();
-  std::string problem;
-  bool notKept = false;
-  if (!Log_->History->Keep(path, replaced, true, static_cast<std::int64_t>(written.Size()), written.Hex(), problem,
-                           notKept)) {
-    WriteLogLine(std::string(HistoryErrorText) + problem);
+  const TContentHash& written = History_->Written();
+  const TOutcome<THistoryRecorder::TKept> kept =
+      History_->Keep(path, replaced, true, static_cast<std::int64_t>(written.Size()), written.Hex());
+  if (!kept) {
+    WriteLogLine(std::string(HistoryErrorText) + kept.Reason());
     return false;
   }
-  if (notKept) WriteLogLine(std::string(NotUndoableText) + path);
+  if (*kept == THistoryRecorder::TKept::NotKept) WriteLogLine(std::string(NotUndoableText) + path);
   return true;
 }
 
@@ -380,13 +379,13 @@ bool TProfileProc::FinishFile(TFileReader& replaced, TWorkingFile* working, bool
     return false;
   }
   LogCounts();
-  if (working && Log_->History && !RecordInHistory(working->FinalPath(), replaced)) return false;
+  if (working && History_ && !RecordInHistory(working->FinalPath(), replaced)) return false;
   if (working && !working->Replace(replaced)) {
     // Why, before the history's clean-up can change it.
     const int error = errno;
     // Nothing of the file changed (no copy into it is left to finish): the history keeps
     // nothing of it.
-    if (Log_->History && working->Active()) Log_->History->Withdraw();
+    if (History_ && working->Active()) History_->Withdraw();
     Failed(CopyBackErrorText, true, error);
     return false;
   }

@@ -13,9 +13,6 @@
 
 namespace qln {
 
-class TDiffSink;
-class THistoryRecorder;
-
 inline constexpr const char* RunStoppedText = "Run stopped.";
 
 class TRunLog {
@@ -43,12 +40,6 @@ class TRunLog {
   const TLogMemo* Memo;
   TFileWriter* File;
   TStopRequest* Stop;
-  // A preview: the run's files are passed as a run passes them, but nothing is written;
-  // what would be written shows through this sink.
-  TDiffSink* Preview = nullptr;
-  // The run's history, where it keeps one: every file replaced or created is recorded
-  // there before it is.
-  THistoryRecorder* History = nullptr;
   // Whoever follows the run from outside, where anyone does.
   TRunReport* Report = nullptr;
 

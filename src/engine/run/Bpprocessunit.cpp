@@ -16,22 +16,21 @@ namespace {
 
 // The row key of the batch or profile; nothing when there is none, or when its key is 0,
 // which marks no row anywhere (only a database made by hand has one). Either is logged,
-// and the second also set in `unusable`, when given.
-std::optional<int> FindBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query,
-                                    TRunLog& log, std::string* unusable) {
-  const char* kind = IsBatch ? "Batch" : "Profile";
+// and the second also set in `unusable`.
+std::optional<int> FindBatchProfile(const TRunChoice& what, TSqlQuery& query, TRunLog& log, std::string& unusable) {
+  const char* kind = what.IsBatch ? "Batch" : "Profile";
   std::optional<int> found;
-  if (IsBatch) {
-    if (const auto batch = ByID ? FindBatch(query, TBatchId(id)) : FindBatch(query, name)) found = batch->Value;
+  if (what.IsBatch) {
+    if (const auto batch = what.ByID ? FindBatch(query, TBatchId(what.Id)) : FindBatch(query, what.Name))
+      found = batch->Value;
   } else {
-    if (const auto profile = ByID ? FindProfile(query, TProfileId(id)) : FindProfile(query, name))
+    if (const auto profile = what.ByID ? FindProfile(query, TProfileId(what.Id)) : FindProfile(query, what.Name))
       found = profile->Value;
   }
-  if (!found) log.WriteFailure(std::string(kind) + (ByID ? " ID no exist." : " name no exist."), "");
+  if (!found) log.WriteFailure(std::string(kind) + (what.ByID ? " ID no exist." : " name no exist."), "");
   if (found == 0) {
-    const std::string reason = std::string(kind) + " ID 0 is not valid.";
-    log.WriteLogLine(reason);
-    if (unusable) *unusable = reason;
+    unusable = std::string(kind) + " ID 0 is not valid.";
+    log.WriteLogLine(unusable);
     found.reset();
   }
   return found;
@@ -40,79 +39,86 @@ std::optional<int> FindBatchProfile(bool ByID, bool IsBatch, int id, const std::
 // How the history names a run of the batch or profile `name`.
 std::string HistoryRunName(bool isBatch, const std::string& name) { return (isBatch ? "batch " : "profile ") + name; }
 
-}  // namespace
-
-std::optional<std::vector<TProfileId>> ProfilesToRun(bool ByID, bool IsBatch, int id, const std::string& name,
-                                                     TSqlQuery& query, TRunLog& log, std::string* unusable) {
-  const TSqlReadTransaction lookup(query.Connection());
-  const std::optional<int> found = FindBatchProfile(ByID, IsBatch, id, name, query, log, unusable);
-  if (!found) return std::nullopt;
-  if (IsBatch) return ReadBatchMembers(query, TBatchId(*found));
-  return std::vector<TProfileId>{TProfileId(*found)};
+// The history the run keeps, as the environment asks (none in a preview, which writes
+// nothing and so has nothing to record).
+TOutcome<std::unique_ptr<THistoryRecorder>> RunHistory(const TRunRequest& request) {
+  if (request.Preview) return std::unique_ptr<THistoryRecorder>();
+  return THistoryRecorder::FromEnvironment(HistoryRunName(request.What.IsBatch, request.What.Name));
 }
 
-bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
-                     const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar,
-                     TStopRequest* stop, std::string* logFileError, TDiffSink* preview, TRunReport* report) {
+}  // namespace
+
+TProfilesFound ProfilesToRun(const TRunChoice& what, TSqlQuery& query, TRunLog& log) {
+  const TSqlReadTransaction lookup(query.Connection());
+  TProfilesFound result;
+  const std::optional<int> found = FindBatchProfile(what, query, log, result.Unusable);
+  if (!found) return result;
+  if (what.IsBatch)
+    result.Profiles = ReadBatchMembers(query, TBatchId(*found));
+  else
+    result.Profiles = std::vector<TProfileId>{TProfileId(*found)};
+  return result;
+}
+
+TRunResult RunBatchProfile(const TRunRequest& request, TSqlQuery* query) {
+  TRunResult result;
   TFileWriter logFile;
+  const std::string& logFileName = request.LogFileName;
   // A log file that cannot be made fails the run before anything runs or is logged.
   if (!logFileName.empty() && !logFile.Create(logFileName)) {
-    if (logFileError)
-      *logFileError = "Cannot create the log file " + logFileName + ": " +
-                      (IsAbsolutePath(logFileName) ? std::strerror(errno) : "the path is not absolute");
-    return false;
+    result.LogFileFailure = "Cannot create the log file " + logFileName + ": " +
+                            (IsAbsolutePath(logFileName) ? std::strerror(errno) : "the path is not absolute");
+    return result;
   }
-  TRunLog log(logMemo, logFileName.empty() ? nullptr : &logFile, stop);
-  log.Preview = preview;
-  log.Report = report;
-  // A preview writes nothing, so it has nothing to record.
-  std::unique_ptr<THistoryRecorder> history;
-  std::string historyProblem;
-  if (!preview && !THistoryRecorder::FromEnvironment(HistoryRunName(IsBatch, name), history, historyProblem)) {
-    log.WriteFailure(historyProblem, "");
+  TRunLog log(request.LogMemo, logFileName.empty() ? nullptr : &logFile, request.Stop);
+  log.Report = request.Report;
+  TOutcome<std::unique_ptr<THistoryRecorder>> history = RunHistory(request);
+  if (!history) {
+    log.WriteFailure(history.Reason(), "");
     logFile.Close();
-    return false;
+    return result;
   }
-  log.History = history.get();
-  bool result = false;
+  const TRunContext run{.Log = log, .Preview = request.Preview, .History = history->get()};
   try {
-    if (query && (ByID ? id > 0 : !name.empty())) {
-      result = ResolveBatchProfile(ByID, IsBatch, id, name, *query, log, progressBar);
+    if (query && request.What.Given()) {
+      result.Whole = ResolveBatchProfile(request.What, *query, run, request.ProgressBar);
     } else {
       log.WriteFailure("Incorrect input parameters.", "");
     }
   } catch (...) {
-    result = false;
+    result.Whole = false;
   }
   // A stop that came after the last place the run looked for one still ends the log, so
   // that the log says what the caller is told.
-  if (log.StopNoticed()) result = false;
-  if (history) {
-    const std::int64_t run = history->FilesRecorded() > 0 ? history->Run() : 0;
-    const std::string ended = history->End(result ? RunWhole : (stop && stop->Honoured() ? RunStopped : RunFailed));
+  if (log.StopNoticed()) result.Whole = false;
+  if (THistoryRecorder* recorder = run.History) {
+    const std::int64_t number = recorder->FilesRecorded() > 0 ? recorder->Run() : 0;
+    const bool stopped = request.Stop && request.Stop->Honoured();
+    const std::string ended = recorder->End(result.Whole ? RunWhole : (stopped ? RunStopped : RunFailed));
     if (!ended.empty()) log.WriteLogLine(ended);
-    if (run > 0 && log.Report) log.Report->Recorded(run);
+    if (number > 0 && log.Report) log.Report->Recorded(number);
   }
   // A run log that did not reach its file is a failed run, whatever it says.
-  if (!logFile.Close()) result = false;
+  if (!logFile.Close()) result.Whole = false;
   return result;
 }
 
-bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query, TRunLog& log,
+bool ResolveBatchProfile(const TRunChoice& what, TSqlQuery& query, const TRunContext& run,
                          const TProgressBar* progressBar) {
+  TRunLog& log = run.Log;
   bool result = false;
   try {
     query.Close();
-    if (const auto found = ProfilesToRun(ByID, IsBatch, id, name, query, log)) {
+    if (const auto found = ProfilesToRun(what, query, log).Profiles) {
       const std::vector<TProfileId>& profileIDs = *found;
-      if (log.History && ByID)
-        log.History->SetName(HistoryRunName(
-            IsBatch, IsBatch ? ReadBatchName(query, TBatchId(id)) : ReadProfileName(query, TProfileId(id))));
+      if (run.History && what.ByID)
+        run.History->SetName(HistoryRunName(what.IsBatch, what.IsBatch ? ReadBatchName(query, TBatchId(what.Id))
+                                                                       : ReadProfileName(query, TProfileId(what.Id))));
       if (profileIDs.empty()) {
         log.WriteFailure("Batch is empty.", "");
       } else {
-        if (IsBatch) log.WriteLogLine("Open Batch");
-        result = RunProfileList(profileIDs, query, log, progressBar);
+        if (what.IsBatch) log.WriteLogLine("Open Batch");
+        result = RunProfileList(profileIDs, query, run, progressBar);
       }
     }
   } catch (const TDbError& error) {
@@ -128,16 +134,16 @@ bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& nam
   return result;
 }
 
-bool RunProfileList(const std::vector<TProfileId>& profileIDs, TSqlQuery& query, TRunLog& log,
+bool RunProfileList(const std::vector<TProfileId>& profileIDs, TSqlQuery& query, const TRunContext& run,
                     const TProgressBar* progressBar) {
-  TRunProgress progress(progressBar, log.Report);
+  TRunProgress progress(progressBar, run.Log.Report);
   progress.MoveTo(0);
   const int share = profileIDs.empty() ? ProgressMax : ProgressMax / static_cast<int>(profileIDs.size());
   bool result = true;
   try {
     for (std::size_t i = 0; result && i < profileIDs.size(); ++i) {
       TProfileProc profile;
-      result = profile.Load(query, profileIDs[i], log, &progress, share) && profile.Run();
+      result = profile.Load(query, profileIDs[i], run, &progress, share) && profile.Run();
     }
   } catch (...) {
     // The bar ends full on every way out; the caller reports what was thrown.

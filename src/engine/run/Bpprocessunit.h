@@ -1,13 +1,16 @@
 #pragma once
 // The one entry through which a batch or a single profile is run, from the command line
-// and from the window: opens the log file, finds the batch or profile, and runs its
-// profiles in order with the progress bar, reporting every failure in the run log.
+// and from the window: opens the log file, keeps the history, finds the batch or profile,
+// and runs its profiles in order with the progress bar, reporting every failure in the
+// run log.
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/pass/Diffsink.h"
+#include "engine/pass/Runcontext.h"
 #include "engine/report/Runlog.h"
 #include "platform/Sqldatabase.h"
 #include "platform/Uicallbacks.h"
@@ -17,29 +20,61 @@ namespace qln {
 
 inline constexpr int ProgressMax = 100000;
 
-// True when the whole batch or profile ran without a failure. `logFileName` empty: no
-// log file; one that cannot be created fails the run before anything runs, and
-// `logFileError` (when given) gets a line naming the path and the reason. A request on
-// `stop` (when given) stops the run at its next file or block, or at its end: the file in
-// progress is abandoned, the log says so, the result is false and the request honoured.
-// `preview`, when given, makes the run a preview (TRunLog::Preview): nothing is written.
-// `report`, when given, hears what the run does (TRunLog::Report).
-bool RunBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery* query,
-                     const TLogMemo* logMemo, const std::string& logFileName, const TProgressBar* progressBar,
-                     TStopRequest* stop = nullptr, std::string* logFileError = nullptr, TDiffSink* preview = nullptr,
-                     TRunReport* report = nullptr);
+// Which batch or profile a run takes: by its key (the window) or by its name (the command
+// line).
+struct TRunChoice {
+  bool IsBatch = false;
+  bool ByID = false;
+  int Id = 0;
+  std::string Name{};
 
-// The profile found, or the batch's profiles in their order; nothing
-// when neither is there, or the row found has the key 0 (logged; the key's reason also in
-// `unusable`, when given, for a caller that says it elsewhere too). The look-ups share one
-// read of the database.
-std::optional<std::vector<TProfileId>> ProfilesToRun(bool ByID, bool IsBatch, int id, const std::string& name,
-                                                     TSqlQuery& query, TRunLog& log, std::string* unusable = nullptr);
+  static TRunChoice Key(bool isBatch, int id) { return {.IsBatch = isBatch, .ByID = true, .Id = id}; }
+  static TRunChoice Named(bool isBatch, std::string name) { return {.IsBatch = isBatch, .Name = std::move(name)}; }
+  // A key above 0, or a name that is not empty: one that can name a row at all.
+  bool Given() const { return ByID ? Id > 0 : !Name.empty(); }
+};
 
-bool ResolveBatchProfile(bool ByID, bool IsBatch, int id, const std::string& name, TSqlQuery& query, TRunLog& log,
+// A run asked for: what it runs, where its log goes, what follows it, and its mode.
+struct TRunRequest {
+  TRunChoice What{};
+  const TLogMemo* LogMemo = nullptr;  // the Log tab, or whatever takes the log's lines
+  std::string LogFileName{};          // empty: no log file
+  const TProgressBar* ProgressBar = nullptr;
+  // A request on it stops the run at its next file or block, or at its end: the file in
+  // progress is abandoned, the log says so, and the run is not whole.
+  TStopRequest* Stop = nullptr;
+  // A preview into this sink (nothing is written, and no history is kept); none: a run.
+  TDiffSink* Preview = nullptr;
+  TRunReport* Report = nullptr;  // hears what the run does (TRunLog::Report)
+};
+
+// How a run ended.
+struct TRunResult {
+  // The whole batch or profile ran without a failure.
+  bool Whole = false;
+  // A log file that could not be created failed the run before anything ran: the line
+  // that names its path and the reason; empty otherwise.
+  std::string LogFileFailure;
+};
+
+// Runs what `request` asks for, reading the settings through `query` (none: the request
+// fails, logged).
+TRunResult RunBatchProfile(const TRunRequest& request, TSqlQuery* query);
+
+// The profiles of the batch or the profile `what` names, in their order; nothing when
+// neither is there, or the row found has the key 0 (logged; the key's reason also in
+// Unusable, for a caller that says it elsewhere too). The look-ups share one read of the
+// database.
+struct TProfilesFound {
+  std::optional<std::vector<TProfileId>> Profiles;
+  std::string Unusable;
+};
+TProfilesFound ProfilesToRun(const TRunChoice& what, TSqlQuery& query, TRunLog& log);
+
+bool ResolveBatchProfile(const TRunChoice& what, TSqlQuery& query, const TRunContext& run,
                          const TProgressBar* progressBar);
 
-bool RunProfileList(const std::vector<TProfileId>& profileIDs, TSqlQuery& query, TRunLog& log,
+bool RunProfileList(const std::vector<TProfileId>& profileIDs, TSqlQuery& query, const TRunContext& run,
                     const TProgressBar* progressBar);
 
 }  // namespace qln

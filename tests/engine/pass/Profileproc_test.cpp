@@ -80,7 +80,7 @@ class ProfileprocTest : public ::testing::Test {
       test::ExecSql(Db, "UPDATE actions SET " + actionSet + " WHERE ACTprofileID = " + std::to_string(id));
     for (const TSourceTargetRow& row : rows) test::AddSourceTarget(Db, id, row);
     Progress = TRunProgress(bar);
-    return Proc.Load(Store.SQLQuery, TProfileId(id), Log, &Progress, share);
+    return Proc.Load(Store.SQLQuery, TProfileId(id), {Log}, &Progress, share);
   }
   // Loaded with one row, for tests that call the file pass directly.
   void LoadForFiles() { ASSERT_TRUE(Load({{.Source = Dir / "unused"}})); }
@@ -285,7 +285,7 @@ void ProfileprocTest::ExpectAsLineByLine(const TContainRules& rules, const std::
   test::AddSourceTarget(Db, std::stoi(id), {.Source = source, .Coding = coding, .Target = target});
   TProfileProc proc;
   Memo.Lines.clear();
-  ASSERT_TRUE(proc.Load(Store.SQLQuery, TProfileId(std::stoi(id)), Log, nullptr, 100000));
+  ASSERT_TRUE(proc.Load(Store.SQLQuery, TProfileId(std::stoi(id)), {Log}, nullptr, 100000));
   ASSERT_TRUE(proc.Run());
   TRangeProc range;
   range.RNGfull = 1;
@@ -423,7 +423,7 @@ TEST_F(ProfileprocTest, TriggerBlocksOverLargeFilesTakeTheLinesTheTriggersGive) 
       test::AddSourceTarget(Db, id, {.Source = source, .Coding = coding, .Target = target});
       TProfileProc proc;
       Memo.Lines.clear();
-      ASSERT_TRUE(proc.Load(Store.SQLQuery, TProfileId(id), Log, nullptr, 100000));
+      ASSERT_TRUE(proc.Load(Store.SQLQuery, TProfileId(id), {Log}, nullptr, 100000));
       ASSERT_TRUE(proc.Run());
       // The same rules, line by line on lines decoded in full.
       TProfileSettings settings;
@@ -451,7 +451,7 @@ TEST_F(ProfileprocTest, ChangedLinesTakeTheByteOrderTheMarkDeclares) {
                                     6));
   test::AddSourceTarget(Db, id, {.Source = Dir / "be", .Coding = CodingUtf16LE, .Target = Dir / "be.out"});
   test::AddSourceTarget(Db, id, {.Source = Dir / "le", .Coding = CodingUtf16BE, .Target = Dir / "le.out"});
-  ASSERT_TRUE(Proc.Load(Store.SQLQuery, TProfileId(id), Log, nullptr, 100000));
+  ASSERT_TRUE(Proc.Load(Store.SQLQuery, TProfileId(id), {Log}, nullptr, 100000));
   EXPECT_TRUE(Proc.Run());
   EXPECT_EQ(ReadFile(Dir / "be.out"), std::string("\xFE\xFF\0a\0!\0\n", 8));
   EXPECT_EQ(ReadFile(Dir / "le.out"), std::string("\xFF\xFE"
@@ -1159,7 +1159,7 @@ TEST_F(ProfileprocTest, RowsRunInTheirOrderAndStopAtTheFirstFailure) {
   test::AddSourceTarget(Db, id, {.Source = Dir / "one", .Target = Dir / "one.out"});
   test::ExecSql(Db, "UPDATE sourcetargets SET SATorder = 3 - SATorder");
   TRunProgress progress(&bar);
-  ASSERT_TRUE(Proc.Load(Store.SQLQuery, TProfileId(id), Log, &progress, 100000));
+  ASSERT_TRUE(Proc.Load(Store.SQLQuery, TProfileId(id), {Log}, &progress, 100000));
   EXPECT_FALSE(Proc.Run());
   EXPECT_EQ(Memo.Lines,
             (std::vector<std::string>{"Open profile: Two rows", SourceTarget(Dir / "one", Dir / "one.out"), Counts(1),

@@ -32,7 +32,7 @@ TEST(FilesinkTest, ThePassTellsWhetherTheResultIsTheSourceItself) {
     WriteFile(source, content);
     TProfileProc proc;
     proc.BlockSize = round % 3 == 0 ? 6 : proc.BlockSize;
-    ASSERT_TRUE(proc.Load(db.Query, TProfileId(db.ProfileId), db.Log, nullptr, 100000));
+    ASSERT_TRUE(proc.Load(db.Query, TProfileId(db.ProfileId), {db.Log}, nullptr, 100000));
     ASSERT_TRUE(proc.ProcessFile(source, target, false, false, "", false, "", coding));
     const bool differs = ReadFile(target) != content;
     EXPECT_EQ(proc.WrittenDiffers(), differs);

@@ -36,6 +36,14 @@ class BpprocessTest : public ::testing::Test {
             "Lines in file: 1,  Lines in range: 1,  Selected: 1,  Modified: 0", "Close profile: " + name};
   }
 
+  // A run of `what` into the fixture's memo, with `bar` where given.
+  TRunRequest Request(TRunChoice what, const TProgressBar* bar = nullptr) const {
+    return {.What = std::move(what), .LogMemo = &Memo, .ProgressBar = bar};
+  }
+  bool Runs(TRunChoice what, const TProgressBar* bar = nullptr) {
+    return RunBatchProfile(Request(std::move(what), bar), &Store.SQLQuery).Whole;
+  }
+
   test::TTempDir Dir;
   const std::string Db = Dir / "qln.dat";
   TMainDataModule Store{Db};
@@ -46,7 +54,7 @@ class BpprocessTest : public ::testing::Test {
 };
 
 TEST_F(BpprocessTest, BatchRunsItsProfilesInOrderWithTheirShareOfTheBar) {
-  EXPECT_TRUE(RunBatchProfile(true, true, BatchId, "", &Store.SQLQuery, &Memo, "", &Bar));
+  EXPECT_TRUE(Runs(TRunChoice::Key(true, BatchId), &Bar));
   Lines expected{"Open Batch"};
   for (const char* name : {"One", "Two", "Three"}) {
     for (const std::string& line : ProfileLines(name)) expected.push_back(line);
@@ -62,7 +70,7 @@ TEST_F(BpprocessTest, RowEndsAddUpTheStepsOfEveryProfile) {
   for (const char* name : {"Two", "Three"})
     test::AddSourceTarget(Db, Ids[0], {.Source = Dir / name, .Target = Dir / name + ".copy"});
   const int batch = test::AddBatch(Db, "Uneven", {Ids[0], Ids[1]});
-  EXPECT_TRUE(RunBatchProfile(true, true, batch, "", &Store.SQLQuery, &Memo, "", &Bar));
+  EXPECT_TRUE(Runs(TRunChoice::Key(true, batch), &Bar));
   EXPECT_EQ(Bar.Positions, (std::vector<int>{0, 16666, 33332, 49998, 99998, 100000}));
 }
 
@@ -79,13 +87,13 @@ TEST_F(BpprocessTest, EveryProfileTakesAFileItsFirstProfileTookToo) {
     for (const std::string& source : {Dir / "alias", file})
       test::AddSourceTarget(Db, marks.back(), {.Source = source, .Same = true});
   }
-  EXPECT_TRUE(RunBatchProfile(true, true, test::AddBatch(Db, "Marks", marks), "", &Store.SQLQuery, &Memo, "", &Bar));
+  EXPECT_TRUE(Runs(TRunChoice::Key(true, test::AddBatch(Db, "Marks", marks)), &Bar));
   EXPECT_EQ(ReadFile(file), "One;;\n");
 }
 
 TEST_F(BpprocessTest, FailingProfileStopsTheBatch) {
   std::filesystem::remove(Dir / "Two");
-  EXPECT_FALSE(RunBatchProfile(false, true, 0, "All", &Store.SQLQuery, &Memo, "", &Bar));
+  EXPECT_FALSE(Runs(TRunChoice::Named(true, "All"), &Bar));
   Lines expected{"Open Batch"};
   for (const std::string& line : ProfileLines("One")) expected.push_back(line);
   expected.insert(expected.end(), {"Open profile: Two", ProfileLines("Two")[1], "Error: Source file no exists."});
@@ -139,7 +147,9 @@ TEST_F(BpprocessTest, StopEndsTheRunWhereItIsNoticed) {
       Bar.Positions.push_back(position);
       if (c.StopAt && c.StopAt(position)) stop.Request();
     };
-    EXPECT_FALSE(RunBatchProfile(true, true, BatchId, "", &Store.SQLQuery, &Memo, "", &Bar, &stop));
+    TRunRequest request = Request(TRunChoice::Key(true, BatchId), &Bar);
+    request.Stop = &stop;
+    EXPECT_FALSE(RunBatchProfile(request, &Store.SQLQuery).Whole);
     EXPECT_TRUE(stop.Honoured());
     Lines expected(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.LinesKept));
     expected.push_back("Run stopped.");
@@ -188,8 +198,9 @@ TEST_F(BpprocessTest, FilesPassedOverAreReportedWithWhy) {
   test::AddSourceTarget(Db, profile, {.Source = Dir / "b.txt", .Same = true});
   test::AddSourceTarget(Db, profile, {.IsDir = true, .Source = Dir / "dir/", .Filter = "*", .Target = Dir / "out/"});
   TFilesHeard heard;
-  EXPECT_TRUE(
-      RunBatchProfile(true, false, profile, "", &Store.SQLQuery, &Memo, "", &Bar, nullptr, nullptr, nullptr, &heard));
+  TRunRequest request = Request(TRunChoice::Key(false, profile), &Bar);
+  request.Report = &heard;
+  EXPECT_TRUE(RunBatchProfile(request, &Store.SQLQuery).Whole);
   EXPECT_EQ(heard.Heard,
             (Lines{"started " + Dir / "b.txt", "ended done",
                    "skipped " + Dir / "b.txt" + ": Skipped (already done as " + Dir / "b.txt" + "): " + Dir / "b.txt",
@@ -198,8 +209,8 @@ TEST_F(BpprocessTest, FilesPassedOverAreReportedWithWhy) {
 }
 
 TEST_F(BpprocessTest, ProfileRunsByIdAndByName) {
-  EXPECT_TRUE(RunBatchProfile(true, false, Ids[1], "", &Store.SQLQuery, &Memo, "", &Bar));
-  EXPECT_TRUE(RunBatchProfile(false, false, 0, "Three", &Store.SQLQuery, &Memo, "", nullptr));
+  EXPECT_TRUE(Runs(TRunChoice::Key(false, Ids[1]), &Bar));
+  EXPECT_TRUE(Runs(TRunChoice::Named(false, "Three")));
   Lines expected = ProfileLines("Two");
   for (const std::string& line : ProfileLines("Three")) expected.push_back(line);
   EXPECT_EQ(Memo.Lines, expected);
@@ -228,23 +239,23 @@ TEST_F(BpprocessTest, WhatCannotRunIsLoggedOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Logged);
     Memo.Lines.clear();
-    EXPECT_FALSE(RunBatchProfile(c.ByID, c.IsBatch, c.Id, c.Name, &Store.SQLQuery, &Memo, "", nullptr));
+    EXPECT_FALSE(Runs(c.ByID ? TRunChoice::Key(c.IsBatch, c.Id) : TRunChoice::Named(c.IsBatch, c.Name)));
     EXPECT_EQ(Memo.Lines, Lines{c.Logged});
     EXPECT_FALSE(Store.SQLQuery.Active());
   }
   Memo.Lines.clear();
-  EXPECT_FALSE(RunBatchProfile(false, true, 0, "All", nullptr, &Memo, "", nullptr));
+  EXPECT_FALSE(RunBatchProfile(Request(TRunChoice::Named(true, "All")), nullptr).Whole);
   EXPECT_EQ(Memo.Lines, Lines{"Incorrect input parameters."});
 }
 
 TEST_F(BpprocessTest, ThrownErrorsAreLoggedByKind) {
   test::ExecSql(Db, "UPDATE sourcetargets SET SATcoding = '' WHERE SATprofileID = " + std::to_string(Ids[0]));
-  EXPECT_FALSE(RunBatchProfile(true, false, Ids[0], "", &Store.SQLQuery, &Memo, "", nullptr));
+  EXPECT_FALSE(Runs(TRunChoice::Key(false, Ids[0])));
   EXPECT_EQ(Memo.Lines, (Lines{"Open profile: One", "RTL error occured."}));
 
   test::ExecSql(Db, "DROP TABLE batches");
   Memo.Lines.clear();
-  EXPECT_FALSE(RunBatchProfile(true, true, BatchId, "", &Store.SQLQuery, &Memo, "", nullptr));
+  EXPECT_FALSE(Runs(TRunChoice::Key(true, BatchId)));
   // A database error also says which settings database and why.
   EXPECT_EQ(Memo.Lines, (Lines{"DBX error occured.", "Settings database " + Store.SQLiteConnect.DatabasePath +
                                                          ": prepare: no such table: batches"}));
@@ -282,7 +293,7 @@ TEST_F(BpprocessTest, NumbersOutside32BitsRunNothing) {
     test::ExecSql(db, c.Sql);
     TMainDataModule store{db};
     Memo.Lines.clear();
-    EXPECT_FALSE(RunBatchProfile(false, c.IsBatch, 0, c.Name, &store.SQLQuery, &Memo, "", nullptr));
+    EXPECT_FALSE(RunBatchProfile(Request(TRunChoice::Named(c.IsBatch, c.Name)), &store.SQLQuery).Whole);
     EXPECT_EQ(Memo.Lines, c.Logged);
     for (const char* name : {"One", "Two", "Three"}) EXPECT_FALSE(test::Exists(Dir / name + ".out")) << name;
   }
@@ -291,7 +302,9 @@ TEST_F(BpprocessTest, NumbersOutside32BitsRunNothing) {
 TEST_F(BpprocessTest, LogFileIsReplacedOnEveryRun) {
   const std::string logPath = Dir / "run.log";
   WriteFile(logPath, std::string(1000, '#'));
-  EXPECT_TRUE(RunBatchProfile(true, false, Ids[0], "", &Store.SQLQuery, &Memo, logPath, nullptr));
+  TRunRequest request = Request(TRunChoice::Key(false, Ids[0]));
+  request.LogFileName = logPath;
+  EXPECT_TRUE(RunBatchProfile(request, &Store.SQLQuery).Whole);
   std::string expected;
   for (const std::string& line : ProfileLines("One")) expected += line + "\r\n";
   EXPECT_EQ(ReadFile(logPath), expected);
@@ -304,15 +317,19 @@ TEST_F(BpprocessTest, LogFileThatCannotBeWrittenFailsTheRun) {
   for (const auto& [path, reason] : {std::pair<std::string, std::string>{"run.log", "the path is not absolute"},
                                      {Dir.Path(), "Is a directory"},
                                      {Dir / "none/run.log", "No such file or directory"}}) {
-    std::string error;
-    EXPECT_FALSE(RunBatchProfile(true, false, Ids[0], "", &Store.SQLQuery, &Memo, path, &Bar, nullptr, &error));
-    EXPECT_EQ(error, "Cannot create the log file " + path + ": " + reason);
+    TRunRequest request = Request(TRunChoice::Key(false, Ids[0]), &Bar);
+    request.LogFileName = path;
+    const TRunResult result = RunBatchProfile(request, &Store.SQLQuery);
+    EXPECT_FALSE(result.Whole);
+    EXPECT_EQ(result.LogFileFailure, "Cannot create the log file " + path + ": " + reason);
   }
   EXPECT_TRUE(Memo.Lines.empty());
   EXPECT_TRUE(Bar.Positions.empty());
   EXPECT_FALSE(test::Exists(Dir / "One.out"));
   // A log that runs out of space: the profile ran, but the run did not report fully.
-  EXPECT_FALSE(RunBatchProfile(true, false, Ids[0], "", &Store.SQLQuery, &Memo, "/dev/full", nullptr));
+  TRunRequest full = Request(TRunChoice::Key(false, Ids[0]));
+  full.LogFileName = "/dev/full";
+  EXPECT_FALSE(RunBatchProfile(full, &Store.SQLQuery).Whole);
   EXPECT_EQ(Memo.Lines, ProfileLines("One"));
 }
 
