@@ -51,10 +51,14 @@ bool TProfileProc::Load(TSqlQuery& query, TProfileId profileId, const TRunContex
   Rows = std::move(settings.Rows);
   RowNumbersRead = settings.RowNumbersRead;
   ProgressStep = progressShare / static_cast<int>(Rows.size());
+  TakeRules(settings);
+  return true;
+}
+
+void TProfileProc::TakeRules(const TProfileSettings& settings) {
   RangeProc_.Take(settings.Range, settings.Triggers);
   SelectionProc_.Take(settings.Selection);
   ActionProc_.Take(settings.Action);
-  return true;
 }
 
 bool TProfileProc::ReadRows(TSqlQuery& query, TProfileId profileId) {

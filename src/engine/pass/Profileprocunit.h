@@ -86,6 +86,18 @@ class TProfileProc {
   // result is the source's own content, byte for byte (told by the sink, line by line).
   bool WrittenDiffers() const { return Preview_ ? Preview_->Differs() : FileSink_.Differs(); }
 
+  // Takes the range, triggers, selection and action of `settings` as the rules every
+  // file is passed through (Load takes the stored ones so).
+  void TakeRules(const TProfileSettings& settings);
+  // Passes `text`, the whole of a file's bytes in `coding`, through the rules into `sink`
+  // as a run passes a source file, line by line (LineByLine) or by the faster ways: no
+  // file is read or written, and nothing goes to the history. The log hears only what
+  // the pass itself says (a failure, a stop its request asked for). False when it
+  // stopped or failed; Counts() then says how far it came.
+  bool PassText(std::string_view text, int coding, TLineSink& sink, TRunLog& log);
+  // The four counts of the file passed last, or of the one in progress: as far as it came.
+  TFileCounts Counts() const;
+
   std::string ProfileName;
   // The source/target rows, in row order.
   std::vector<TSourceTarget> Rows;
@@ -97,6 +109,10 @@ class TProfileProc {
   // the first block holds a whole byte order mark; tests and the fuzz targets make it
   // small to put lines on block edges.
   std::size_t BlockSize = 256 * 1024;
+  // Every line is handed to the rules one by one, as the simplest pass does, and no way
+  // passes lines in runs or finds them in their block: a sink that follows the rules' counts
+  // line by line (PassText's caller) sees each line's fate. The bytes and counts are the same.
+  bool LineByLine = false;
   bool FirstLine = true;
 
  private:
@@ -129,8 +145,9 @@ class TProfileProc {
   void ReportFileEnded(bool done);
   void StartFile(int coding);
   // Copies the source to the target through the rule objects; false (logged) on a read
-  // or write failure.
-  bool PassLines(TFileReader& source);
+  // or write failure. The bytes Ahead_ holds are cut first; `source` gives what follows
+  // them, none where they are the whole file (a text in memory).
+  bool PassLines(TFileReader* source);
   // Reads `size` bytes into Block_ (fewer only at the end of the file): the count, or -1.
   std::ptrdiff_t ReadBlock(TFileReader& source, std::size_t size);
   void MakeBlock();
@@ -168,7 +185,9 @@ class TProfileProc {
   // and the run's are inline, so the loops over lines pay no indirect call for them.
   template <class TPut>
   void ToSink(TPut put) {
-    if (Preview_)
+    if (TextSink_)
+      put(*TextSink_);
+    else if (Preview_)
       put(*Preview_);
     else
       put(FileSink_);
@@ -271,6 +290,7 @@ class TProfileProc {
   TFileWriter Target_;
   TFileSink FileSink_{Target_};
   TDiffSink* Preview_ = nullptr;         // the run's, in a preview: the lines go there, not to FileSink_
+  TLineSink* TextSink_ = nullptr;        // PassText's: the lines go there, before any other
   THistoryRecorder* History_ = nullptr;  // the run's, where it keeps one
   std::string FoldersMadeBelow_;         // in a preview, where the row's run would make folders
   TReplacingDirectory Directory_;        // where same-file mode replaced the last file
@@ -283,9 +303,9 @@ class TProfileProc {
   std::optional<TargetWriter> Writer_;
   std::unique_ptr<char[]> Block_;
   std::size_t BlockRoom_ = 0;  // the size Block_ was made with
-  // The head read by LookAtHead: Block_[AheadFrom_, AheadTo_) is still to be cut, and
-  // AheadEnded_ tells that the file ended there.
-  std::size_t AheadFrom_ = 0, AheadTo_ = 0;
+  // Bytes of the file in memory already, still to be cut: what is left of the head read
+  // by LeftOut (in Block_), or of PassText's text. AheadEnded_ tells that the file ends there.
+  std::string_view Ahead_;
   bool AheadEnded_ = false;
   std::string HeldLine_;  // the SOURCE/TARGET line of a file not yet known to be taken
   TLineBuffer Pending_;   // the start of a line that runs on into the next block

@@ -129,7 +129,7 @@ void TProfileProc::StartFile(int coding) {
   BomText.clear();
   FirstLine = true;
   FileSink_.Start();
-  Writer_.emplace(Preview_ ? static_cast<TLineSink&>(*Preview_) : FileSink_, coding);
+  Writer_.emplace(TextSink_ ? *TextSink_ : Preview_ ? static_cast<TLineSink&>(*Preview_) : FileSink_, coding);
   // Where the action seeks the pattern that selected the line, it finds it there again
   // without a second search.
   ActionProc_.StartFile(*Writer_, SelectionProc_.ContainSearch(ActionProc_.ACTpattern));
@@ -143,7 +143,7 @@ void TProfileProc::ChooseBlockWay() {
   NearChange_.reset();
   const int coding = Writer_->Coding;
   // Lines in UTF-16 end in two bytes, and a byte order mark may yet change the coding.
-  if (IsUtf16(coding) || !RangeProc_.TakesEveryLine()) return;
+  if (LineByLine || IsUtf16(coding) || !RangeProc_.TakesEveryLine()) return;
   using TByteWay = TActionProc::TByteWay;
   const TByteWay action = ActionProc_.ByteWay();
   if (action == TByteWay::None) return;
@@ -191,8 +191,8 @@ std::optional<bool> TProfileProc::LeftOut(TFileReader& source, const std::string
   }
   const std::string_view head(Block_.get(), std::min(static_cast<std::size_t>(got), TextHeadBytes));
   if (!turnFirst) {
-    AheadTo_ = static_cast<std::size_t>(got);
-    AheadEnded_ = AheadTo_ < wanted;
+    Ahead_ = std::string_view(Block_.get(), static_cast<std::size_t>(got));
+    AheadEnded_ = Ahead_.size() < wanted;
   }
   if (!HoldsText(coding, head, static_cast<std::uint64_t>(source.Size()))) {
     LeaveOut(path);
@@ -202,25 +202,42 @@ std::optional<bool> TProfileProc::LeftOut(TFileReader& source, const std::string
   return std::nullopt;
 }
 
-bool TProfileProc::PassLines(TFileReader& source) {
+bool TProfileProc::PassText(std::string_view text, int coding, TLineSink& sink, TRunLog& log) {
+  Log_ = &log;
+  Preview_ = nullptr;
+  TextSink_ = &sink;
+  Ahead_ = text;
+  AheadEnded_ = true;
+  // The sink is the caller's for this text alone, whichever way the pass ends.
+  const std::unique_ptr<TProfileProc, void (*)(TProfileProc*)> given(this, [](TProfileProc* pass) {
+    pass->TextSink_ = nullptr;
+    pass->Writer_.reset();
+  });
+  StartFile(coding);
+  return PassLines(nullptr);
+}
+
+bool TProfileProc::PassLines(TFileReader* source) {
   MakeBlock();
   Pending_.Clear();
   LinesHandedOn_ = 0;
   NotValidLines_ = 0;
-  Progress_->StartFile(source.Size());
+  Progress_->StartFile(source ? source->Size() : static_cast<std::int64_t>(Ahead_.size()));
   std::string_view oddByte;
   for (;;) {
     // A stop abandons the file between two blocks: what was written of it goes.
     if (StopNoticed()) return false;
     std::string_view block;
     bool atEnd;
-    if (AheadFrom_ < AheadTo_) {
-      // The head, read already, goes block by block as well.
-      block = std::string_view(Block_.get() + AheadFrom_, std::min(BlockSize, AheadTo_ - AheadFrom_));
-      AheadFrom_ += block.size();
-      atEnd = AheadFrom_ == AheadTo_ && AheadEnded_;
+    if (!Ahead_.empty()) {
+      // What is in memory already goes block by block as well.
+      block = Ahead_.substr(0, BlockSize);
+      Ahead_.remove_prefix(block.size());
+      atEnd = Ahead_.empty() && AheadEnded_;
+    } else if (!source) {
+      break;
     } else {
-      const std::ptrdiff_t got = ReadBlock(source, BlockSize);
+      const std::ptrdiff_t got = ReadBlock(*source, BlockSize);
       if (got < 0) {
         // The partial line read so far is not handed on.
         ReadFailed(errno);
@@ -296,7 +313,7 @@ void TProfileProc::CutLines(std::string_view block) {
     PassBlock(block, whole);
     return;
   }
-  Cut_.Runs = Cut_.Origin.Lossless &&
+  Cut_.Runs = !LineByLine && Cut_.Origin.Lossless &&
               ((RangeProc_.TakesEveryLine() && SelectionProc_.SelectsByContainAlone()) || RangeProc_.SeeksTriggerA());
   std::size_t scanned = 0;
 #if defined(__SSE2__)

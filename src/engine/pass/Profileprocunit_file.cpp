@@ -106,7 +106,7 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   // A listed file's line waits for the look at its head, which may leave the file out; every
   // file's, for the look at whether it is to be taken at all.
   HeldLine_ = "SOURCE: " + sourcePath + "\r\nTARGET: " + (sameFile ? std::string("<same as source>") : target);
-  AheadFrom_ = AheadTo_ = 0;
+  Ahead_ = {};
   FileSource_ = sourcePath;
   FileTarget_ = sameFile ? sourcePath : target;
   Counted_.reset();
@@ -183,12 +183,12 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   Target_.Hash = history ? &history->StartWritten() : nullptr;
   if (history && sameFile) source.Tee = history->TeeFor(source);
   // What was read of the head before has to be in the copy too.
-  if (source.Tee && AheadTo_ > 0) source.Tee->Write(std::string_view(Block_.get(), AheadTo_));
+  if (source.Tee && !Ahead_.empty()) source.Tee->Write(Ahead_);
   bool done = false;
   try {
     StartFile(coding);
-    done =
-        PassLines(source) && FinishFile(sameFile ? source : oldTarget, working.Active() ? &working : nullptr, sameFile);
+    done = PassLines(&source) &&
+           FinishFile(sameFile ? source : oldTarget, working.Active() ? &working : nullptr, sameFile);
     if (done && replaced) NoteReplacement(*replaced, working, sourcePath, sameFile, plain);
   } catch (...) {
     LogFailure(TargetErrorText, FileTarget_, CaughtErrorReason());
@@ -233,7 +233,7 @@ bool TProfileProc::PreviewFile(TFileReader& source, const std::string& sourcePat
   try {
     for (;;) {
       StartFile(coding);
-      if (!PassLines(source)) break;
+      if (!PassLines(&source)) break;
       Preview_->FinishFile(ActionProc_.ModifiedCount);
       done = !Preview_->SecondPass();
       if (done) break;
@@ -337,6 +337,13 @@ bool TProfileProc::RecordInHistory(const std::string& path, const TFileReader& r
   return true;
 }
 
+TFileCounts TProfileProc::Counts() const {
+  return {.Lines = RangeProc_.LineCount,
+          .InRange = RangeProc_.InRangeCount,
+          .Selected = SelectionProc_.SelectedCount,
+          .Modified = ActionProc_.ModifiedCount};
+}
+
 void TProfileProc::LogCounts() {
   // Put together in one string, without a string for each number.
   std::string text;
@@ -345,10 +352,7 @@ void TProfileProc::LogCounts() {
     text += words;
     text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
   };
-  Counted_ = TFileCounts{.Lines = RangeProc_.LineCount,
-                         .InRange = RangeProc_.InRangeCount,
-                         .Selected = SelectionProc_.SelectedCount,
-                         .Modified = ActionProc_.ModifiedCount};
+  Counted_ = Counts();
   put("Lines in file: ", RangeProc_.LineCount);
   put(",  Lines in range: ", RangeProc_.InRangeCount);
   put(",  Selected: ", SelectionProc_.SelectedCount);
