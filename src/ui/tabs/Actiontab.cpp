@@ -165,18 +165,21 @@ void TActionTab::AcPgApplyBitBtnClick() {
   if (ProfileID_ == 0) return;
   AcPgApplyBitBtn->setEnabled(false);
   if (!Store_.CheckAction(Store_.SQLQuery, ProfileID_)) return;
-  ReportingNumberErrors(this, [this] {
-    const auto given = [](const QLineEdit* edit) { return edit->text().isEmpty() ? 0 : 1; };
-    const auto position = [](const QLineEdit* edit) { return edit->text().isEmpty() ? 0 : EditNumber(edit); };
-    const int pos1 = position(AcPgPosition1Edit), pos2 = position(AcPgPosition2Edit);
-    Store_.ChangeAction(TProfileId(ProfileID_), {.ACTpattern = AcPgPatternEdit->text().toStdU16String(),
-                                                 .ACTreplace = AcPgReplaceEdit->text().toStdU16String(),
-                                                 .ACTpos1zero = given(AcPgPosition1Edit),
-                                                 .ACTpos1 = pos1,
-                                                 .ACTpos2zero = given(AcPgPosition2Edit),
-                                                 .ACTpos2 = pos2,
-                                                 .ACTindex = ActionIndex_});
-  });
+  ReportingNumberErrors(this, [this] { Store_.ChangeAction(TProfileId(ProfileID_), Shown()); });
+}
+
+TActionSettings TActionTab::Shown() const {
+  const auto given = [](const QLineEdit* edit) { return edit->text().isEmpty() ? 0 : 1; };
+  const auto position = [](const QLineEdit* edit) { return edit->text().isEmpty() ? 0 : EditNumber(edit); };
+  const TActionSettings action{.ACTpattern = AcPgPatternEdit->text().toStdU16String(),
+                               .ACTreplace = AcPgReplaceEdit->text().toStdU16String(),
+                               .ACTpos1zero = given(AcPgPosition1Edit),
+                               .ACTpos1 = position(AcPgPosition1Edit),
+                               .ACTpos2zero = given(AcPgPosition2Edit),
+                               .ACTpos2 = position(AcPgPosition2Edit),
+                               .ACTindex = ActionIndex_};
+  if (action.ACTpos1zero && action.ACTpos2zero) CheckOrder(action.ACTpos1, action.ACTpos2, "Position 1", "Position 2");
+  return action;
 }
 
 void TActionTab::Load(int profileId) {

@@ -25,6 +25,12 @@ class TActionTab : public QWidget {
   // Shows profile `profileId`'s stored action, which Apply then stores; nothing shown
   // without a profile.
   void Load(int profileId);
+  // The profile the tab shows (Load), 0 for none.
+  int ProfileID() const { return ProfileID_; }
+  // The action as the tab shows it, which Apply stores. Throws std::invalid_argument with
+  // what Apply says where it refuses it: a position that does not convert, or Position 1
+  // after Position 2.
+  TActionSettings Shown() const;
 
  private:
   // After a change of one of the four edits: the action radio buttons that need it follow

@@ -294,45 +294,48 @@ void TRangeTab::RaPgApplyBitBtnClick() {
   if (ProfileID_ == 0) return;
   RaPgApplyBitBtn->setEnabled(false);
   if (!Store_.CheckTriggersAndRange(Store_.SQLQuery, ProfileID_)) return;
-  ReportingNumberErrors(this, [this] {
-    TRangeSettings range{.RNGfromLine = 1, .RNGtoLine = 1, .RNGtaFrom = 1};
-    // The To Trigger side, shared by line numbers and triggers.
-    const auto toTrigger = [&] {
-      range.RNGuseTc = 1;
-      range.RNGtcInRange = RaPgAddToTriggerLineToRangeCheckBox->isChecked() ? 1 : 0;
-      if (RaPgUseDTriggerCheckBox->isChecked()) {
-        range.RNGuseTd = 1;
-        range.RNGtdMode = std::max(RaPgDTriggerItems->checkedId(), 0);
-      }
-    };
-    if (RaPgFullCheckBox->isChecked()) {
-      range.RNGfull = 1;
-    } else if (RaPgLineCheckBox->isChecked()) {
-      range.RNGlines = 1;
-      range.RNGfromLine = EditNumber(RaPgFromLineEdit);
-      if (RaPgToLineCheckBox->isChecked()) {
-        range.RNGuseTo = 1;
-        range.RNGtoLine = EditNumber(RaPgToLineEdit);
-      } else if (RaPgToTriggerCheckBox->isChecked()) {
-        toTrigger();
-      }
-    } else if (RaPgFromTriggerCheckBox->isChecked()) {
-      range.RNGuseTa = 1;
-      if (RaPgApplyFromLineCheckBox->isChecked()) range.RNGtaFrom = EditNumber(RaPgApplyFromLineEdit);
-      range.RNGtaInRange = RaPgAddFromTriggerLineToRangeCheckBox->isChecked() ? 1 : 0;
-      if (RaPgUseBTriggerCheckBox->isChecked()) {
-        range.RNGuseTb = 1;
-        range.RNGtbMode = std::max(RaPgBTriggerItems->checkedId(), 0);
-      }
-      if (RaPgLineAfterTriggerCheckBox->isChecked()) {
-        range.RNGtrgLines = EditNumber(RaPgLineAfterTriggerEdit);
-      } else if (RaPgToTriggerCheckBox->isChecked()) {
-        toTrigger();
-        range.RNGmulti = RaPgMultipleBlockCheckBox->isChecked() ? 1 : 0;
-      }
+  ReportingNumberErrors(this, [this] { Store_.ChangeRange(TProfileId(ProfileID_), Shown()); });
+}
+
+TRangeSettings TRangeTab::Shown() const {
+  TRangeSettings range{.RNGfromLine = 1, .RNGtoLine = 1, .RNGtaFrom = 1};
+  // The To Trigger side, shared by line numbers and triggers.
+  const auto toTrigger = [&] {
+    range.RNGuseTc = 1;
+    range.RNGtcInRange = RaPgAddToTriggerLineToRangeCheckBox->isChecked() ? 1 : 0;
+    if (RaPgUseDTriggerCheckBox->isChecked()) {
+      range.RNGuseTd = 1;
+      range.RNGtdMode = std::max(RaPgDTriggerItems->checkedId(), 0);
     }
-    Store_.ChangeRange(TProfileId(ProfileID_), range);
-  });
+  };
+  if (RaPgFullCheckBox->isChecked()) {
+    range.RNGfull = 1;
+  } else if (RaPgLineCheckBox->isChecked()) {
+    range.RNGlines = 1;
+    range.RNGfromLine = EditNumber(RaPgFromLineEdit);
+    if (RaPgToLineCheckBox->isChecked()) {
+      range.RNGuseTo = 1;
+      range.RNGtoLine = EditNumber(RaPgToLineEdit);
+    } else if (RaPgToTriggerCheckBox->isChecked()) {
+      toTrigger();
+    }
+  } else if (RaPgFromTriggerCheckBox->isChecked()) {
+    range.RNGuseTa = 1;
+    if (RaPgApplyFromLineCheckBox->isChecked()) range.RNGtaFrom = EditNumber(RaPgApplyFromLineEdit);
+    range.RNGtaInRange = RaPgAddFromTriggerLineToRangeCheckBox->isChecked() ? 1 : 0;
+    if (RaPgUseBTriggerCheckBox->isChecked()) {
+      range.RNGuseTb = 1;
+      range.RNGtbMode = std::max(RaPgBTriggerItems->checkedId(), 0);
+    }
+    if (RaPgLineAfterTriggerCheckBox->isChecked()) {
+      range.RNGtrgLines = EditNumber(RaPgLineAfterTriggerEdit);
+    } else if (RaPgToTriggerCheckBox->isChecked()) {
+      toTrigger();
+      range.RNGmulti = RaPgMultipleBlockCheckBox->isChecked() ? 1 : 0;
+    }
+  }
+  if (range.RNGuseTo) CheckOrder(range.RNGfromLine, range.RNGtoLine, "The From line", "the To line");
+  return range;
 }
 
 void TRangeTab::Load(int profileId) {

@@ -32,6 +32,12 @@ class TRangeTab : public QWidget {
   void Load(int profileId);
   // What the tab shows can be stored as it is: Apply is enabled.
   void OfferApply();
+  // The profile the tab shows (Load), 0 for none.
+  int ProfileID() const { return ProfileID_; }
+  // The range as the tab shows it, which Apply stores. Throws std::invalid_argument with
+  // what Apply says where it refuses it: a number that does not convert, or a From line
+  // after the To line.
+  TRangeSettings Shown() const;
 
  signals:
   // The profile has no range stored yet, nor triggers, which are stored with it: what

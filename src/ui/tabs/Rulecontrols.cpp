@@ -95,10 +95,18 @@ bool ReportingNumberErrors(QWidget* parent, const std::function<void()>& work) {
     work();
     return true;
   } catch (const std::invalid_argument& error) {
-    // As the general error handler shows it: the message as a sentence.
-    TDialogSeam::Message(parent, QMessageBox::Critical, QString::fromStdString(error.what()) + ".");
+    TDialogSeam::Message(parent, QMessageBox::Critical, RefusalText(error));
     return false;
   }
+}
+
+// As the general error handler shows it: the message as a sentence.
+QString RefusalText(const std::invalid_argument& error) { return QString::fromStdString(error.what()) + "."; }
+
+void CheckOrder(int first, int last, const QString& firstName, const QString& lastName) {
+  if (!InOrder(first, last))
+    throw std::invalid_argument(
+        QString("%1 (%2) is after %3 (%4)").arg(firstName).arg(first).arg(lastName).arg(last).toStdString());
 }
 
 void ReplaceEmpty(QLineEdit* edit, const QString& text) {

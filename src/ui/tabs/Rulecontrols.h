@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,13 @@ int EditNumber(const QLineEdit* edit);
 // Throws as EditNumber.
 bool NumberLess(const QLineEdit* edit, const QLineEdit* other);
 // Runs `work`; a number that does not convert ends it with an error box that names the
-// text. False then.
+// text (RefusalText). False then.
 bool ReportingNumberErrors(QWidget* parent, const std::function<void()>& work);
+// What Apply says when it refuses a tab's settings for `error`: its text as a sentence.
+QString RefusalText(const std::invalid_argument& error);
+// Throws std::invalid_argument, saying "<firstName> (<first>) is after <lastName> (<last>)",
+// where the first of two numbers that keep an order (InOrder) is after the last.
+void CheckOrder(int first, int last, const QString& firstName, const QString& lastName);
 
 // Exit checks of number edits: an empty edit takes `text`; an edit holding zero takes "1"
 // (throws as EditNumber when its number is too large).

@@ -146,27 +146,29 @@ void TSelectionTab::SePgApplyBitBtnClick() {
   if (ProfileID_ == 0) return;
   SePgApplyBitBtn->setEnabled(false);
   if (!Store_.CheckSelection(Store_.SQLQuery, ProfileID_)) return;
-  ReportingNumberErrors(this, [this] {
-    const auto on = [](const QCheckBox* box) { return box->isChecked() ? 1 : 0; };
-    // The texts are kept whether their test is on or not.
-    TSelectionSettings selection{.SELsamePtrn = SePgLineStringEdit->text().toStdU16String(),
-                                 .SELstartPtrn = SePgLineStartEdit->text().toStdU16String(),
-                                 .SELcontainPtrn = SePgLineContainEdit->text().toStdU16String(),
-                                 .SELendPtrn = SePgLineEndEdit->text().toStdU16String(),
-                                 .SELlength = EditNumber(SePgLengthEdit),
-                                 .SELlengthMode = SelectionLengthMode_};
-    if (SePgAllLineCheckBox->isChecked()) {
-      selection.SELallLines = 1;
-    } else if (SePgLineStringCheckBox->isChecked()) {
-      selection.SELuseSame = 1;
-    } else {
-      selection.SELuseStart = on(SePgLineStartCheckBox);
-      selection.SELuseContain = on(SePgLineContainCheckBox);
-      selection.SELuseEnd = on(SePgLineEndCheckBox);
-      selection.SELuseLength = on(SePgLengthCheckBox);
-    }
-    Store_.ChangeSelection(TProfileId(ProfileID_), selection);
-  });
+  ReportingNumberErrors(this, [this] { Store_.ChangeSelection(TProfileId(ProfileID_), Shown()); });
+}
+
+TSelectionSettings TSelectionTab::Shown() const {
+  const auto on = [](const QCheckBox* box) { return box->isChecked() ? 1 : 0; };
+  // The texts are kept whether their test is on or not.
+  TSelectionSettings selection{.SELsamePtrn = SePgLineStringEdit->text().toStdU16String(),
+                               .SELstartPtrn = SePgLineStartEdit->text().toStdU16String(),
+                               .SELcontainPtrn = SePgLineContainEdit->text().toStdU16String(),
+                               .SELendPtrn = SePgLineEndEdit->text().toStdU16String(),
+                               .SELlength = EditNumber(SePgLengthEdit),
+                               .SELlengthMode = SelectionLengthMode_};
+  if (SePgAllLineCheckBox->isChecked()) {
+    selection.SELallLines = 1;
+  } else if (SePgLineStringCheckBox->isChecked()) {
+    selection.SELuseSame = 1;
+  } else {
+    selection.SELuseStart = on(SePgLineStartCheckBox);
+    selection.SELuseContain = on(SePgLineContainCheckBox);
+    selection.SELuseEnd = on(SePgLineEndCheckBox);
+    selection.SELuseLength = on(SePgLengthCheckBox);
+  }
+  return selection;
 }
 
 void TSelectionTab::Load(int profileId) {

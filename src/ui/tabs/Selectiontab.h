@@ -26,6 +26,11 @@ class TSelectionTab : public QWidget {
   // Shows profile `profileId`'s stored selection, which Apply then stores; nothing shown
   // without a profile.
   void Load(int profileId);
+  // The profile the tab shows (Load), 0 for none.
+  int ProfileID() const { return ProfileID_; }
+  // The selection as the tab shows it, which Apply stores. Throws std::invalid_argument
+  // with what Apply says where it refuses it: a number that does not convert.
+  TSelectionSettings Shown() const;
 
  private:
   // Click handlers of the boxes, run on every change of the state.

@@ -152,21 +152,24 @@ void TTriggersTab::TrPgApplyBitBtnClick() {
   if (!Store_.CheckTriggersAndRange(Store_.SQLQuery, ProfileID_)) return;
   // All four are read before any is stored, so a number that does not convert stores none.
   TTriggers values;
-  if (!ReportingNumberErrors(this, [&] {
-        for (std::size_t t = 0; t < values.size(); ++t) {
-          const TTriggerControls& c = TrPgTriggers[t];
-          const bool usePattern = c.TriggerPatternCheckBox->isChecked();
-          values[t] = {usePattern ? 1 : 0,
-                       c.TriggerPatternEdit->text().toStdU16String(),
-                       TriggerPatternMode_[t],
-                       c.TriggerLengthCheckBox->isChecked() && (TriggerPatternMode_[t] != 0 || !usePattern) ? 1 : 0,
-                       EditNumber(c.LengthEdit),
-                       TriggerLengthMode_[t]};
-        }
-      }))
-    return;
+  if (!ReportingNumberErrors(this, [&] { values = Shown(); })) return;
   for (int t = TriggerA; t <= TriggerD; ++t)
     Store_.ChangeTrigger(Store_.SQLQuery, TProfileId(ProfileID_), t, values[static_cast<std::size_t>(t)]);
+}
+
+TTriggers TTriggersTab::Shown() const {
+  TTriggers values;
+  for (std::size_t t = 0; t < values.size(); ++t) {
+    const TTriggerControls& c = TrPgTriggers[t];
+    const bool usePattern = c.TriggerPatternCheckBox->isChecked();
+    values[t] = {usePattern ? 1 : 0,
+                 c.TriggerPatternEdit->text().toStdU16String(),
+                 TriggerPatternMode_[t],
+                 c.TriggerLengthCheckBox->isChecked() && (TriggerPatternMode_[t] != 0 || !usePattern) ? 1 : 0,
+                 EditNumber(c.LengthEdit),
+                 TriggerLengthMode_[t]};
+  }
+  return values;
 }
 
 void TTriggersTab::Load(int profileId) {

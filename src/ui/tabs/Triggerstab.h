@@ -30,6 +30,12 @@ class TTriggersTab : public QWidget {
   void Load(int profileId);
   // What the tab shows can be stored as it is: Apply is enabled.
   void OfferApply();
+  // The profile the tab shows (Load), 0 for none.
+  int ProfileID() const { return ProfileID_; }
+  // The four triggers as the tab shows them, which Apply stores. Throws
+  // std::invalid_argument with what Apply says where it refuses them: a number that does
+  // not convert.
+  TTriggers Shown() const;
 
  signals:
   // The profile has no triggers stored yet, nor a range, which is stored with them: what
