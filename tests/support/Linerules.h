@@ -10,14 +10,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/pass/Filesink.h"
+#include "engine/pass/Targetwriter.h"
 #include "engine/report/Runlog.h"
 #include "engine/rules/Actionprocunit.h"
-#include "engine/rules/Filesink.h"
 #include "engine/rules/Line.h"
 #include "engine/rules/Rangeprocunit.h"
 #include "engine/rules/Ruleload.h"
 #include "engine/rules/Selectionprocunit.h"
-#include "engine/rules/Targetwriter.h"
 #include "gtest/gtest.h"
 #include "platform/Codepage.h"
 #include "platform/Files.h"
@@ -47,6 +47,8 @@ class TLineFeed {
     Bytes_.assign(bytes);
     return Line_.emplace(Whole_, Bytes_, Writer.Coding, true);
   }
+  // Writes what `action` makes of `line`, a selected line, as the file pass writes it.
+  void Apply(TActionProc& action, const TLine& line) { Writer.Write(line, action.Apply(line)); }
   // Everything written to the target; the file is closed after this.
   std::string Target() {
     File_.Close();

@@ -49,9 +49,9 @@ std::vector<std::string_view> SplitLines(std::string_view content, int coding) {
 
 std::int64_t ReferencePass(std::string_view file, TargetWriter& writer, TRangeProc& range, TSelectionProc& selection,
                            TActionProc& action) {
-  action.StartFile(writer);
-  selection.StartFile(writer);
-  range.StartFile(writer);
+  action.StartFile(writer.Coding);
+  selection.StartFile();
+  range.StartFile();
   const std::string_view mark = TakeMark(file, writer.Coding);
   writer.WriteBytes(mark);
   std::string_view content = file.substr(mark.size());
@@ -71,7 +71,10 @@ std::int64_t ReferencePass(std::string_view file, TargetWriter& writer, TRangePr
   for (const std::string_view bytes : lines) {
     const bool lossless = DecodeInFull(writer.Coding, bytes, whole);
     const TLine line(whole, bytes, writer.Coding, lossless);
-    if (range.InRange(line) && selection.IsSelected(line)) action.Apply(line);
+    if (range.InRange(line) && selection.IsSelected(line))
+      writer.Write(line, action.Apply(line));
+    else
+      writer.WriteLine(line);
     notValid += lossless ? 0 : 1;
   }
   writer.WriteBytes(oddByte);

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/pass/Targetwriter.h"
 #include "engine/rules/Actionprocunit.h"
 #include "engine/rules/Rangeprocunit.h"
 #include "engine/rules/Selectionprocunit.h"
-#include "engine/rules/Targetwriter.h"
 
 namespace qln::test {
 
@@ -25,7 +25,8 @@ bool DecodeInFull(int coding, std::string_view bytes, std::u16string& whole);
 // the last may end without one.
 std::vector<std::string_view> SplitLines(std::string_view content, int coding);
 
-// Passes the bytes of a whole source file through the three rules into `writer`, whose
+// Passes the bytes of a whole source file through the three rules, writing what they make
+// of each line into `writer`, whose
 // Coding is the row's coding (a byte order mark may switch it, as in the real pass). The
 // rules are started on `writer` here and keep their counts. Returns the number of lines
 // that hold bytes not valid in the coding (in UTF-16, a single byte left over at the end

@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/pass/Linesink.h"
 #include "engine/pass/Samecontent.h"
-#include "engine/rules/Linesink.h"
 #include "platform/Files.h"
 
 namespace qln {

@@ -16,18 +16,18 @@
 #include <vector>
 
 #include "engine/pass/Diffsink.h"
+#include "engine/pass/Filesink.h"
 #include "engine/pass/Linebuffer.h"
+#include "engine/pass/Linesink.h"
 #include "engine/pass/Runcontext.h"
 #include "engine/pass/Takenfiles.h"
+#include "engine/pass/Targetwriter.h"
 #include "engine/report/Runlog.h"
 #include "engine/report/Runprogress.h"
 #include "engine/rules/Actionprocunit.h"
-#include "engine/rules/Filesink.h"
 #include "engine/rules/Line.h"
-#include "engine/rules/Linesink.h"
 #include "engine/rules/Rangeprocunit.h"
 #include "engine/rules/Selectionprocunit.h"
-#include "engine/rules/Targetwriter.h"
 #include "platform/Files.h"
 #include "platform/Sqldatabase.h"
 #include "platform/Treewalk.h"
@@ -143,7 +143,9 @@ class TProfileProc {
                                   const std::optional<TFileId>& logId);
   // Tells the run's report that the file in progress ended, `done` or not.
   void ReportFileEnded(bool done);
-  void StartFile(int coding);
+  // A file's pass begins in `coding`: the sink its lines go to is chosen, and the rules
+  // start afresh. `history`: the history that records what the run writes, where it does.
+  void StartFile(int coding, THistoryRecorder* history = nullptr);
   // Copies the source to the target through the rule objects; false (logged) on a read
   // or write failure. The bytes Ahead_ holds are cut first; `source` gives what follows
   // them, none where they are the whole file (a text in memory).

@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/history/Historyrecorder.h"
 #include "engine/rules/Linefeeds.h"
 #include "platform/Codepage.h"
 
@@ -125,16 +126,20 @@ std::size_t TextEnd(std::string_view lines, std::size_t start, std::size_t end) 
 
 }  // namespace
 
-void TProfileProc::StartFile(int coding) {
+void TProfileProc::StartFile(int coding, THistoryRecorder* history) {
   BomText.clear();
   FirstLine = true;
+  // The sinks, chosen here alone (ToSink): the lines go to the sink of a text in memory
+  // (PassText), to the preview's diff, or to the target's file, whose bytes the history
+  // hashes as they go out where it records the file.
+  Target_.Hash = history ? &history->StartWritten() : nullptr;
   FileSink_.Start();
-  Writer_.emplace(TextSink_ ? *TextSink_ : Preview_ ? static_cast<TLineSink&>(*Preview_) : FileSink_, coding);
+  ToSink([&](auto& sink) { Writer_.emplace(sink, coding); });
   // Where the action seeks the pattern that selected the line, it finds it there again
   // without a second search.
-  ActionProc_.StartFile(*Writer_, SelectionProc_.ContainSearch(ActionProc_.ACTpattern));
-  SelectionProc_.StartFile(*Writer_);
-  RangeProc_.StartFile(*Writer_);
+  ActionProc_.StartFile(coding, SelectionProc_.ContainSearch(ActionProc_.ACTpattern));
+  SelectionProc_.StartFile();
+  RangeProc_.StartFile();
   ChooseBlockWay();
 }
 
@@ -493,7 +498,11 @@ TLine TProfileProc::DecodeLine(std::string_view lineBytes, const TLineOrigin& or
 void TProfileProc::HandOn(const TLine& line) {
   ++LinesHandedOn_;
   ToSink([&](auto& sink) { sink.StartLine(line.Bytes()); });
-  if (RangeProc_.InRange(line) && SelectionProc_.IsSelected(line)) ActionProc_.Apply(line);
+  // The rules decide and the action answers; the line goes out here alone.
+  if (RangeProc_.InRange(line) && SelectionProc_.IsSelected(line))
+    Writer_->Write(line, ActionProc_.Apply(line));
+  else
+    Writer_->WriteLine(line);
   ToSink([](auto& sink) { sink.EndLine(); });
   // Known without a look where its block was checked, or where a rule decoded it.
   if (!line.Lossless()) ++NotValidLines_;

@@ -180,13 +180,12 @@ bool TProfileProc::ProcessFile(const std::string& sourcePath, const std::string&
   // What the file held goes to the history as the pass reads it, where it is copied; what
   // the run writes is hashed as it goes out.
   THistoryRecorder* const history = working.Active() ? History_ : nullptr;
-  Target_.Hash = history ? &history->StartWritten() : nullptr;
   if (history && sameFile) source.Tee = history->TeeFor(source);
   // What was read of the head before has to be in the copy too.
   if (source.Tee && !Ahead_.empty()) source.Tee->Write(Ahead_);
   bool done = false;
   try {
-    StartFile(coding);
+    StartFile(coding, history);
     done = PassLines(&source) &&
            FinishFile(sameFile ? source : oldTarget, working.Active() ? &working : nullptr, sameFile);
     if (done && replaced) NoteReplacement(*replaced, working, sourcePath, sameFile, plain);

@@ -2,56 +2,43 @@
 
 #include <algorithm>
 
+#include "platform/Codepage.h"
+
 namespace qln {
-
-namespace {
-
-// New lines always end this way, whatever the file's own line ends are.
-constexpr std::u16string_view NewLineEnd = u"\r\n";
-
-}  // namespace
 
 void TActionProc::Take(const TActionSettings& action) {
   static_cast<TActionSettings&>(*this) = action;
   ModifiedCount = 0;
 }
 
-void TActionProc::StartFile(TargetWriter& writer, TCodedPattern* search) {
-  Writer_ = &writer;
+void TActionProc::StartFile(int coding, TCodedPattern* search) {
+  Coding_ = coding;
   ModifiedCount = 0;
   PatternCoded_.Take(ACTpattern);
   Search_ = search;
   ReplaceReady_ = false;
 }
 
-bool TActionProc::Apply(const TLine& line) {
+TLineChange TActionProc::Apply(const TLine& line) {
+  using TKind = TLineChange::TKind;
+  // Each way returns its answer as it makes it, with no copy on the way out.
   switch (ACTindex) {
     case ActRemoveLine:
-      break;
+      ++ModifiedCount;
+      return {.Kind = TKind::Removed};
     case ActInsertLineBefore:
-      WriteNewLine();
-      Writer_->WriteLine(line);
-      break;
+      return NewLine(TKind::LineBefore, line.Coding());
     case ActInsertLineAfter:
-      Writer_->WriteLine(line);
-      // A last line without terminator is ended first, so the new line stands on its own.
-      if (line.Unterminated()) Writer_->WriteText(NewLineEnd);
-      WriteNewLine();
-      break;
+      return NewLine(TKind::LineAfter, line.Coding());
     case ActReplaceLine:
-      WriteNewLine();
+      return NewLine(TKind::Replaced, line.Coding());
+    default:
       break;
-    default: {
-      TSplice splice;
-      if (!PlanChange(line, splice)) {
-        Writer_->WriteLine(line);
-        return true;
-      }
-      WriteChanged(line, splice);
-    }
   }
+  TSplice splice;
+  if (!PlanChange(line, splice)) return {};
   ++ModifiedCount;
-  return true;
+  return Changed(line, splice);
 }
 
 // Positions count code units from 1. In bytes they are counted only as far as a question
@@ -251,35 +238,32 @@ TActionProc::TEdgeChange TActionProc::PlanAtEdge() {
 TActionProc::TByteChange TActionProc::BytesOf(const TSplice& splice) {
   return {.From = splice.From,
           .To = splice.To,
-          .Insert = splice.Insert.empty() ? std::string_view() : std::string_view(ReplaceBytes())};
+          .Insert = splice.Insert.empty() ? std::string_view() : std::string_view(ReplaceBytes(Coding_))};
 }
 
-void TActionProc::WriteChanged(const TLine& line, const TSplice& splice) {
+TLineChange TActionProc::Changed(const TLine& line, const TSplice& splice) {
   // A counted line need not have changed; then its original bytes serve.
-  if (splice.From == splice.To && splice.Insert.empty()) {
-    Writer_->WriteLine(line);
-    return;
-  }
-  if (splice.InBytes) {
-    const std::string_view bytes = line.Bytes();
-    // The insert is ACTreplace or nothing.
-    Writer_->WriteBytes(bytes.substr(0, splice.From), splice.Insert.empty() ? std::string_view() : ReplaceBytes(),
-                        bytes.substr(splice.To));
-    return;
-  }
-  Writer_->WriteChanged(line, splice.From, splice.To, splice.Insert);
+  if (splice.From == splice.To && splice.Insert.empty()) return {};
+  // In bytes, the insert is ACTreplace or nothing.
+  if (splice.InBytes)
+    return {.Kind = TLineChange::TKind::Spliced,
+            .InBytes = true,
+            .From = splice.From,
+            .To = splice.To,
+            .Bytes = splice.Insert.empty() ? std::string_view() : std::string_view(ReplaceBytes(line.Coding()))};
+  return {.Kind = TLineChange::TKind::Spliced, .From = splice.From, .To = splice.To, .Insert = splice.Insert};
 }
 
-void TActionProc::WriteNewLine() {
-  Writer_->WriteBytes(ReplaceBytes());
-  Writer_->WriteText(NewLineEnd);
+TLineChange TActionProc::NewLine(TLineChange::TKind kind, int coding) {
+  ++ModifiedCount;
+  return {.Kind = kind, .Bytes = ReplaceBytes(coding)};
 }
 
-const std::string& TActionProc::ReplaceBytes() {
-  if (!ReplaceReady_ || ReplaceCoding_ != Writer_->Coding) {
+const std::string& TActionProc::ReplaceBytes(int coding) {
+  if (!ReplaceReady_ || ReplaceCoding_ != coding) {
     ReplaceBytes_.clear();
-    Writer_->Encode(ACTreplace, ReplaceBytes_);
-    ReplaceCoding_ = Writer_->Coding;
+    EncodeText(coding, ACTreplace, ReplaceBytes_);
+    ReplaceCoding_ = coding;
     ReplaceReady_ = true;
   }
   return ReplaceBytes_;

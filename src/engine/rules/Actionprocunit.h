@@ -1,5 +1,6 @@
 #pragma once
-// The action done on every selected line; writes what results.
+// The action done on every selected line: it answers what becomes of the line, which the
+// file pass writes.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <string_view>
 
 #include "engine/rules/Line.h"
-#include "engine/rules/Targetwriter.h"
+#include "engine/rules/Linechange.h"
 #include "engine/rules/Textmatch.h"
 #include "store/Settings.h"
 
@@ -19,12 +20,15 @@ class TActionProc : public TActionSettings {
  public:
   // Takes a profile's settings; the count starts afresh.
   void Take(const TActionSettings& action);
-  // Every target file counts from 0, with the settings as they are then. `search`, when
-  // given, is another rule's search for ACTpattern in the same lines (the selection's
-  // "Line contain"): what it found on a line serves the action, which then seeks nothing.
-  void StartFile(TargetWriter& writer, TCodedPattern* search = nullptr);
-  // Applies the action and writes the result (after StartFile); always true.
-  bool Apply(const TLine& line);
+  // Every target file counts from 0, with the settings as they are then; `coding` is the
+  // file's (a byte order mark that switches UTF-16 LE and BE comes with the lines, which
+  // carry their coding). `search`, when given, is another rule's search for ACTpattern in
+  // the same lines (the selection's "Line contain"): what it found on a line serves the
+  // action, which then seeks nothing.
+  void StartFile(int coding, TCodedPattern* search = nullptr);
+  // Applies the action to a selected line (after StartFile) and counts it: what becomes
+  // of the line.
+  TLineChange Apply(const TLine& line);
 
   // What the action needs to change a lossless line in its bytes, where no rule decodes it.
   enum class TByteWay : unsigned char {
@@ -91,13 +95,13 @@ class TActionProc : public TActionSettings {
   // The change for a pattern found at `at`, ending at `after`, in a text that ends at `end`.
   bool SpliceAtPattern(std::size_t at, std::size_t after, std::size_t end, TSplice& splice) const;
   TByteChange BytesOf(const TSplice& splice);
-  void WriteChanged(const TLine& line, const TSplice& splice);
-  void WriteNewLine();
-  // ACTreplace as bytes, encoded once per file and coding.
-  const std::string& ReplaceBytes();
+  TLineChange Changed(const TLine& line, const TSplice& splice);
+  TLineChange NewLine(TLineChange::TKind kind, int coding);
+  // ACTreplace as bytes in `coding`, encoded once per file and coding.
+  const std::string& ReplaceBytes(int coding);
   TCodedPattern& Pattern() const { return Search_ ? *Search_ : PatternCoded_; }
 
-  TargetWriter* Writer_ = nullptr;
+  int Coding_ = 0;                      // the file's, for the changes made for all lines at once
   mutable TCodedPattern PatternCoded_;  // ACTpattern in the file's bytes
   TCodedPattern* Search_ = nullptr;     // another rule's, used instead when given
   std::string ReplaceBytes_;            // ACTreplace in the file's coding, once ReplaceReady_

@@ -17,8 +17,7 @@ void TRangeProc::Take(const TRangeSettings& range, const TTriggers& triggers) {
   ResetFile();
 }
 
-void TRangeProc::StartFile(TargetWriter& writer) {
-  Writer_ = &writer;
+void TRangeProc::StartFile() {
   ResetFile();
   for (int index = TriggerA; index <= TriggerD; ++index) Coded_[index].Take(Triggers[index].TRGpattern);
 }
@@ -35,13 +34,13 @@ void TRangeProc::ResetFile() {
 
 bool TRangeProc::InPart(const TLine& line) {
   if (RNGlines) return InLineNumbers(line);
-  if (!RNGuseTa) return Outside(line);
+  if (!RNGuseTa) return Outside();
   return InTriggerBlocks(line);
 }
 
 bool TRangeProc::InLineNumbers(const TLine& line) {
   if (!InBlock) {
-    if (LineCount != RNGfromLine) return Outside(line);
+    if (LineCount != RNGfromLine) return Outside();
     InBlock = true;
   }
   // The from-line itself may close the range.
@@ -54,64 +53,64 @@ bool TRangeProc::InTriggerBlocks(const TLine& line) {
   if (!InBlock) return SeekStart(line);
   if (RNGuseTc) return SeekEnd(line);
   // A window that has run out ends the range for the rest of the file: the block stays open.
-  if (RNGtrgLines != 0 && LineCount > WindowEnd) return Outside(line);
+  if (RNGtrgLines != 0 && LineCount > WindowEnd) return Outside();
   return Inside();
 }
 
 bool TRangeProc::SeekStart(const TLine& line) {
-  if (BlockDone || LineCount < RNGtaFrom) return Outside(line);
-  if (WaitingForB) return MatchTrigger(TriggerB, line) ? StartBlock(line) : Outside(line);
-  if (!MatchTrigger(TriggerA, line)) return Outside(line);
-  if (!RNGuseTb) return StartBlock(line);
+  if (BlockDone || LineCount < RNGtaFrom) return Outside();
+  if (WaitingForB) return MatchTrigger(TriggerB, line) ? StartBlock() : Outside();
+  if (!MatchTrigger(TriggerA, line)) return Outside();
+  if (!RNGuseTb) return StartBlock();
   switch (RNGtbMode) {
     case SeekAfter:
       WaitingForB = true;
-      return Outside(line);
+      return Outside();
     case SeekIncluding:
-      if (MatchTrigger(TriggerB, line)) return StartBlock(line);
+      if (MatchTrigger(TriggerB, line)) return StartBlock();
       WaitingForB = true;
-      return Outside(line);
+      return Outside();
     case SeekOnly:
-      return MatchTrigger(TriggerB, line) ? StartBlock(line) : Outside(line);
+      return MatchTrigger(TriggerB, line) ? StartBlock() : Outside();
     default:  // no known way to seek B: no block opens
-      return Outside(line);
+      return Outside();
   }
 }
 
-bool TRangeProc::StartBlock(const TLine& line) {
+bool TRangeProc::StartBlock() {
   InBlock = true;
   WaitingForB = false;
   if (RNGtrgLines != 0) {
     // With the opening line in range the window counts it among its lines.
     WindowEnd = LineCount + RNGtrgLines - (RNGtaInRange ? 1 : 0);
   }
-  return RNGtaInRange ? Inside() : Outside(line);
+  return RNGtaInRange ? Inside() : Outside();
 }
 
 bool TRangeProc::SeekEnd(const TLine& line) {
-  if (WaitingForD) return MatchTrigger(TriggerD, line) ? EndBlock(line) : Inside();
+  if (WaitingForD) return MatchTrigger(TriggerD, line) ? EndBlock() : Inside();
   if (!MatchTrigger(TriggerC, line)) return Inside();
-  if (!RNGuseTd) return EndBlock(line);
+  if (!RNGuseTd) return EndBlock();
   switch (RNGtdMode) {
     case SeekAfter:
       WaitingForD = true;
       return Inside();
     case SeekIncluding:
-      if (MatchTrigger(TriggerD, line)) return EndBlock(line);
+      if (MatchTrigger(TriggerD, line)) return EndBlock();
       WaitingForD = true;
       return Inside();
     case SeekOnly:
-      return MatchTrigger(TriggerD, line) ? EndBlock(line) : Inside();
+      return MatchTrigger(TriggerD, line) ? EndBlock() : Inside();
     default:  // no known way to seek D: the block stays open
       return Inside();
   }
 }
 
-bool TRangeProc::EndBlock(const TLine& line) {
+bool TRangeProc::EndBlock() {
   InBlock = false;
   WaitingForD = false;
   if (!RNGmulti) BlockDone = true;
-  return RNGtcInRange ? Inside() : Outside(line);
+  return RNGtcInRange ? Inside() : Outside();
 }
 
 std::size_t TRangeProc::OutsideAhead(const TLine& line) {
@@ -137,11 +136,6 @@ bool TRangeProc::MatchTrigger(int index, const TLine& line) const {
       !LengthHolds(line.TextLength(), trigger.TRGlengthMode, trigger.TRGlength))
     return false;
   return true;
-}
-
-bool TRangeProc::Outside(const TLine& line) {
-  if (Writer_) Writer_->WriteLine(line);
-  return false;
 }
 
 }  // namespace qln

@@ -1,14 +1,12 @@
 #pragma once
 // Which lines of a file are in the profile's range: the whole file, line numbers, or
 // blocks opened by trigger A (confirmed by B) and closed by C (confirmed by D) or by a
-// window of lines. Lines out of range are written unchanged here.
+// window of lines. Lines out of range go out unchanged: the pass writes them.
 
 #include <cstdint>
 #include <string>
 
-#include "engine/report/Runlog.h"
 #include "engine/rules/Line.h"
-#include "engine/rules/Targetwriter.h"
 #include "engine/rules/Textmatch.h"
 #include "store/Settings.h"
 
@@ -20,8 +18,8 @@ class TRangeProc : public TRangeSettings {
   // Takes a profile's settings and starts a fresh file state.
   void Take(const TRangeSettings& range, const TTriggers& triggers);
   // Every target file starts seeking, at line 0, with the settings as they are then.
-  void StartFile(TargetWriter& writer);
-  // True: in range (counted). False: already written unchanged.
+  void StartFile();
+  // True: in range (counted). False: out of range.
   bool InRange(const TLine& line) {
     ++LineCount;
     return RNGfull ? Inside() : InPart(line);
@@ -65,16 +63,15 @@ class TRangeProc : public TRangeSettings {
   bool InLineNumbers(const TLine& line);
   bool InTriggerBlocks(const TLine& line);
   bool SeekStart(const TLine& line);
-  bool StartBlock(const TLine& line);
+  bool StartBlock();
   bool SeekEnd(const TLine& line);
-  bool EndBlock(const TLine& line);
+  bool EndBlock();
   bool Inside() {
     ++InRangeCount;
     return true;
   }
-  bool Outside(const TLine& line);
+  static bool Outside() { return false; }
 
-  TargetWriter* Writer_ = nullptr;
   mutable TCodedPattern Coded_[4];  // the triggers' patterns in the file's bytes
 };
 

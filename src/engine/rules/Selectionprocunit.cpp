@@ -7,8 +7,7 @@ void TSelectionProc::Take(const TSelectionSettings& selection) {
   SelectedCount = 0;
 }
 
-void TSelectionProc::StartFile(TargetWriter& writer) {
-  Writer_ = &writer;
+void TSelectionProc::StartFile() {
   SelectedCount = 0;
   SameCoded_.Take(SELsamePtrn);
   StartCoded_.Take(SELstartPtrn);

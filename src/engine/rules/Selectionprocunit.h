@@ -1,12 +1,12 @@
 #pragma once
-// Which lines in range the action applies to. Lines not selected are written unchanged here.
+// Which lines in range the action applies to. Lines not selected go out unchanged: the pass
+// writes them.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "engine/rules/Line.h"
-#include "engine/rules/Targetwriter.h"
 #include "engine/rules/Textmatch.h"
 #include "store/Settings.h"
 
@@ -18,15 +18,12 @@ class TSelectionProc : public TSelectionSettings {
   // Takes a profile's settings; the count starts afresh.
   void Take(const TSelectionSettings& selection);
   // Every target file counts from 0, with the settings as they are then.
-  void StartFile(TargetWriter& writer);
-  // True: selected (counted). False: already written unchanged.
+  void StartFile();
+  // True: selected (counted). False: not selected.
   bool IsSelected(const TLine& line) {
-    if (SELallLines || Matches(line)) {
-      ++SelectedCount;
-      return true;
-    }
-    if (Writer_) Writer_->WriteLine(line);
-    return false;
+    if (!SELallLines && !Matches(line)) return false;
+    ++SelectedCount;
+    return true;
   }
   // Only "Line contain" is on: the lines ahead that are not selected can be told by one
   // search (UnselectedAhead).
@@ -54,7 +51,6 @@ class TSelectionProc : public TSelectionSettings {
   bool Matches(const TLine& line) const;
   bool PassesTests(const TLine& line) const;
 
-  TargetWriter* Writer_ = nullptr;
   // The patterns in the file's bytes.
   mutable TCodedPattern SameCoded_, StartCoded_, ContainCoded_, EndCoded_;
 };

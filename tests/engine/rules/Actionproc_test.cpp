@@ -157,8 +157,8 @@ TEST(Actionproc, Actions) {
     action.ACTpattern = c.Pattern;
     action.ACTreplace = c.Replace;
     TLineFeed feed;
-    action.StartFile(feed.Writer);
-    EXPECT_TRUE(action.Apply(feed.Line(c.Line)));
+    action.StartFile(feed.Writer.Coding);
+    feed.Apply(action, feed.Line(c.Line));
     EXPECT_EQ(action.ModifiedCount, c.Counted ? 1 : 0);
     EXPECT_EQ(feed.Target(), c.Written);
   }
@@ -172,8 +172,8 @@ TEST(Actionproc, EmptyPatternChangesNothing) {
     action.ACTindex = index;
     action.ACTreplace = u"XY";
     TLineFeed feed;
-    action.StartFile(feed.Writer);
-    action.Apply(feed.Line("abc\r\n"));
+    action.StartFile(feed.Writer.Coding);
+    feed.Apply(action, feed.Line("abc\r\n"));
     EXPECT_EQ(action.ModifiedCount, 0);
     EXPECT_EQ(feed.Target(), "abc\r\n");
   }
@@ -198,8 +198,8 @@ TEST(Actionproc, UnchangedLinesKeepTheirBytes) {
     action.ACTpattern = u"ab";
     action.ACTreplace = u"XY";
     TLineFeed feed;
-    action.StartFile(feed.Writer);
-    action.Apply(feed.MarkedLine("abc\r\n", "RAW\n"));
+    action.StartFile(feed.Writer.Coding);
+    feed.Apply(action, feed.MarkedLine("abc\r\n", "RAW\n"));
     EXPECT_EQ(feed.Target(), c.Written);
   }
 }
@@ -210,8 +210,8 @@ TEST(Actionproc, WritesInTheFileCoding) {
   action.ACTindex = ActInsertLineBefore;
   action.ACTreplace = u"é";
   TLineFeed feed(CodingUtf16BE);
-  action.StartFile(feed.Writer);
-  action.Apply(feed.Line(std::string("\0a\0\n", 4)));
+  action.StartFile(feed.Writer.Coding);
+  feed.Apply(action, feed.Line(std::string("\0a\0\n", 4)));
   EXPECT_EQ(feed.Target(), std::string("\0\xE9\0\r\0\n\0a\0\n", 10));
 }
 
@@ -243,14 +243,14 @@ TEST(Actionproc, ChangesOnBytesAgreeWithTheDecodedLine) {
           action->ACTpos2 = pos2;
           action->ACTpattern = pattern;
           action->ACTreplace = replace;
-          action->StartFile(feed->Writer);
+          action->StartFile(feed->Writer.Coding);
         }
         const std::string bytes = random.Line(coding);
         lines += testing::PrintToString(bytes) + " action " + std::to_string(index) + "\n";
-        onBytes.Apply(bytesFeed.Line(bytes));
+        bytesFeed.Apply(onBytes, bytesFeed.Line(bytes));
         std::u16string whole;
         const bool lossless = test::DecodeInFull(coding, bytes, whole);
-        decoded.Apply(TLine(whole, bytes, coding, lossless));
+        decodedFeed.Apply(decoded, TLine(whole, bytes, coding, lossless));
         EXPECT_EQ(onBytes.ModifiedCount, decoded.ModifiedCount) << lines;
       }
       ASSERT_EQ(bytesFeed.Target(), decodedFeed.Target()) << "coding " << coding << "\n" << lines;
@@ -262,16 +262,16 @@ TEST(Actionproc, EveryFileCountsAfresh) {
   TActionProc action;
   action.ACTindex = ActRemoveLine;
   TLineFeed first, second;
-  action.StartFile(first.Writer);
-  action.Apply(first.Line("a\n"));
-  action.Apply(first.Line("b\n"));
+  action.StartFile(first.Writer.Coding);
+  first.Apply(action, first.Line("a\n"));
+  first.Apply(action, first.Line("b\n"));
   EXPECT_EQ(action.ModifiedCount, 2);
   EXPECT_EQ(first.Target(), "");
-  action.StartFile(second.Writer);
+  action.StartFile(second.Writer.Coding);
   EXPECT_EQ(action.ModifiedCount, 0);
   // A file of more lines than 32 bits count.
   action.ModifiedCount = 2147483647;
-  action.Apply(second.Line("c\n"));
+  second.Apply(action, second.Line("c\n"));
   EXPECT_EQ(action.ModifiedCount, 2147483648);
 }
 

@@ -34,22 +34,16 @@ void UseLetterTriggers(TRangeProc& range) {
 }
 
 // Feeds lines "1<marks>" CR LF, "2<marks>" CR LF, ... and gives the numbers of the lines in
-// range; checks that exactly the other lines reached the target, unchanged and in order.
-// `linesBefore`: the file is taken up as if that many lines had gone before.
+// range. `linesBefore`: the file is taken up as if that many lines had gone before.
 std::vector<int> LinesInRange(TRangeProc& range, const std::vector<std::string>& marks, std::int64_t linesBefore = 0) {
   TLineFeed feed;
-  range.StartFile(feed.Writer);
+  range.StartFile();
   range.LineCount = linesBefore;
   std::vector<int> inRange;
-  std::string copied;
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const std::string line = std::to_string(i + 1) + marks[i] + "\r\n";
-    if (range.InRange(feed.Line(line)))
-      inRange.push_back(static_cast<int>(i + 1));
-    else
-      copied += line;
+    if (range.InRange(feed.Line(line))) inRange.push_back(static_cast<int>(i + 1));
   }
-  EXPECT_EQ(feed.Target(), copied);
   EXPECT_EQ(range.LineCount, linesBefore + static_cast<std::int64_t>(marks.size()));
   EXPECT_EQ(range.InRangeCount, static_cast<int>(inRange.size()));
   return inRange;
@@ -274,7 +268,7 @@ TEST(Rangeproc, TriggerTest) {
     range.RNGuseTa = range.RNGtaInRange = 1;
     range.Triggers[TriggerA] = c.Trigger;
     TLineFeed feed;
-    range.StartFile(feed.Writer);
+    range.StartFile();
     EXPECT_EQ(range.InRange(feed.Line(c.Line)), c.Fires);
   }
 }
@@ -311,7 +305,7 @@ TEST(Rangeproc, CountsLinesPastThirtyTwoBits) {
   }
   TRangeProc range;
   TLineFeed feed;
-  range.StartFile(feed.Writer);
+  range.StartFile();
   range.LineCount = range.InRangeCount = 2147483647;
   range.PassInRange(2);
   EXPECT_EQ(range.LineCount, 2147483649);
@@ -328,15 +322,6 @@ TEST(Rangeproc, EveryFileStartsAfresh) {
   EXPECT_EQ(LinesInRange(range, Marks("- A -")), (std::vector<int>{2, 3}));
   EXPECT_TRUE(range.InBlock);
   EXPECT_EQ(LinesInRange(range, Marks("A -")), (std::vector<int>{1, 2}));
-}
-
-// Lines out of range are copied as they stood in the file, not encoded again.
-TEST(Rangeproc, OutOfRangeLinesKeepTheirBytes) {
-  TRangeProc range;
-  TLineFeed feed;
-  range.StartFile(feed.Writer);
-  EXPECT_FALSE(range.InRange(feed.MarkedLine("abc\r\n", "RAW\n")));
-  EXPECT_EQ(feed.Target(), "RAW\n");
 }
 
 TEST(Rangeproc, LoadReadsTheRangeAndItsTriggers) {

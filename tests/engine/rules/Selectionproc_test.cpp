@@ -99,16 +99,12 @@ TEST(Selectionproc, Decisions) {
     TSelectionProc selection;
     c.Setup(selection);
     TLineFeed feed;
-    selection.StartFile(feed.Writer);
-    std::string copied;
+    selection.StartFile();
     for (const std::string& line : c.Selected)
       EXPECT_TRUE(selection.IsSelected(feed.Line(line))) << testing::PrintToString(line);
-    for (const std::string& line : c.NotSelected) {
+    for (const std::string& line : c.NotSelected)
       EXPECT_FALSE(selection.IsSelected(feed.Line(line))) << testing::PrintToString(line);
-      copied += line;
-    }
     EXPECT_EQ(selection.SelectedCount, static_cast<int>(c.Selected.size()));
-    EXPECT_EQ(feed.Target(), copied);
   }
 }
 
@@ -116,11 +112,11 @@ TEST(Selectionproc, EveryFileCountsAfresh) {
   TSelectionProc selection;
   selection.SELallLines = 1;
   TLineFeed first, second;
-  selection.StartFile(first.Writer);
+  selection.StartFile();
   selection.IsSelected(first.Line("a\n"));
   selection.IsSelected(first.Line("b\n"));
   EXPECT_EQ(selection.SelectedCount, 2);
-  selection.StartFile(second.Writer);
+  selection.StartFile();
   EXPECT_EQ(selection.SelectedCount, 0);
   selection.IsSelected(second.Line("c\n"));
   EXPECT_EQ(selection.SelectedCount, 1);
@@ -128,15 +124,6 @@ TEST(Selectionproc, EveryFileCountsAfresh) {
   selection.SelectedCount = 2147483647;
   selection.IsSelected(second.Line("d\n"));
   EXPECT_EQ(selection.SelectedCount, 2147483648);
-}
-
-// Lines not selected are copied as they stood in the file, not encoded again.
-TEST(Selectionproc, UnselectedLinesKeepTheirBytes) {
-  TSelectionProc selection;
-  TLineFeed feed;
-  selection.StartFile(feed.Writer);
-  EXPECT_FALSE(selection.IsSelected(feed.MarkedLine("abc\r\n", "RAW\n")));
-  EXPECT_EQ(feed.Target(), "RAW\n");
 }
 
 TEST(Selectionproc, LoadReadsTheSelection) {

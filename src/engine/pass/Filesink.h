@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/rules/Linesink.h"
+#include "engine/pass/Linesink.h"
 #include "platform/Files.h"
 
 namespace qln {

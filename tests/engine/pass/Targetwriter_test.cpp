@@ -1,4 +1,4 @@
-#include "engine/rules/Targetwriter.h"
+#include "engine/pass/Targetwriter.h"
 
 #include <string>
 
@@ -75,6 +75,10 @@ TEST(Targetwriter, UnchangedLineGoesOutAsRead) {
     }
     EXPECT_TRUE(feed.Target() == expected);
   }
+  // A line a rule decoded goes out as its bytes too, not as its text encoded again.
+  TLineFeed feed;
+  feed.Writer.WriteLine(feed.MarkedLine("abc\r\n", "RAW\n"));
+  EXPECT_EQ(feed.Target(), "RAW\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/rules/Targetwriter.h"
+#include "engine/pass/Targetwriter.h"
 
 #include <algorithm>
 
@@ -71,6 +71,43 @@ void TargetWriter::WriteChanged(const TLine& line, std::size_t from, std::size_t
   WriteBytes(bytes.substr(0, head));
   WriteText({whole.substr(keptBefore, from - keptBefore), insert, whole.substr(to, keptAfter - to)});
   WriteBytes(bytes.substr(tail));
+}
+
+void TargetWriter::WriteOtherwise(const TLine& line, const TLineChange& change) {
+  using TKind = TLineChange::TKind;
+  switch (change.Kind) {
+    case TKind::Kept:
+      WriteLine(line);
+      return;
+    case TKind::Removed:
+      return;
+    case TKind::Replaced:
+      WriteNewLine(change.Bytes);
+      return;
+    case TKind::LineBefore:
+      WriteNewLine(change.Bytes);
+      WriteLine(line);
+      return;
+    case TKind::LineAfter:
+      WriteLine(line);
+      // A last line without terminator is ended first, so the new line stands on its own.
+      if (line.Unterminated()) WriteText(NewLineEnd);
+      WriteNewLine(change.Bytes);
+      return;
+    case TKind::Spliced:
+      break;
+  }
+  if (change.InBytes) {
+    const std::string_view bytes = line.Bytes();
+    WriteBytes(bytes.substr(0, change.From), change.Bytes, bytes.substr(change.To));
+  } else {
+    WriteChanged(line, change.From, change.To, change.Insert);
+  }
+}
+
+void TargetWriter::WriteNewLine(std::string_view text) {
+  WriteBytes(text);
+  WriteText(NewLineEnd);
 }
 
 void TargetWriter::Encode(std::u16string_view text, std::string& out) const { EncodeText(Coding, text, out); }

@@ -1,4 +1,4 @@
-#include "engine/rules/Filesink.h"
+#include "engine/pass/Filesink.h"
 
 #include <string>
 

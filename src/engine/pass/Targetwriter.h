@@ -1,20 +1,25 @@
 #pragma once
-// The writer of one target file: encodes text in the file's current coding and hands it
-// to the sink of the run or the preview.
+// The writer of one target file, the one place where the pass's lines are written: lines
+// no rule changed as they were read, and what the action answered for a selected line
+// (TLineChange), text encoded in the file's current coding, all handed to the sink of the
+// run or the preview.
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
-#include "engine/rules/Filesink.h"
+#include "engine/pass/Filesink.h"
+#include "engine/pass/Linesink.h"
 #include "engine/rules/Line.h"
-#include "engine/rules/Linesink.h"
+#include "engine/rules/Linechange.h"
 
 namespace qln {
 
 class TargetWriter {
  public:
-  TargetWriter(TLineSink& sink, int coding) : Coding(coding), Sink_(sink), File_(dynamic_cast<TFileSink*>(&sink)) {}
+  // A run's file sink is called directly, any other sink through TLineSink.
+  TargetWriter(TFileSink& sink, int coding) : Coding(coding), Sink_(sink), File_(&sink) {}
+  TargetWriter(TLineSink& sink, int coding) : Coding(coding), Sink_(sink), File_(nullptr) {}
 
   // The file's current coding; a byte order mark may switch UTF-16 LE and BE.
   int Coding;
@@ -38,6 +43,18 @@ class TargetWriter {
     else
       WriteDecoding(line);
   }
+  // Writes what becomes of `line`, a selected line, as the action answered. Inline for
+  // the answers most lines get: kept, or changed in their bytes.
+  void Write(const TLine& line, const TLineChange& change) {
+    if (change.Kind == TLineChange::TKind::Spliced && change.InBytes) {
+      const std::string_view bytes = line.Bytes();
+      WriteBytes(bytes.substr(0, change.From), change.Bytes, bytes.substr(change.To));
+    } else if (change.Kind == TLineChange::TKind::Kept) {
+      WriteLine(line);
+    } else {
+      WriteOtherwise(line, change);
+    }
+  }
   // Writes `line` changed in its characters: the code units [from, to) give way to
   // `insert`. Only what the change writes is encoded: the bytes before and after it go out
   // as they were read, valid in the coding or not, save the halves of a character it splits.
@@ -59,6 +76,10 @@ class TargetWriter {
 
  private:
   void WriteDecoding(const TLine& line);
+  // Write for the other answers.
+  void WriteOtherwise(const TLine& line, const TLineChange& change);
+  // A new line: `text`, in the file's coding, and NewLineEnd.
+  void WriteNewLine(std::string_view text);
   // Encodes and writes `text`, which ends in no high surrogate that wants its other half.
   void WriteBlock(std::u16string_view text);
 
