@@ -10,6 +10,7 @@
 #include "store/Databaseidentity.h"
 #include "store/Schema.h"
 #include "store/Settingsread.h"
+#include "store/Sourcerules.h"
 
 namespace qln {
 
@@ -167,6 +168,7 @@ void TMainDataModule::AddMissingIndexes(TSqlConnection& connection) {
       present += std::ranges::count(SchemaIndexes, query.FieldAsString(0), &TSchemaIndex::Name);
     query.Close();
     if (present == std::ssize(SchemaIndexes) || !IdentityProblem(query).empty()) return;
+    AddSourceRules(query);
     for (const TSchemaIndex& index : SchemaIndexes) {
       if (ReadInteger(query, "SELECT COUNT(*) FROM sqlite_master WHERE (type = 'table') AND (name = :table)",
                       {{":table", std::string(index.Table)}}) == 0)

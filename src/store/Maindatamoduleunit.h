@@ -202,6 +202,15 @@ class TMainDataModule {
   // The profile's trigger ids A, B, C, D, in identifier order; missing ones are created.
   std::vector<int> CompleteTriggers(TSqlQuery& query, int profileId);
 
+  // ---- The rows' tree rules, in their table of their own (Sourcerules.h) ----
+
+  // The row `rowId` gets `row`'s record, or none where it has none of them.
+  void WriteSourceRules(TSqlQuery& query, int rowId, const TSourceTarget& row);
+  // The records of the profile's rows go with the rows: to the copy's rows of the same
+  // places, or away with them (`row` 0: every row of the profile).
+  void CopySourceRules(TSqlQuery& query, int newProfileId, int copiedProfileId);
+  void DeleteSourceRules(TSqlQuery& query, int profileId, int rowId = 0);
+
   std::string DatabasePath_;
   std::string LastStatement_;
 };

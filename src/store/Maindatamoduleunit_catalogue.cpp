@@ -250,6 +250,7 @@ bool TMainDataModule::CopyProfile(TSqlQuery& query, int& profileId, const std::s
         "SATtarget, SATaddPre, SATpreName, SATaddPost, SATpostName, SATorder FROM sourcetargets "
         "WHERE ( SATprofileID = :copied)",
         profiles);
+    CopySourceRules(query, newId, profileId);
     const int copiedTriggers = ExecuteStatement(
         "INSERT INTO triggers (TRGprofileID, TRGusePattern, TRGpattern, TRGpatternMode, TRGuseLength, TRGlength, "
         "TRGlengthMode) SELECT :new, TRGusePattern, TRGpattern, TRGpatternMode, TRGuseLength, TRGlength, "
@@ -303,6 +304,7 @@ bool TMainDataModule::DeleteProfile(TSqlQuery& query, int currentBatchId, int pr
         break;
     }
     // Rows that refer to the profile go before the profile itself.
+    DeleteSourceRules(query, profileId);
     for (const char* sql : DeleteProfileRows) ExecuteStatement(sql, ids);
     for (const char* sql :
          {"DELETE FROM batches WHERE (BATprofileID = :profile)", "DELETE FROM profiletypes WHERE (PTID = :profile)"})
@@ -324,6 +326,7 @@ bool TMainDataModule::ClearBatchMembers(int batchId) {
 
 bool TMainDataModule::ClearProfileSettings(int profileId) {
   return RunFrame(" Clear Profile ...", true, [&] {
+    DeleteSourceRules(SQLQuery, profileId);
     for (const char* sql : DeleteProfileRows) ExecuteStatement(sql, {{":profile", profileId}});
     return true;
   });

@@ -7,6 +7,7 @@
 #include "platform/Codepage.h"
 #include "store/Maindatamoduleunit.h"
 #include "store/Schema.h"
+#include "store/Sourcerules.h"
 
 namespace qln {
 
@@ -20,6 +21,15 @@ std::string SourcePrefix(std::int64_t kind, int coding) {
   return tag + (known ? CodingNames[coding] : std::to_string(coding)) + "> ";
 }
 
+// The source list lines of the rows `ids` end with the rows' excludes.
+void ShowExcludes(TSqlQuery& query, int profileId, const TStringList& ids, TStringList& sourceLines) {
+  std::vector<std::int32_t> keys;
+  for (const std::string& id : ids) keys.push_back(StrToInt32(id));
+  std::vector<TSourceTarget> rows(ids.size());
+  ReadSourceRules(query, TProfileId(profileId), keys, rows);
+  for (std::size_t r = 0; r < rows.size(); ++r) sourceLines[r] += ExcludesShown(rows[r].SRLexcludes);
+}
+
 }  // namespace
 
 bool TMainDataModule::AddSource(TProfileId profile, const TSourceTarget& row, int position) {
@@ -27,14 +37,18 @@ bool TMainDataModule::AddSource(TProfileId profile, const TSourceTarget& row, in
                           {":filter", row.SATfilter},   {":coding", row.SATcoding},     {":same", row.SATsame},
                           {":target", row.SATtarget},   {":addPre", row.SATaddPre},     {":preName", row.SATpreName},
                           {":addPost", row.SATaddPost}, {":postName", row.SATpostName}, {":position", position}};
-  return RunStatements(
-      " Add Source ...",
-      {{"UPDATE sourcetargets SET SATorder = SATorder + 1 WHERE (SATprofileID = :profile) AND (SATorder >= :position)",
-        params},
-       {"INSERT INTO sourcetargets (SATprofileID, SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, "
+  return RunFrame(" Add Source ...", true, [&] {
+    ExecuteStatement(
+        "UPDATE sourcetargets SET SATorder = SATorder + 1 WHERE (SATprofileID = :profile) AND (SATorder >= :position)",
+        params);
+    ExecuteStatement(
+        "INSERT INTO sourcetargets (SATprofileID, SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, "
         "SATaddPre, SATpreName, SATaddPost, SATpostName, SATorder) VALUES (:profile, :isDir, :source, :filter, "
         ":coding, :same, :target, :addPre, :preName, :addPost, :postName, :position)",
-        params}});
+        params);
+    if (HasSourceRules(row)) WriteSourceRules(SQLQuery, LastInsertId(SQLQuery), row);
+    return true;
+  });
 }
 
 bool TMainDataModule::ReadSourceList(TSqlQuery& query, int profileId, TStringList& ids, TStringList& sourceLines,
@@ -57,17 +71,25 @@ bool TMainDataModule::ReadSourceList(TSqlQuery& query, int profileId, TStringLis
                  sourceLines.push_back(std::move(sourceLine));
                  targetLines.push_back(std::move(targetLine));
                });
+    Reading(query, [&] { ShowExcludes(query, profileId, ids, sourceLines); });
     return true;
   });
 }
 
 bool TMainDataModule::RemoveSource(int profileId, int rowId, int position) {
-  return RemoveAndClose(" Remove Source ...",
-                        {"DELETE FROM sourcetargets WHERE (SATID = :row) AND (SATprofileID = :profile) AND "
+  const TSqlParams params{{":profile", profileId}, {":row", rowId}, {":position", position}};
+  return RunFrame(" Remove Source ...", true, [&] {
+    // A row that does not stand there (a stale list) removes nothing, and nothing moves.
+    if (ExecuteStatement("DELETE FROM sourcetargets WHERE (SATID = :row) AND (SATprofileID = :profile) AND "
                          "(SATorder = :position)",
-                         "UPDATE sourcetargets SET SATorder = SATorder - 1 WHERE (SATprofileID = :profile) AND "
-                         "(SATorder > :position)"},
-                        {{":profile", profileId}, {":row", rowId}, {":position", position}});
+                         params) == 0)
+      return true;
+    DeleteSourceRules(SQLQuery, profileId, rowId);
+    ExecuteStatement(
+        "UPDATE sourcetargets SET SATorder = SATorder - 1 WHERE (SATprofileID = :profile) AND (SATorder > :position)",
+        params);
+    return true;
+  });
 }
 
 bool TMainDataModule::ReadSource(TSqlQuery& query, TProfileId profile, TSourceRowId rowId, TSourceTarget& row,
@@ -83,7 +105,9 @@ bool TMainDataModule::ReadSource(TSqlQuery& query, TProfileId profile, TSourceRo
                  {&read.SATisDir, &read.SATsource, &read.SATfilter, &read.SATcoding, &read.SATsame, &read.SATtarget,
                   &read.SATaddPre, &read.SATpreName, &read.SATaddPost, &read.SATpostName, &readOrder}))
       return false;
-    row = std::move(read);
+    std::vector<TSourceTarget> rows{std::move(read)};
+    Reading(query, [&] { ReadSourceRules(query, profile, {rowId.Value}, rows); });
+    row = std::move(rows.front());
     order = readOrder;
     return true;
   });

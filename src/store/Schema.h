@@ -134,6 +134,7 @@ inline constexpr TSchemaIndex SchemaIndexes[] = {
     {"selections_SELprofileID", "selections", "SELprofileID"},
     {"actions_ACTprofileID", "actions", "ACTprofileID"},
     {"ranges_RNGprofileID", "ranges", "RNGprofileID"},
+    {"sourcerules_SRLrowID", "sourcerules", "SRLrowID"},
 };
 
 }  // namespace qln

@@ -46,6 +46,14 @@ struct TSourceTarget {
   std::string SATpreName{};
   std::int32_t SATaddPost = 0;
   std::string SATpostName{};
+  // What a directory row's walk leaves out beyond its filter, and what it takes besides:
+  // kept in a table of the store's own (Sourcerules.h), where a row without a record has
+  // none of them, as rows always had. Its excludes' wildcards, in order; whether it
+  // honours the ignore files of its tree (.gitignore, .ignore); whether it takes hidden
+  // files and folders.
+  std::vector<std::string> SRLexcludes{};
+  std::int32_t SRLignoreFiles = 0;
+  std::int32_t SRLhidden = 0;
 
   bool operator==(const TSourceTarget&) const = default;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/Codepage.h"
 #include "store/Schema.h"
+#include "store/Sourcerules.h"
 
 namespace qln {
 
@@ -89,12 +90,14 @@ std::int32_t RowNumber(const TSqlQuery& query, int column, bool& read) {
 bool ReadRowsOnly(TSqlQuery& query, TProfileId profile, TProfileSettings& settings) {
   settings.Rows.clear();
   settings.RowNumbersRead = true;
+  std::vector<std::int32_t> ids;
   for (OpenFirst(query,
                  "SELECT SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, SATaddPre, SATpreName, "
-                 "SATaddPost, SATpostName FROM sourcetargets WHERE (SATprofileID = :profile) ORDER BY SATorder",
+                 "SATaddPost, SATpostName, SATID FROM sourcetargets WHERE (SATprofileID = :profile) ORDER BY SATorder",
                  {{":profile", profile.Value}});
        !query.Eof(); query.Next()) {
     bool& read = settings.RowNumbersRead;
+    ids.push_back(RowNumber(query, 10, read));
     settings.Rows.push_back({.SATisDir = RowNumber(query, 0, read),
                              .SATsource = query.FieldAsString(1),
                              .SATfilter = query.FieldAsString(2),
@@ -107,6 +110,7 @@ bool ReadRowsOnly(TSqlQuery& query, TProfileId profile, TProfileSettings& settin
                              .SATpostName = query.FieldAsString(9)});
   }
   query.Close();
+  if (!settings.Rows.empty()) ReadSourceRules(query, profile, ids, settings.Rows);
   return !settings.Rows.empty();
 }
 

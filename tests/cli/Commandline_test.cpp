@@ -348,7 +348,8 @@ TEST(Commandline, UsesTheDatabaseBesideTheExecutable) {
 }
 
 // A settings database made before there were indexes gets them at the first run that may
-// write it, every row kept; one that may only be read runs as it is and stays as it was.
+// write it, with the store's own table of row rules, every row kept; one that may only be
+// read runs as it is and stays as it was.
 TEST(Commandline, AnOldDatabaseGetsItsIndexesAndAReadOnlyOneRunsAsItIs) {
   for (const bool readOnly : {false, true}) {
     SCOPED_TRACE(readOnly ? "read-only" : "writable");
@@ -381,8 +382,11 @@ TEST(Commandline, AnOldDatabaseGetsItsIndexesAndAReadOnlyOneRunsAsItIs) {
       EXPECT_EQ(ReadFile(settings), bytes);
     } else {
       EXPECT_EQ(test::QueryRows(settings, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'"),
-                std::vector<std::string>{"10"});
-      EXPECT_EQ(test::DatabaseContent(settings), content);
+                std::vector<std::string>{"11"});
+      // Every row kept; only the store's own table of row rules comes, empty.
+      std::vector<std::string> after = test::DatabaseContent(settings);
+      EXPECT_EQ(std::erase_if(after, [](const std::string& line) { return line.starts_with("sourcerules|"); }), 1);
+      EXPECT_EQ(after, content);
     }
   }
 }

@@ -117,6 +117,44 @@ TEST_F(MaindatamoduleSettings, SourceRowReadsBackExactlyAndChangesOnlyItsTargetS
   EXPECT_EQ(Recorder.Of("error"), TRows{});
 }
 
+// A directory row's tree rules live in the store's table of their own, one record for a
+// row that has any: read back with the row, by a run and in the source list's line, copied
+// with the profile to the copy's rows, and gone with their row or their profile's rows.
+TEST_F(MaindatamoduleSettings, TreeRulesLiveInTheirOwnTableAndFollowTheirRows) {
+  TSourceTarget ruled{.SATisDir = RowIsTree, .SATsource = "/src/", .SATfilter = "*.js;*.ts", .SATtarget = "/t/"};
+  ruled.SRLexcludes = {"node_modules/", "*.min.js", "docs/*.html"};
+  ruled.SRLignoreFiles = 1;
+  const TSourceTarget hidden{.SATisDir = RowIsDirectory, .SATsource = "/h/", .SATfilter = "*", .SRLhidden = 1};
+  const TSourceTarget plain{.SATisDir = RowIsTree, .SATsource = "/p/", .SATfilter = "*"};
+  for (const TSourceTarget& row : {ruled, plain, hidden})
+    ASSERT_TRUE(Store->AddSource(TProfileId(Profile), row, static_cast<int>(Order().size()) + 1));
+  const std::string records = "SELECT SRLrowID, SRLexcludes, SRLignoreFiles, SRLhidden FROM sourcerules ORDER BY 1";
+  EXPECT_EQ(Rows(records), (TRows{"1|node_modules/\n*.min.js\ndocs/*.html|1|0", "3||0|1"}));
+  TSourceTarget row;
+  int order = 0;
+  for (const auto& [id, expected] : {std::pair{1, ruled}, std::pair{2, plain}, std::pair{3, hidden}}) {
+    ASSERT_TRUE(Store->ReadSource(Store->SQLQuery, TProfileId(Profile), TSourceRowId(id), row, order));
+    EXPECT_EQ(row, expected) << id;
+  }
+  TProfileSettings settings;
+  ASSERT_TRUE(ReadProfileRows(Store->SQLQuery, TProfileId(Profile), settings));
+  EXPECT_EQ(settings.Rows, (std::vector<TSourceTarget>{ruled, plain, hidden}));
+  TStringList ids, sources, targets;
+  ASSERT_TRUE(Store->ReadSourceList(Store->SQLQuery, Profile, ids, sources, targets));
+  EXPECT_EQ(sources, (TStringList{"<D+><ANSI> /src/*.js;*.ts  excluding node_modules/; *.min.js; docs/*.html",
+                                  "<D+><ANSI> /p/*", "<D><ANSI> /h/*"}));
+
+  int copy = Profile;
+  ASSERT_TRUE(Store->CopyProfile(Store->SQLQuery, copy, "copy"));
+  ASSERT_TRUE(ReadProfileRows(Store->SQLQuery, TProfileId(copy), settings));
+  EXPECT_EQ(settings.Rows.front().SRLexcludes, ruled.SRLexcludes);
+  EXPECT_EQ(settings.Rows.back().SRLhidden, 1);
+  ASSERT_TRUE(Store->RemoveSource(Profile, 1, 1));
+  EXPECT_EQ(Rows(records), (TRows{"3||0|1", "4|node_modules/\n*.min.js\ndocs/*.html|1|0", "6||0|1"}));
+  ASSERT_TRUE(Store->ClearProfileSettings(copy));
+  EXPECT_EQ(Rows(records), (TRows{"3||0|1"}));
+}
+
 TEST_F(MaindatamoduleSettings, CheckTriggersAndRangeCreatesTheRowsOnce) {
   ASSERT_TRUE(Store->CheckTriggersAndRange(Store->SQLQuery, Profile));
   EXPECT_EQ(Recorder.Of("status"), (TRows{" Check Trigger ...", " Check Range ...", " Ready"}));

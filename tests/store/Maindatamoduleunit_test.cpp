@@ -75,11 +75,19 @@ std::vector<std::string> Indexes(const std::string& path) {
 
 // Every owner's key that rows are looked up by, and the two names runs are started by.
 const std::vector<std::string> LookupIndexes = {
-    "actions|ACTprofileID",       "batches|BATbatchID",   "batches|BATprofileID", "batchtypes|BTname",
-    "profiletypes|PTname",        "ranges|RNGprofileID",  "recentbat|RBbatchID",  "selections|SELprofileID",
-    "sourcetargets|SATprofileID", "triggers|TRGprofileID"};
+    "actions|ACTprofileID", "batches|BATbatchID",         "batches|BATprofileID", "batchtypes|BTname",
+    "profiletypes|PTname",  "ranges|RNGprofileID",        "recentbat|RBbatchID",  "selections|SELprofileID",
+    "sourcerules|SRLrowID", "sourcetargets|SATprofileID", "triggers|TRGprofileID"};
 
-TEST(MaindatamoduleDatabase, DeliveredFilePassesAndGetsTheNineTablesWithTheirIndexes) {
+// The content of the database but the store's own table of row rules, which a connection
+// adds where it is missing.
+std::vector<std::string> OriginalContent(const std::string& path) {
+  std::vector<std::string> content = DatabaseContent(path);
+  std::erase_if(content, [](const std::string& line) { return line.starts_with("sourcerules|"); });
+  return content;
+}
+
+TEST(MaindatamoduleDatabase, DeliveredFilePassesAndGetsItsTablesWithTheirIndexes) {
   TTempDir dir;
   const std::string path = dir / "qln.dat";
   MakeDeliveredDatabase(path);
@@ -91,7 +99,7 @@ TEST(MaindatamoduleDatabase, DeliveredFilePassesAndGetsTheNineTablesWithTheirInd
   EXPECT_EQ(QueryRows(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
                             "ORDER BY rowid"),
             (std::vector<std::string>{"batchtypes", "profiletypes", "recentbat", "batches", "sourcetargets", "triggers",
-                                      "selections", "actions", "ranges"}));
+                                      "selections", "actions", "ranges", "sourcerules"}));
   EXPECT_EQ(Indexes(path), LookupIndexes);
   // The header values are the delivered file's; the program never writes them.
   EXPECT_EQ(QueryRows(path, "PRAGMA application_id"), std::vector<std::string>{"1515607088"});
@@ -113,9 +121,9 @@ TEST(MaindatamoduleDatabase, CreatingTablesAgainChangesNothing) {
 }
 
 // A settings database made before there were indexes gets them when the store connects,
-// and keeps every table and row as it was; a file of another program with tables of the
-// same names is not touched.
-TEST(MaindatamoduleDatabase, ConnectingAddsTheIndexesAnOldDatabaseLacksAndNothingElse) {
+// and the store's own table of row rules, and keeps every table and row as it was; a file
+// of another program with tables of the same names is not touched.
+TEST(MaindatamoduleDatabase, ConnectingAddsWhatAnOldDatabaseLacksAndNothingElse) {
   TTempDir dir;
   const std::string old = dir / "old.dat", foreign = dir / "foreign.dat";
   for (const std::string& path : {old, foreign}) {
@@ -135,7 +143,7 @@ TEST(MaindatamoduleDatabase, ConnectingAddsTheIndexesAnOldDatabaseLacksAndNothin
     store.SQLiteConnect.Open();
   }
   EXPECT_EQ(Indexes(old), LookupIndexes);
-  EXPECT_EQ(DatabaseContent(old), content);
+  EXPECT_EQ(OriginalContent(old), content);
   EXPECT_EQ(QueryRows(old, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
   EXPECT_EQ(ReadFile(foreign), foreignBytes);
 }

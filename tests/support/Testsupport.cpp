@@ -20,6 +20,7 @@
 #include "gtest/gtest.h"
 #include "store/Maindatamoduleunit.h"
 #include "store/Schema.h"
+#include "store/Sourcerules.h"
 
 namespace qln::test {
 
@@ -209,13 +210,19 @@ int TFixtureDatabase::AddCopyProfile(const std::string& name) {
 
 void TFixtureDatabase::AddSourceTarget(int profileId, const TSourceTargetRow& row) {
   const std::string id = std::to_string(profileId);
-  Insert("INSERT INTO sourcetargets (SATprofileID, SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, "
-         "SATaddPre, SATpreName, SATaddPost, SATpostName, SATorder) VALUES (" +
-             id + ", " + std::to_string(row.IsDir ? (row.Subfolders ? RowIsTree : RowIsDirectory) : RowIsFile) +
-             ", ?1, ?2, " + std::to_string(row.Coding) + ", " + Flag(row.Same) + ", ?3, " + Flag(row.AddPre) +
-             ", ?4, " + Flag(row.AddPost) +
-             ", ?5, (SELECT COALESCE(MAX(SATorder), 0) + 1 FROM sourcetargets WHERE SATprofileID = " + id + "))",
-         {row.Source, row.Filter, row.Target, row.PreName, row.PostName});
+  const int rowId =
+      Insert("INSERT INTO sourcetargets (SATprofileID, SATisDir, SATsource, SATfilter, SATcoding, SATsame, SATtarget, "
+             "SATaddPre, SATpreName, SATaddPost, SATpostName, SATorder) VALUES (" +
+                 id + ", " + std::to_string(row.IsDir ? (row.Subfolders ? RowIsTree : RowIsDirectory) : RowIsFile) +
+                 ", ?1, ?2, " + std::to_string(row.Coding) + ", " + Flag(row.Same) + ", ?3, " + Flag(row.AddPre) +
+                 ", ?4, " + Flag(row.AddPost) +
+                 ", ?5, (SELECT COALESCE(MAX(SATorder), 0) + 1 FROM sourcetargets WHERE SATprofileID = " + id + "))",
+             {row.Source, row.Filter, row.Target, row.PreName, row.PostName});
+  if (row.Excludes.empty() && !row.IgnoreFiles && !row.Hidden) return;
+  Insert(SourceRulesTable);
+  Insert("INSERT INTO sourcerules (SRLrowID, SRLexcludes, SRLignoreFiles, SRLhidden) VALUES (" + std::to_string(rowId) +
+             ", ?1, " + Flag(row.IgnoreFiles) + ", " + Flag(row.Hidden) + ")",
+         {JoinExcludes(row.Excludes)});
 }
 
 int TFixtureDatabase::AddBatch(const std::string& name, const std::vector<int>& profileIds) {

@@ -92,6 +92,10 @@ struct TSourceTargetRow {
   std::string PreName{};
   bool AddPost = false;
   std::string PostName{};
+  // A directory row's tree rules, in the store's table of its own.
+  std::vector<std::string> Excludes{};
+  bool IgnoreFiles = false;
+  bool Hidden = false;
 };
 
 // One connection to a database with its tables that adds fixture rows in one transaction,
