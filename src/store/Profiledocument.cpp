@@ -33,6 +33,7 @@
 
 #include "platform/Codepage.h"
 #include "store/Settingsrules.h"
+#include "store/Sourcerules.h"
 
 namespace qln {
 
@@ -115,6 +116,10 @@ constexpr TField<TRow> RowFields[] = {
     Flag("same-file", &TRow::SATsame),          Text("target", &TRow::SATtarget),
     Flag("add-prefix", &TRow::SATaddPre),       Text("prefix", &TRow::SATpreName),
     Flag("add-suffix", &TRow::SATaddPost),      Text("suffix", &TRow::SATpostName)};
+
+// A row's tree rules are not columns of its own table: read and written apart.
+constexpr const char *ExcludeKey = "exclude", *IgnoreFilesKey = "ignore-files", *HiddenKey = "hidden";
+constexpr const char* RowRulesKeys[] = {ExcludeKey, IgnoreFilesKey, HiddenKey};
 
 using TRange = TRangeSettings;
 constexpr TField<TRange> RangeFields[] = {Flag("full", &TRange::RNGfull),
@@ -213,12 +218,27 @@ toml::table WritePart(const TPart& part, const TField<TPart> (&fields)[N]) {
   return table;
 }
 
+// A directory row's tree rules, each key only where it says more than a row without it.
+void WriteRowRules(const TSourceTarget& row, toml::table& table) {
+  if (!row.SRLexcludes.empty()) {
+    toml::array excludes;
+    for (const std::string& exclude : row.SRLexcludes) excludes.push_back(exclude);
+    table.insert(ExcludeKey, std::move(excludes));
+  }
+  if (row.SRLignoreFiles != 0) table.insert(IgnoreFilesKey, true);
+  if (row.SRLhidden != 0) table.insert(HiddenKey, true);
+}
+
 toml::table WriteProfile(const TProfileEntry& entry) {
   const TProfileSettings& settings = entry.Settings;
   toml::table profile;
   profile.insert("name", settings.Name);
   toml::array rows;
-  for (const TSourceTarget& row : settings.Rows) rows.push_back(WritePart(row, RowFields));
+  for (const TSourceTarget& row : settings.Rows) {
+    toml::table table = WritePart(row, RowFields);
+    WriteRowRules(row, table);
+    rows.push_back(std::move(table));
+  }
   profile.insert("rows", std::move(rows));
   if (entry.HasRange) {
     profile.insert("range", WritePart(settings.Range, RangeFields));
@@ -301,16 +321,25 @@ std::array<const char*, N> KeysOf(const TField<TPart> (&fields)[N]) {
 
 // The part's values from `table`: each key given is checked and taken, the rest keep
 // `part`'s values.
+bool FlagAt(const toml::node& node, std::string_view key) {
+  if (!node.is_boolean()) Refuse(node, key, "not true or false");
+  return node.as_boolean()->get();
+}
+
+// `apart` are keys of the table that are read elsewhere.
 template <class TPart, std::size_t N>
-void ReadPart(const toml::table& table, const TField<TPart> (&fields)[N], std::string_view where, TPart& part) {
+void ReadPart(const toml::table& table, const TField<TPart> (&fields)[N], std::string_view where, TPart& part,
+              std::span<const char* const> apart = {}) {
   const auto keys = KeysOf(fields);
-  ForEachKey(table, keys, where, [&](std::string_view key, const toml::node& node) {
+  std::vector<const char*> known(keys.begin(), keys.end());
+  known.insert(known.end(), apart.begin(), apart.end());
+  ForEachKey(table, known, where, [&](std::string_view key, const toml::node& node) {
+    if (std::find(apart.begin(), apart.end(), key) != apart.end()) return;
     const TField<TPart>& field =
         fields[static_cast<std::size_t>(std::find(keys.begin(), keys.end(), key) - keys.begin())];
     switch (field.Kind) {
       case TKind::Flag:
-        if (!node.is_boolean()) Refuse(node, key, "not true or false");
-        part.*field.Number = node.as_boolean()->get() ? 1 : 0;
+        part.*field.Number = FlagAt(node, key) ? 1 : 0;
         break;
       case TKind::Number: {
         if (!node.is_integer()) Refuse(node, key, "not a whole number");
@@ -340,10 +369,29 @@ void ReadPart(const toml::table& table, const TField<TPart> (&fields)[N], std::s
 
 const toml::node& NodeOf(const toml::table& table, std::string_view key) { return *table.get(key); }
 
+void ReadRowRules(const toml::table& table, TSourceTarget& row) {
+  if (const toml::node* node = table.get(ExcludeKey)) {
+    const toml::array* excludes = node->as_array();
+    if (!excludes) Refuse(*node, ExcludeKey, "not a list of wildcards");
+    for (const toml::node& exclude : *excludes) {
+      const std::string& wildcard = TextAt(exclude, ExcludeKey);
+      if (!ExcludeAllowed(Utf8ToUtf16(wildcard)))
+        Refuse(exclude, ExcludeKey, "an exclude is a wildcard of one line, not empty");
+      row.SRLexcludes.push_back(wildcard);
+    }
+  }
+  if (const toml::node* node = table.get(IgnoreFilesKey)) row.SRLignoreFiles = FlagAt(*node, IgnoreFilesKey) ? 1 : 0;
+  if (const toml::node* node = table.get(HiddenKey)) row.SRLhidden = FlagAt(*node, HiddenKey) ? 1 : 0;
+  if (row.SATisDir != RowIsFile) return;
+  for (const char* key : RowRulesKeys)
+    if (table.contains(key) && HasSourceRules(row)) Refuse(NodeOf(table, key), key, "only a directory row has it");
+}
+
 void ReadRow(const toml::node& node, TSourceTarget& row) {
   const toml::table& table = TableAt(node, "rows");
   row = NewSourceTarget();
-  ReadPart(table, RowFields, "a row", row);
+  ReadPart(table, RowFields, "a row", row, RowRulesKeys);
+  ReadRowRules(table, row);
   // A directory row's walk joins its source and the names below it: a folder is kept as
   // the window keeps it, with its "/".
   if (row.SATisDir != RowIsFile && !row.SATsource.empty() && !row.SATsource.ends_with('/')) row.SATsource += '/';

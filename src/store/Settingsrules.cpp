@@ -60,4 +60,8 @@ bool NameAllowed(std::u16string_view name) {
 
 bool FilterAllowed(std::u16string_view filter) { return !HoldsAny(filter, RefusedInFilters); }
 
+bool ExcludeAllowed(std::u16string_view exclude) {
+  return !exclude.empty() && std::ranges::none_of(exclude, IsControl);
+}
+
 }  // namespace qln

@@ -42,6 +42,9 @@ inline constexpr std::u16string_view RefusedInFilters = u"\"'\\/<>:|";
 bool NameAllowed(std::u16string_view name);
 // A filter the directory picker's filter edit can hold.
 bool FilterAllowed(std::u16string_view filter);
+// One of a directory row's excludes: a wildcard, not empty, of one line (its column keeps
+// one a line).
+bool ExcludeAllowed(std::u16string_view exclude);
 
 // The window offers a prefix and a suffix for the targets' names only on a directory row
 // that writes targets of its own. A run adds those a row holds, whatever its kind: a file

@@ -100,6 +100,10 @@ class TRandomProfiles {
     std::erase_if(filter,
                   [](char c) { return RefusedInFilters.find(static_cast<char16_t>(c)) != std::u16string_view::npos; });
     const int kind = Pick(3);
+    // Only a directory row has tree rules; most rows have none, as most rows made have none.
+    std::vector<std::string> excludes;
+    const bool rules = kind != RowIsFile && Pick(2) == 0;
+    for (int n = rules ? Pick(4) : 0; n > 0; --n) excludes.push_back(Exclude());
     // A folder ends in "/", as the window and an import keep it.
     return {.SATisDir = kind,
             .SATsource = "/" + Text() + (kind == RowIsFile ? "" : "/"),
@@ -110,7 +114,16 @@ class TRandomProfiles {
             .SATaddPre = Flag(),
             .SATpreName = Text(),
             .SATaddPost = Flag(),
-            .SATpostName = Text()};
+            .SATpostName = Text(),
+            .SRLexcludes = excludes,
+            .SRLignoreFiles = rules ? Flag() : 0,
+            .SRLhidden = rules ? Flag() : 0};
+  }
+  // An exclude as a user writes one: a name, a folder, or a path.
+  std::string Exclude() {
+    static constexpr const char* shapes[] = {"", "/", "*/", "**/"};
+    std::string text = Text(true) + "x";
+    return Pick(2) == 0 ? text + "/" : shapes[Pick(4)] + text;
   }
   TRangeSettings Range() {
     TRangeSettings range{.RNGfull = Flag(),
