@@ -32,8 +32,8 @@ bool IsWorkingFileName(std::string_view name);
 class TTreeRules {
  public:
   struct TSettings {
-    std::string Filter;
-    std::vector<std::string> Excludes;
+    std::string Filter{};
+    std::vector<std::string> Excludes{};
     bool IgnoreFiles = false;
     bool Hidden = false;
   };

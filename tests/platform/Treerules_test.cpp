@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/Treewalk.h"
 #include "support/Ruleswalk.h"
 #include "support/Testsupport.h"
 
@@ -49,10 +50,30 @@ TFiles GitFiles(const std::string& top, const std::string& pathspec = "") {
   return files;
 }
 
+// The files a directory row's own walk takes by the rules, in byte order; links left out,
+// as the rules walk of the tests leaves them (which links a row takes is the walk's part,
+// tested with it).
+TFiles RowWalkFiles(const std::string& directory, const TTreeRules::TSettings& settings) {
+  TTreeWalk walk(directory + "/", settings, true);
+  TFiles files;
+  while (const std::string* file = walk.Next())
+    if (!fs::is_symlink(directory + "/" + *file)) files.push_back(*file);
+  EXPECT_EQ(walk.FailedFolder(), "");
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// What the rules take, walked by the tests' walk and by a row's own: both the same.
+test::TTaken Taken(const std::string& directory, const TTreeRules::TSettings& settings) {
+  TTreeRules rules(settings);
+  test::TTaken taken = test::WalkTaken(rules, directory);
+  EXPECT_EQ(RowWalkFiles(directory, settings), taken.Files) << settings.Filter;
+  return taken;
+}
+
 test::TTaken Taken(const std::string& directory, const std::string& filter, bool hidden,
                    const std::vector<std::string>& excludes = {}) {
-  TTreeRules rules({filter, excludes, true, hidden});
-  return test::WalkTaken(rules, directory);
+  return Taken(directory, {filter, excludes, true, hidden});
 }
 
 // Each test has a home of its own, so that neither the user's git configuration nor the
@@ -93,10 +114,7 @@ TEST_F(Treerules, FiltersExcludesAndHiddenFiles) {
       {{"*.txt", {".dot/"}, false, true}, {".hidden.txt", "c.txt"}},
       {{"", {}, false, true}, {}},
   };
-  for (const auto& c : cases) {
-    TTreeRules rules(c.Settings);
-    EXPECT_EQ(test::WalkTaken(rules, top).Files, c.Files) << c.Settings.Filter;
-  }
+  for (const auto& c : cases) EXPECT_EQ(Taken(top, c.Settings).Files, c.Files) << c.Settings.Filter;
   // An excluded folder is never entered.
   TTreeRules rules({"*", {"node_modules/"}, false, false});
   const TFiles folders = test::WalkTaken(rules, top).Folders;

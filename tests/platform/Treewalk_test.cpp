@@ -41,7 +41,7 @@ std::vector<std::string> Walked(TTreeWalk& walk) {
 
 std::vector<std::string> Walked(const std::string& top, const std::string& filter, bool subfolders,
                                 std::vector<TFileId> passedOver = {}) {
-  TTreeWalk walk(top + "/", filter, subfolders, std::move(passedOver));
+  TTreeWalk walk(top + "/", {filter}, subfolders, std::move(passedOver));
   std::vector<std::string> files = Walked(walk);
   EXPECT_EQ(walk.FailedFolder(), "");
   return files;
@@ -82,10 +82,82 @@ TEST(Treewalk, FollowsFolderLinksButEntersNoFolderTwice) {
   fs::create_directory_symlink(dir.Path(), dir / "sub/loop");
   fs::create_directory_symlink(dir / "sub", dir / "alias");
   fs::create_directory_symlink(dir / "sub/loop", dir / "sub/loop2");
-  TTreeWalk walk(dir.Path() + "/", "*.txt", true);
+  TTreeWalk walk(dir.Path() + "/", {"*.txt"}, true);
   EXPECT_EQ(Walked(walk), (std::vector<std::string>{"a.txt", "alias/b.txt"}));
   EXPECT_TRUE(walk.Entered(dir / "sub"));
   EXPECT_FALSE(walk.Entered(dir / "elsewhere"));
+}
+
+// What a row's rules leave out is never opened and never comes back through a link: a
+// link into an excluded or ignored folder, or to an excluded file, is not taken, one to a
+// file the rules take is, and so is one that leads out of the tree. The parts of the walk
+// are shared among the entries taken alone. Without subfolders the same rules hold in the
+// directory itself.
+TEST(Treewalk, RulesLeaveOutWhatTheyLeaveOutAlsoThroughLinks) {
+  TTempDir dir, elsewhere;
+  const std::string top = dir / "tree";
+  for (const char* name : {"a.js", "a.min.js", ".env", "node_modules/m.js", "lib/node_modules/n.js", "lib/b.js",
+                           "gen/g.js", ".ignore", "docs/c.js", ".hidden/h.js"})
+    WriteFile(top + "/" + name, "x");
+  WriteFile(top + "/.ignore", "gen/\n");
+  WriteFile(elsewhere / "out.js", "x");
+  for (const auto& [link, target] :
+       std::initializer_list<std::pair<const char*, std::string>>{{"to-module.js", top + "/node_modules/m.js"},
+                                                                  {"to-modules", top + "/lib/node_modules"},
+                                                                  {"to-min.js", top + "/a.min.js"},
+                                                                  {"to-gen.js", top + "/gen/g.js"},
+                                                                  {"to-b.js", top + "/lib/b.js"},
+                                                                  {"to-out.js", elsewhere / "out.js"},
+                                                                  {"to-hidden.js", top + "/.hidden/h.js"}})
+    fs::create_symlink(target, top + "/" + link);
+  const struct {
+    TTreeRules::TSettings Rules;
+    bool Subfolders;
+    std::vector<std::string> Files;
+  } cases[] = {
+      // Nothing left out: links are taken as they always were (the folder a link leads to
+      // is walked where it is met first).
+      {{"*.js"},
+       true,
+       {"a.js", "a.min.js", "to-b.js", "to-gen.js", "to-hidden.js", "to-min.js", "to-module.js", "to-out.js",
+        "docs/c.js", "gen/g.js", "lib/b.js", "lib/node_modules/n.js", "node_modules/m.js"}},
+      {{"*.js", {"node_modules/", "*.min.js"}, true, false},
+       true,
+       {"a.js", "to-b.js", "to-out.js", "docs/c.js", "lib/b.js"}},
+      {{"*.js;.env", {"docs/", "lib/*.js"}, false, true},
+       true,
+       {".env", "a.js", "a.min.js", "to-gen.js", "to-hidden.js", "to-min.js", "to-module.js", "to-out.js",
+        ".hidden/h.js", "gen/g.js", "lib/node_modules/n.js", "node_modules/m.js"}},
+      {{"*.js", {"*.min.js"}, true, false}, false, {"a.js", "to-b.js", "to-module.js", "to-out.js"}},
+  };
+  for (const auto& c : cases) {
+    TTreeWalk walk(top + "/", c.Rules, c.Subfolders);
+    EXPECT_EQ(Walked(walk), c.Files) << c.Rules.Excludes.size();
+    EXPECT_EQ(walk.FailedFolder(), "");
+  }
+  TTreeWalk walk(top + "/", {"*.js", {"node_modules/", "*.min.js"}, true, false}, true);
+  Walked(walk);
+  EXPECT_FALSE(walk.Entered(top + "/node_modules"));
+  EXPECT_FALSE(walk.Entered(top + "/gen"));
+  EXPECT_TRUE(walk.Entered(top + "/lib"));
+  // A file not there yet, as the walk would take it.
+  EXPECT_TRUE(walk.WouldTake(top + "/lib/new.js"));
+  EXPECT_FALSE(walk.WouldTake(top + "/lib/new.min.js"));
+  EXPECT_FALSE(walk.WouldTake(top + "/lib/new.txt"));
+  EXPECT_FALSE(walk.WouldTake(top + "/gen/new.js"));
+}
+
+// The first file of a folder of two taken files stands for half of it, however many
+// entries the rules leave out beside them.
+TEST(Treewalk, SharesAreOfTheEntriesTaken) {
+  TTempDir dir;
+  for (const char* name : {"a.txt", "b.txt", "c.log", "d.log", "e.log", "skipped/f.txt"}) WriteFile(dir / name, "x");
+  TTreeWalk walk(dir.Path() + "/", {"*.txt", {"skipped/"}}, true);
+  ASSERT_NE(walk.Next(), nullptr);
+  EXPECT_EQ(walk.Share().To, TTreeWalk::Whole / 2);
+  ASSERT_NE(walk.Next(), nullptr);
+  EXPECT_EQ(walk.Share().To, TTreeWalk::Whole);
+  EXPECT_EQ(walk.Next(), nullptr);
 }
 
 // Of links to folders, only those of the running user or of root are followed, also in a
@@ -99,7 +171,7 @@ TEST(Treewalk, FollowsOnlyFolderLinksOfTheUserOrRoot) {
   for (const char* name : {"planted", "shared/mine", "shared/theirs"})
     fs::create_directory_symlink(elsewhere.Path(), dir / name);
   for (const char* name : {"planted", "shared/theirs"}) ASSERT_EQ(lchown((dir / name).c_str(), 12345, 12345), 0);
-  TTreeWalk walk(dir.Path() + "/", "*.txt", true);
+  TTreeWalk walk(dir.Path() + "/", {"*.txt"}, true);
   std::vector<std::string> skipped;
   walk.LinkSkipped = [&](const std::string& path) { skipped.push_back(path); };
   EXPECT_EQ(Walked(walk), std::vector<std::string>{"shared/mine/secret.txt"});
@@ -115,15 +187,15 @@ TEST(Treewalk, FolderThatCannotBeReadEndsTheWalk) {
   WriteFile(dir / "locked/b.txt", "b");
   WriteFile(dir / "z/c.txt", "c");
   ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
-  TTreeWalk walk(dir.Path() + "/", "*.txt", true);
+  TTreeWalk walk(dir.Path() + "/", {"*.txt"}, true);
   EXPECT_EQ(Walked(walk), std::vector<std::string>{"a.txt"});
   EXPECT_EQ(walk.FailedFolder(), dir / "locked/");
   EXPECT_EQ(walk.Next(), nullptr);
 
-  TTreeWalk top(dir / "locked/", "*.txt", true);
+  TTreeWalk top(dir / "locked/", {"*.txt"}, true);
   EXPECT_EQ(Walked(top), std::vector<std::string>{});
   EXPECT_EQ(top.FailedFolder(), dir / "locked/");
-  TTreeWalk plain(dir / "locked/", "*.txt", false);
+  TTreeWalk plain(dir / "locked/", {"*.txt"}, false);
   EXPECT_EQ(Walked(plain), std::vector<std::string>{});
   EXPECT_EQ(plain.FailedFolder(), dir / "locked/");
   EXPECT_FALSE(plain.FolderMissing());

@@ -179,7 +179,9 @@ std::optional<TTreeWalk> TProfileProc::RowWalk(std::size_t row) const {
   struct stat st;
   if (search->Subfolders && !settings.SATsame && stat(settings.SATtarget.c_str(), &st) == 0)
     passedOver.push_back({st.st_dev, st.st_ino});
-  return TTreeWalk(std::move(search->Directory), std::move(search->Filter), search->Subfolders, std::move(passedOver));
+  TTreeRules::TSettings rules{std::move(search->Filter), settings.SRLexcludes, settings.SRLignoreFiles != 0,
+                              settings.SRLhidden != 0};
+  return TTreeWalk(std::move(search->Directory), std::move(rules), search->Subfolders, std::move(passedOver));
 }
 
 bool TProfileProc::ForEachRowFile(std::size_t row, const std::string& newFile, const TRowFileVisit& visit) const {
@@ -193,9 +195,7 @@ bool TProfileProc::ForEachRowFile(std::size_t row, const std::string& newFile, c
   if (!walk) return visit(settings.SATsource, target(settings.SATtarget));
   while (const std::string* relative = walk->Next())
     if (visit(walk->Directory() + *relative, target(settings.SATtarget + *relative))) return true;
-  const std::size_t nameStart = newFile.rfind('/') + 1;
-  return !newFile.empty() && !RegularFileExists(newFile) && FindFilesTakes(newFile.substr(nameStart), walk->Filter()) &&
-         walk->Entered(newFile.substr(0, nameStart)) && visit(newFile, "");
+  return !newFile.empty() && !RegularFileExists(newFile) && walk->WouldTake(newFile) && visit(newFile, "");
 }
 
 }  // namespace qln
