@@ -38,15 +38,6 @@ constexpr std::string_view RecordStart = ".qln~", RecordEnd = ".copy", RecordMar
 // Far more than a record of two names of the longest takes.
 constexpr std::size_t RecordMax = 4096;
 
-// A record's name: ".qln~", letters and digits, ".copy".
-bool IsRecordName(std::string_view name) {
-  if (name.size() <= RecordStart.size() + RecordEnd.size() || !name.starts_with(RecordStart) ||
-      !name.ends_with(RecordEnd))
-    return false;
-  const std::string_view middle = name.substr(RecordStart.size(), name.size() - RecordStart.size() - RecordEnd.size());
-  return std::all_of(middle.begin(), middle.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-}
-
 // The name of the record of a copy into the file `into`: its inode number in hexadecimal,
 // so that a run taking a file finds the record that concerns it by one look-up, without
 // reading its folder. (Records of older runs have six random characters there instead.)
@@ -210,6 +201,14 @@ TFinishedCopy FinishCopy(int at, const std::string& directory, const std::string
 }
 
 }  // namespace
+
+bool IsRecordName(std::string_view name) {
+  if (name.size() <= RecordStart.size() + RecordEnd.size() || !name.starts_with(RecordStart) ||
+      !name.ends_with(RecordEnd))
+    return false;
+  const std::string_view middle = name.substr(RecordStart.size(), name.size() - RecordStart.size() - RecordEnd.size());
+  return std::all_of(middle.begin(), middle.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
 
 TCopyOutcome CopyIntoFile(int folder, int from, const std::string& fromName, const std::string& intoName,
                           const TFileId& into) {

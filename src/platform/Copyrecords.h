@@ -15,6 +15,7 @@
 // folder) finish it.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Files.h"
@@ -56,6 +57,10 @@ bool FinishCopies(const std::string& directory, std::vector<TFinishedCopy>& copi
 // does, and says what became of it in `copy`. False when there is no such record (or none
 // that tells of a copy still to make): that costs one look-up.
 bool FinishCopyInto(const std::string& path, int folder, const TFileId& into, TFinishedCopy& copy);
+
+// A record's name: ".qln~", letters and digits, ".copy". A directory row that takes
+// hidden files never takes one.
+bool IsRecordName(std::string_view name);
 
 // A sentence that says what became of the copy, naming the file (and the reason).
 std::string DescribeCopy(const TFinishedCopy& copy);

@@ -3,7 +3,8 @@
 // TNameFilter), its excludes (TExcludeList), the ignore files where the row honours them
 // (TIgnoreStack), and hidden files and folders (names beginning with ".") where it takes
 // them. A folder named ".git" is never entered, nor a file of that name taken, and hidden
-// or not, the working files a run makes beside a file are never sources.
+// or not, the working files a run makes beside a file, and the records of its copies into
+// files, are never sources.
 //
 // The walk asks as it goes: Begin with the row's directory, then for each entry of the
 // folder it is in TakesFile or TakesFolder, Enter for a subfolder it goes into (and only
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Copyrecords.h"
 #include "platform/Excludelist.h"
 #include "platform/Ignorestack.h"
 #include "platform/Namefilter.h"
@@ -67,7 +69,8 @@ class TTreeRules {
  private:
   bool Visible(std::string_view name, bool folder) const {
     if (!IsHiddenName(name)) return true;
-    return Hidden_ && name != "." && name != ".." && name != ".git" && (folder || !IsWorkingFileName(name));
+    return Hidden_ && name != "." && name != ".." && name != ".git" &&
+           (folder || (!IsWorkingFileName(name) && !IsRecordName(name)));
   }
   // Puts `name` after the folder's path; the name as it now stands there.
   std::string_view Named(std::string_view name) {

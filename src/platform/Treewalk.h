@@ -15,6 +15,8 @@
 // leads into its own tree is taken only where the rules take what it leads to, where that
 // stands: a link cannot bring back what they leave out.
 
+#include <dirent.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>

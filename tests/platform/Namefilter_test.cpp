@@ -1,11 +1,12 @@
 #include "platform/Namefilter.h"
 
+#include <fnmatch.h>
+
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/Files.h"
-#include "platform/Folders.h"
+#include "platform/Utf8matching.h"
 
 namespace qln {
 namespace {
@@ -21,12 +22,19 @@ std::vector<std::string> Taken(const std::string& filter) {
   return taken;
 }
 
+// What a directory row took by its filter before there were lists: one fnmatch wildcard,
+// in C.UTF-8, hidden names left out.
+bool TookBefore(const std::string& name, const std::string& filter) {
+  TUtf8Matching utf8;
+  return !filter.empty() && name[0] != '.' && fnmatch(filter.c_str(), name.c_str(), 0) == 0;
+}
+
 // A filter without ";" takes exactly what a directory row took with it before.
 TEST(Namefilter, OneWildcardTakesWhatItTookBefore) {
   for (const char* filter : {"*", "*.html", "?.txt", "*.[ht]*", "g\\[1\\].txt", " h.txt", "*.HTML", ""}) {
     std::vector<std::string> before;
     for (const std::string& name : Names)
-      if (FindFilesTakes(name, filter)) before.push_back(name);
+      if (TookBefore(name, filter)) before.push_back(name);
     EXPECT_EQ(Taken(filter), before) << filter;
   }
 }

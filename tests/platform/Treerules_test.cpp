@@ -33,22 +33,7 @@ void RunGit(const std::vector<std::string>& args) {
   ASSERT_EQ(run.ExitStatus, 0) << testing::PrintToString(args) << run.Stderr;
 }
 
-// The files of the working tree at `top` that git takes (tracked, or untracked and not
-// ignored), in byte order; with a pathspec, those it matches.
-TFiles GitFiles(const std::string& top, const std::string& pathspec = "") {
-  std::vector<std::string> args{"-C", top, "ls-files", "-z", "--cached", "--others", "--exclude-standard"};
-  if (!pathspec.empty()) args.insert(args.end(), {"--", pathspec});
-  const test::TRunResult run = test::RunProgram(Git, args);
-  EXPECT_EQ(run.ExitStatus, 0) << run.Stderr;
-  TFiles files;
-  for (std::size_t from = 0; from < run.Stdout.size();) {
-    const std::size_t end = run.Stdout.find('\0', from);
-    files.push_back(run.Stdout.substr(from, end - from));
-    from = end + 1;
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+TFiles GitFiles(const std::string& top, const std::string& pathspec = "") { return test::GitTakes(top, pathspec); }
 
 // The files a directory row's own walk takes by the rules, in byte order; links left out,
 // as the rules walk of the tests leaves them (which links a row takes is the walk's part,
@@ -94,9 +79,9 @@ class Treerules : public testing::Test {
 
 TEST_F(Treerules, FiltersExcludesAndHiddenFiles) {
   const std::string top = Dir / "tree";
-  for (const char* name :
-       {"a.html", "b.htm", "c.txt", ".hidden.txt", ".dot/x.txt", ".git/config", ".page~Ab12Cd", "node_modules/m.js",
-        "src/node_modules/n.js", "src/app.min.js", "src/app.js", "docs/a.html", "docs/sub/b.html", "src/.gitignore"})
+  for (const char* name : {"a.html", "b.htm", "c.txt", ".hidden.txt", ".dot/x.txt", ".git/config", ".page~Ab12Cd",
+                           ".qln~1f2e.copy", "node_modules/m.js", "src/node_modules/n.js", "src/app.min.js",
+                           "src/app.js", "docs/a.html", "docs/sub/b.html", "src/.gitignore"})
     Write(top + "/" + name, "*\n");
   const struct {
     TTreeRules::TSettings Settings;
@@ -108,7 +93,7 @@ TEST_F(Treerules, FiltersExcludesAndHiddenFiles) {
       {{"*.html;*.htm", {}, false, false}, {"a.html", "b.htm", "docs/a.html", "docs/sub/b.html"}},
       {{"*", {"node_modules/", "*.min.js", "docs/*.html", "/c.txt"}, false, false},
        {"a.html", "b.htm", "docs/sub/b.html", "src/app.js"}},
-      // Hidden files and folders, but never .git nor a run's working file.
+      // Hidden files and folders, but never .git nor a run's working file or copy record.
       {{"*", {"node_modules/", "src/"}, false, true},
        {".dot/x.txt", ".hidden.txt", "a.html", "b.htm", "c.txt", "docs/a.html", "docs/sub/b.html"}},
       {{"*.txt", {".dot/"}, false, true}, {".hidden.txt", "c.txt"}},

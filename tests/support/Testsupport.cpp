@@ -253,6 +253,22 @@ int AddBatch(const std::string& dbPath, const std::string& name, const std::vect
   return id;
 }
 
+std::vector<std::string> GitTakes(const std::string& top, const std::string& pathspec,
+                                  const std::vector<std::string>& environment) {
+  std::vector<std::string> args{"-C", top, "ls-files", "-z", "--cached", "--others", "--exclude-standard"};
+  if (!pathspec.empty()) args.insert(args.end(), {"--", pathspec});
+  const TRunResult run = RunProgram("/usr/bin/git", args, "", environment);
+  EXPECT_EQ(run.ExitStatus, 0) << run.Stderr;
+  std::vector<std::string> files;
+  for (std::size_t from = 0; from < run.Stdout.size();) {
+    const std::size_t end = run.Stdout.find('\0', from);
+    files.push_back(run.Stdout.substr(from, end - from));
+    from = end + 1;
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 std::string InstallQln(const std::string& dir) {
   std::string target = dir + "/qln";
   fs::copy_file(QLN_EXECUTABLE, target, fs::copy_options::overwrite_existing);

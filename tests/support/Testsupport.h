@@ -137,6 +137,12 @@ struct TRunResult {
   std::string Stderr;
 };
 
+// The files of the git working tree at `top` that git takes (tracked, or untracked and not
+// ignored: ls-files --cached --others --exclude-standard), in byte order; with a pathspec,
+// those it matches. `environment` as for RunProgram.
+std::vector<std::string> GitTakes(const std::string& top, const std::string& pathspec = "",
+                                  const std::vector<std::string>& environment = {});
+
 // Copies the built qln executable into `dir` (beside the qln.dat a test prepared there)
 // and returns the copy's path.
 std::string InstallQln(const std::string& dir);
