@@ -10,19 +10,20 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/Cataloguelist.h"
-#include "cli/Diffcolours.h"
+#include "cli/Commandsupport.h"
 #include "cli/Historycommands.h"
 #include "cli/Logfileguard.h"
+#include "cli/Oneoffedit.h"
 #include "cli/Paramparseunit.h"
-#include "engine/pass/Diffsink.h"
+#include "cli/Previewoutput.h"
 #include "engine/report/Runconsole.h"
 #include "engine/run/Bpprocessunit.h"
-#include "engine/run/Previewreport.h"
 #include "platform/Copyrecords.h"
 #include "platform/Files.h"
 #include "platform/Settingsfile.h"
@@ -37,23 +38,6 @@ namespace {
 // The arguments are exactly one of `options`.
 bool AsksFor(int argc, const char* const* argv, std::initializer_list<std::string_view> options) {
   return argc == 2 && std::find(options.begin(), options.end(), std::string_view(argv[1])) != options.end();
-}
-
-// Writes the parts of one message in one piece, so that an unbuffered stream does not
-// interleave it with another writer's.
-void Say(std::FILE* stream, std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (const std::string_view part : parts) text += part;
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-// The settings database is made ready before anything reads it (a first start makes the
-// user's own); a failure names the path and ends like a failed run.
-bool SettingsReady(std::FILE* err) {
-  std::string message;
-  if (PrepareSettingsDatabase(message, FileIdentityProblem)) return true;
-  Say(err, {"qln: ", message, "\n"});
-  return false;
 }
 
 int ListSettings(TSqlQuery& query, std::FILE* out, std::FILE* err) {
@@ -92,19 +76,22 @@ constexpr std::string_view LongOptionsText =
     "\n--export /b:NAME write the batch and its profiles as TOML on standard output (/p:NAME one profile)"
     "\n--import FILE    create the batch and profiles of a TOML file (- standard input); with --replace,"
     "\n                 replace the settings of those that exist"
+    "\n--replace FIND REPLACEMENT [OPTION...] [PATH...]"
+    "\n                 a one-off edit: FIND replaced by REPLACEMENT in each line of each PATH (a file,"
+    "\n                 or a directory and the folders below it), in place, kept in the history"
+    "\n                 (qln --undo takes it back); without a PATH, standard input edited to standard"
+    "\n                 output. FIND and REPLACEMENT are the two arguments after --replace, whatever"
+    "\n                 they begin with. OPTION:"
+    "\n  --first        only the first match in a line"
+    "\n  --coding CODING  the files' coding: ANSI, UTF-8 (the default), UTF-16LE or UTF-16BE"
+    "\n  --preview [--color=WHEN]  print the diff, as --preview does, and write nothing"
+    "\n  --save-as NAME also keep the edit as the profile NAME, so qln /p:NAME repeats it"
+    "\n  --json, /l:LOG as for a run"
+    "\n  --             the arguments after it are PATHs, also one that begins with -"
     "\n--json           with a run or --preview: one JSON object per file on standard output, and"
     "\n                 a summary object at the end (JSON Lines)"
     "\n--version, -V    print the version"
     "\n--help, -h       print this text";
-
-// `path` as an absolute path: relative to the working directory when it is not one.
-std::string FromWorkingDirectory(std::string path) {
-  if (!IsAbsolutePath(path)) {
-    const std::unique_ptr<char, decltype(&free)> here(get_current_dir_name(), free);
-    if (here) path = std::string(here.get()) + "/" + path;
-  }
-  return path;
-}
 
 // Finishes the copies into files with several names that killed runs left in `directory`
 // (relative to the working directory when it is not absolute), each said on `err`; false
@@ -122,15 +109,6 @@ bool Recover(std::string directory, std::FILE* err) {
     done = done && copy.Done;
   }
   return done;
-}
-
-// What a log file at `logFileName` would destroy, of the files every run needs: the
-// settings database in use, and the program itself; empty when nothing.
-std::string NeededFileAt(const std::string& logFileName) {
-  if (logFileName.empty()) return "";
-  if (SameFile(logFileName, SettingsDatabasePath())) return "the settings database";
-  if (SameFile(logFileName, "/proc/self/exe")) return "the qln program";
-  return "";
 }
 
 // Looks the batch or profile up before it runs: a row it cannot use is said on `err` (its
@@ -154,9 +132,6 @@ std::string CheckBeforeRun(bool isBatch, const std::string& name, TSqlQuery& que
   return clash;
 }
 
-// Whether standard error is a terminal, where a person reads what qln says as it runs.
-bool OnTerminal(std::FILE* err) { return isatty(fileno(err)) == 1; }
-
 // Takes every `option` out of the arguments: whether there was one.
 bool TakeOption(std::vector<const char*>& args, std::string_view option) {
   return std::erase_if(args, [option](const char* arg) { return option == arg; }) > 0;
@@ -170,17 +145,7 @@ bool RunNamed(bool isBatch, const std::string& name, TSqlQuery& query, const std
   const TRunResult run = RunBatchProfile(
       {.What = TRunChoice::Named(isBatch, name), .LogFileName = logFileName, .Stop = &stop, .Report = &console},
       &query);
-  bool ok = run.Whole;
-  if (!run.LogFileFailure.empty()) {
-    Say(err, {run.LogFileFailure, "\n"});
-    console.FailedBeforeRun(run.LogFileFailure);
-  }
-  console.End(ok, stop.Honoured());
-  if (std::fflush(out) != 0 || std::ferror(out)) {
-    Say(err, {"qln: cannot write the JSON lines\n"});
-    ok = false;
-  }
-  return ok;
+  return FinishRun(console, run.Whole, stop.Honoured(), run.LogFileFailure, "the JSON lines", out, err);
 }
 
 // Runs `work`; a database failure is said naming the settings database, and fails.
@@ -306,27 +271,6 @@ int Import(int argc, const char* const* argv, std::FILE* err) {
   });
 }
 
-// Whether the diff of a preview is coloured, as --color=WHEN says: "auto" (the default)
-// where `out` is a terminal and NO_COLOR is not set, "always", "never"; a bare --color is
-// "always". Takes the option out of the arguments; nothing where its value is no WHEN.
-std::optional<bool> ColourWanted(std::vector<const char*>& args, std::FILE* out) {
-  std::string_view when = "auto";
-  for (auto arg = args.begin(); arg != args.end();) {
-    const std::string_view text(*arg);
-    if (text == "--color" || text.starts_with("--color=")) {
-      when = text == "--color" ? "always" : text.substr(8);
-      arg = args.erase(arg);
-    } else {
-      ++arg;
-    }
-  }
-  if (when == "always") return true;
-  if (when == "never") return false;
-  if (when != "auto") return std::nullopt;
-  const char* noColour = std::getenv("NO_COLOR");
-  return isatty(fileno(out)) == 1 && (noColour == nullptr || *noColour == '\0');
-}
-
 // `qln --preview` and a batch or profile: the run's files are passed as it would pass
 // them, and what it would write goes to `out` as a unified diff; nothing is written. The
 // failures and the counts go to `err`.
@@ -334,7 +278,7 @@ int Preview(int argc, const char* const* argv, bool json, TSqlQuery& query, std:
   std::vector<const char*> args(argv, argv + argc);
   const std::optional<bool> colour = ColourWanted(args, out);
   if (!colour) {
-    Say(err, {"qln: --color takes auto, always or never\n"});
+    Say(err, {ColourValuesText, "\n"});
     return ExitUsage;
   }
   TNamed named;
@@ -348,22 +292,14 @@ int Preview(int argc, const char* const* argv, bool json, TSqlQuery& query, std:
   TStopRequest stop;
   const TStopSignals signals(stop);
   if (!SettingsReady(err)) return ExitRunFailed;
-  // With --json the objects take the place of the diff.
-  const auto write = [out, json](std::string_view text) {
-    if (!json) std::fwrite(text.data(), 1, text.size(), out);
-  };
-  TDiffColours coloured(write);
-  TDiffSink diff(*colour ? TDiffSink::TOutput([&coloured](std::string_view text) { coloured.Put(text); })
-                         : TDiffSink::TOutput(write));
-  TPreviewReport report([err](const std::string& line) { Say(err, {line}); });
-  const TLogMemo failures = report.Memo();
+  TPreviewOutput output(out, err, *colour, json);
   // The preview says its failures itself.
   TRunConsole console(out, err, {.Json = json, .Failures = false});
   console.Begin(named.IsBatch, named.Name);
   bool ok = RunBatchProfile({.What = TRunChoice::Named(named.IsBatch, named.Name),
-                             .LogMemo = &failures,
+                             .LogMemo = output.Failures(),
                              .Stop = &stop,
-                             .Preview = &diff,
+                             .Preview = &output.Diff(),
                              .Report = json ? &console : nullptr},
                             &query)
                 .Whole;
@@ -373,7 +309,7 @@ int Preview(int argc, const char* const* argv, bool json, TSqlQuery& query, std:
     Say(err, {"qln: cannot write the preview\n"});
     ok = false;
   }
-  Say(err, {report.Summary(diff), "\n"});
+  Say(err, {output.Summary(), "\n"});
   if (stop.Honoured()) return ExitStoppedBy + signals.Caught();
   return ok ? ExitOk : ExitRunFailed;
 }
@@ -399,6 +335,9 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
     // What follows the directory is a command line of its own.
     return argc == 3 ? ExitOk : RunCommandLine(argc - 2, argv + 2, query, out, err);
   }
+  // A one-off edit reads its own options: its FIND may be any text, "--json" too.
+  if (std::string_view(argv[1]) == "--replace")
+    return OneOffEdit(std::span<const char* const>(argv + 2, static_cast<std::size_t>(argc - 2)), query, out, err);
   // --json goes with a run or a preview, anywhere among its arguments.
   std::vector<const char*> args(argv, argv + argc);
   const bool json = TakeOption(args, "--json");

@@ -158,6 +158,23 @@ bool TFileReader::Open(const TFolderEntry& entry) {
   return OpenEntryWith(entry, O_RDONLY);
 }
 
+bool TFileReader::OpenStream(int fd) {
+  Reset(false);
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return false;
+  if (fstat(own, &Status_) != 0) {
+    ::close(own);
+    return false;
+  }
+  Fd_ = own;
+  Id_ = IdOf(Status_);
+  // A stream's size says nothing of where it ends: only a read of nothing does.
+  Status_.st_size = -1;
+  Position_ = 0;
+  Ended_ = false;
+  return true;
+}
+
 bool TFileReader::OpenForRewriting(const std::string& path) {
   Reset(true);
   int noFollow = O_NOFOLLOW;
@@ -285,6 +302,23 @@ bool TFileWriter::Create(const std::string& path, std::span<const TFileId> refus
   }
   Id_ = IdOf(st);
   return Open(fd);
+}
+
+bool TFileWriter::OpenStream(int fd, std::span<const TFileId> refused) {
+  Close();
+  Failed_ = false;
+  Error_ = 0;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  // A terminal or a pipe may well be the one standard input reads too; a file may not.
+  if (S_ISREG(st.st_mode) && std::find(refused.begin(), refused.end(), IdOf(st)) != refused.end()) {
+    errno = EINVAL;
+    return false;
+  }
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return false;
+  Id_ = IdOf(st);
+  return Open(own);
 }
 
 bool TFileWriter::CreateExclusive(std::string& pathTemplate) {

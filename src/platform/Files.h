@@ -97,6 +97,9 @@ class TFileReader {
   // the rule for links; LinkRefused tells a link of another user.
   bool Open(const TFolderEntry& entry);
   bool OpenForRewriting(const TFolderEntry& entry);
+  // Reads what the open descriptor `fd` gives (standard input), whatever it is: a pipe, a
+  // terminal or a file, from where it stands. The descriptor itself stays open.
+  bool OpenStream(int fd);
   // Reads up to `size` bytes: the count, 0 at the end of the file, -1 on a read error.
   std::ptrdiff_t Read(char* buffer, std::size_t size);
   TFileId Id() const { return Id_; }
@@ -160,6 +163,9 @@ class TFileWriter {
   // Creates the file or replaces its content. When the path already names one of the
   // files `refused` (through any link), nothing is truncated and it fails.
   bool Create(const std::string& path, std::span<const TFileId> refused = {});
+  // Writes to the open descriptor `fd` (standard output) as it stands, appending where it
+  // is a file; a regular file among `refused` fails it. The descriptor itself stays open.
+  bool OpenStream(int fd, std::span<const TFileId> refused = {});
   // Creates a new file that nothing had the name of, readable and writable by its owner
   // alone (0600): `pathTemplate` ends in "XXXXXX", which becomes random characters, and
   // holds the name made afterwards. Never opens what already has the name, not even a

@@ -70,6 +70,14 @@ TEST(Completion, OffersSwitchesAndTheNamesInTheDatabase) {
       {"qln /p:W", "Web\\ pages\nWiki\n"},
       {"qln /l:" + logs + "ni /p:", "Web\\ pages\nWiki\n"},
       {"qln /p:Wiki /l:" + logs + "ni", logs + "night.log\n"},
+      {"qln --replace -", ""},
+      {"qln --replace foo -", ""},
+      {"qln --replace foo bar --f", "--first\n"},
+      {"qln --replace foo bar --c", "--coding\n--color=\n"},
+      {"qln --replace foo bar --coding U", "UTF-8\nUTF-16LE\nUTF-16BE\n"},
+      {"qln --replace foo bar --save-as ", ""},
+      {"qln --replace foo bar " + completion.Dir / "logs/n", logs + "night.log\n"},
+      {"qln --replace foo bar --preview --color=n", "never\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(completion.Complete(c.Line), c.Offered) << c.Line;
   // Where ":" or "=" does not break words, the whole switch is replaced.

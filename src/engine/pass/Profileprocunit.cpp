@@ -39,20 +39,25 @@ std::string TargetFileName(const std::string& targetPath, bool addPre, const std
 
 bool TProfileProc::Load(TSqlQuery& query, TProfileId profileId, const TRunContext& run, TRunProgress* progress,
                         int progressShare) {
+  TProfileSettings settings;
+  if (LoadProfileSettings(query, profileId, run.Log, settings)) {
+    Load(std::move(settings), run, progress, progressShare);
+    return true;
+  }
+  ProfileName = std::move(settings.Name);
+  return false;
+}
+
+void TProfileProc::Load(TProfileSettings settings, const TRunContext& run, TRunProgress* progress, int progressShare) {
   Progress_ = progress ? progress : &OwnProgress_;
-  ProgressStep = progressShare;
   Log_ = &run.Log;
   Preview_ = run.Preview;
   History_ = run.History;
-  TProfileSettings settings;
-  const bool loaded = LoadProfileSettings(query, profileId, run.Log, settings);
   ProfileName = std::move(settings.Name);
-  if (!loaded) return false;
   Rows = std::move(settings.Rows);
   RowNumbersRead = settings.RowNumbersRead;
-  ProgressStep = progressShare / static_cast<int>(Rows.size());
+  ProgressStep = Rows.empty() ? progressShare : progressShare / static_cast<int>(Rows.size());
   TakeRules(settings);
-  return true;
 }
 
 void TProfileProc::TakeRules(const TProfileSettings& settings) {

@@ -49,6 +49,8 @@ class TProfileProc {
   // preview and history); its rows move `progress` (none: no bar) over `progressShare`
   // positions from where it stands.
   bool Load(TSqlQuery& query, TProfileId profileId, const TRunContext& run, TRunProgress* progress, int progressShare);
+  // The same for settings given whole (a profile made for one run, never stored).
+  void Load(TProfileSettings settings, const TRunContext& run, TRunProgress* progress, int progressShare);
   // Processes every row in order; false as soon as a source file failed or the run was
   // stopped (the log's stop request, noticed at every file's start and between blocks). A
   // file that several names lead to (links, hard links, rows) is taken by the first alone.
@@ -114,6 +116,13 @@ class TProfileProc {
   // line by line (PassText's caller) sees each line's fate. The bytes and counts are the same.
   bool LineByLine = false;
   bool FirstLine = true;
+  // A filter's run: a file row's source StandardInputName is read from standard input and
+  // its target StandardOutputName written to standard output, whatever each is (a pipe, a
+  // terminal, a file), never opened by those names. Only a profile made for the one run
+  // sets it: a stored profile that names them opens them as the files they are.
+  bool StandardStreams = false;
+  static constexpr const char* StandardInputName = "/dev/stdin";
+  static constexpr const char* StandardOutputName = "/dev/stdout";
 
  private:
   // Every row's numbers are read before any row runs: one that is not a number of 32 bits

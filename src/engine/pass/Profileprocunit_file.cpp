@@ -292,6 +292,7 @@ bool TProfileProc::TargetWritable(const std::string& target, bool sameFile, TFil
 
 bool TProfileProc::StartTarget(const std::string& target, std::span<const TFileId> refused, TFileReader& oldTarget,
                                TWorkingFile& working) {
+  if (StandardStreams && target == StandardOutputName) return Target_.OpenStream(STDOUT_FILENO, refused);
   if (oldTarget.OpenForRewriting(target)) {
     if (std::find(refused.begin(), refused.end(), oldTarget.Id()) != refused.end()) return false;
     // A copy into it that cannot be finished is told of; the new content still takes its
@@ -430,6 +431,7 @@ void TProfileProc::NoteReplacement(const TFileId& replaced, const TWorkingFile& 
 
 bool TProfileProc::OpenSource(TFileReader& source, const std::string& path, bool sameFile, const TFolderEntry* listed) {
   if (listed) return sameFile ? source.OpenForRewriting(*listed) : source.Open(*listed);
+  if (StandardStreams && path == StandardInputName) return source.OpenStream(STDIN_FILENO);
   // A name given by hand is looked up before it is opened: opening a device can do
   // something (a tape rewinds), and only a regular file is a source.
   if (!RegularFileExists(path)) {

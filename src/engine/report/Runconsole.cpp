@@ -135,7 +135,22 @@ std::string TRunConsole::FailureLine(const TFailure& failure) const {
   return text;
 }
 
+std::string TRunConsole::Ending(bool ok, bool stopped) const {
+  if (stopped) return "Stopped: ";
+  if (ok) return "";
+  std::string text = "Failed: ";
+  if (FirstFailure_) {
+    const TFailure& failure = *FirstFailure_;
+    text +=
+        (failure.Path.empty() ? "" : failure.Path + ": ") + (failure.Reason.empty() ? failure.Line : failure.Reason);
+    if (!text.ends_with('.')) text += ".";
+    text += " ";
+  }
+  return text;
+}
+
 std::string TRunConsole::Summary(bool ok, bool stopped) const {
+  if (Ways_.Summary != TSummary::Run) return OneOffSummary(ok, stopped);
   std::string text = std::string(stopped ? "Stopped: "
                                  : ok    ? "Done: "
                                          : "Failed: ") +
@@ -150,6 +165,19 @@ std::string TRunConsole::Summary(bool ok, bool stopped) const {
   if (Run_ > 0) text += " (run " + std::to_string(Run_) + ")";
   if (!text.ends_with('.')) text += ".";
   return Visibly(text);
+}
+
+std::string TRunConsole::OneOffSummary(bool ok, bool stopped) const {
+  const bool preview = Ways_.Summary == TSummary::OneOffPreview;
+  std::string text = Ending(ok, stopped);
+  text += text.empty() ? (preview ? "Would change " : "Changed ") : (preview ? "would change " : "changed ");
+  text += Counted(Modified_, "line") + " in " + Counted(Changed_, "file") + " of " + Grouped(Done_ + FilesFailed_);
+  if (FilesFailed_ > 0) text += ", " + Grouped(FilesFailed_) + " failed";
+  if (Run_ > 0) {
+    const std::string run = std::to_string(Run_);
+    text += " (run " + run + "; qln --undo " + run + " takes it back)";
+  }
+  return Visibly(text + ".");
 }
 
 void TRunConsole::End(bool ok, bool stopped) {

@@ -21,10 +21,17 @@ namespace qln {
 
 class TRunConsole final : public TRunReport {
  public:
+  // How the summary line says what was done.
+  enum class TSummary : unsigned char {
+    Run,            // "Done: 216 files, 1,184 lines modified, 0 failed (run 31)."
+    OneOff,         // "Changed 42 lines in 7 files of 259 (run 31; qln --undo 31 takes it back)."
+    OneOffPreview,  // "Would change 42 lines in 7 files of 259."
+  };
   struct TWays {
     bool Terminal = false;  // `err` is a terminal: progress and summary
     bool Json = false;      // JSON Lines on `out`
     bool Failures = true;   // failures said on `err` (a preview says its own)
+    TSummary Summary = TSummary::Run;
   };
 
   TRunConsole(std::FILE* out, std::FILE* err, TWays ways);
@@ -38,6 +45,7 @@ class TRunConsole final : public TRunReport {
   void FailedBeforeRun(const std::string& text);
   // The summary's text, without its LF.
   std::string Summary(bool ok, bool stopped) const;
+  std::string OneOffSummary(bool ok, bool stopped) const;
 
   void ProfileStarted(const std::string& name) override;
   void FilesFound(std::int64_t count) override;
@@ -54,6 +62,8 @@ class TRunConsole final : public TRunReport {
     std::string Path;
     std::string Reason;
   };
+  // "": the run ended well, else "Stopped: " or "Failed: <why>: ".
+  std::string Ending(bool ok, bool stopped) const;
   // The line on `err` for a failure.
   std::string FailureLine(const TFailure& failure) const;
   // Writes `text` to `stream` in one piece, the progress line taken away first.

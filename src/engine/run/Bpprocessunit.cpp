@@ -42,8 +42,27 @@ std::string HistoryRunName(bool isBatch, const std::string& name) { return (isBa
 // The history the run keeps, as the environment asks (none in a preview, which writes
 // nothing and so has nothing to record).
 TOutcome<std::unique_ptr<THistoryRecorder>> RunHistory(const TRunRequest& request) {
-  if (request.Preview) return std::unique_ptr<THistoryRecorder>();
-  return THistoryRecorder::FromEnvironment(HistoryRunName(request.What.IsBatch, request.What.Name));
+  if (request.Preview || (request.Given && request.HistoryName.empty())) return std::unique_ptr<THistoryRecorder>();
+  return THistoryRecorder::FromEnvironment(request.Given ? request.HistoryName
+                                                         : HistoryRunName(request.What.IsBatch, request.What.Name));
+}
+
+// Runs the profile the request gives whole, as RunProfileList runs a stored one.
+bool RunGivenProfile(const TRunRequest& request, const TRunContext& run) {
+  TRunProgress progress(request.ProgressBar, run.Log.Report);
+  progress.MoveTo(0);
+  if (run.Log.Report) run.Log.Report->ProfileStarted(request.Given->Name);
+  bool done = false;
+  try {
+    TProfileProc profile;
+    profile.StandardStreams = request.StandardStreams;
+    profile.Load(*request.Given, run, &progress, ProgressMax);
+    done = profile.Run();
+  } catch (...) {
+    run.Log.WriteFailure(CaughtErrorText(), "", CaughtErrorReason());
+  }
+  progress.MoveTo(ProgressMax);
+  return done;
 }
 
 }  // namespace
@@ -80,7 +99,9 @@ TRunResult RunBatchProfile(const TRunRequest& request, TSqlQuery* query) {
   }
   const TRunContext run{.Log = log, .Preview = request.Preview, .History = history->get()};
   try {
-    if (query && request.What.Given()) {
+    if (request.Given) {
+      result.Whole = RunGivenProfile(request, run);
+    } else if (query && request.What.Given()) {
       result.Whole = ResolveBatchProfile(request.What, *query, run, request.ProgressBar);
     } else {
       log.WriteFailure("Incorrect input parameters.", "");

@@ -46,6 +46,12 @@ struct TRunRequest {
   // A preview into this sink (nothing is written, and no history is kept); none: a run.
   TDiffSink* Preview = nullptr;
   TRunReport* Report = nullptr;  // hears what the run does (TRunLog::Report)
+  // A profile given whole, made for this one run and never stored, runs in place of the
+  // one What names; the history names its run HistoryName, and keeps none where that is
+  // empty. StandardStreams as TProfileProc's.
+  const TProfileSettings* Given = nullptr;
+  std::string HistoryName{};
+  bool StandardStreams = false;
 };
 
 // How a run ended.
@@ -58,7 +64,7 @@ struct TRunResult {
 };
 
 // Runs what `request` asks for, reading the settings through `query` (none: the request
-// fails, logged).
+// fails, logged, unless the profile is given).
 TRunResult RunBatchProfile(const TRunRequest& request, TSqlQuery* query);
 
 // The profiles of the batch or the profile `what` names, in their order; nothing when
