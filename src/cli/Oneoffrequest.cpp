@@ -7,6 +7,7 @@
 #include "engine/pass/Profileprocunit.h"
 #include "platform/Codepage.h"
 #include "store/Profiledocument.h"
+#include "store/Settingsrules.h"
 
 namespace qln {
 
@@ -28,12 +29,17 @@ struct TOneOffOption {
   std::string_view Short;  // empty: none
   bool TOneOffRequest::*Flag = nullptr;
   std::optional<std::string> TOneOffRequest::*Value = nullptr;
+  std::vector<std::string> TOneOffRequest::*List = nullptr;  // a value each time it is given
 };
 
 constexpr TOneOffOption Options[] = {
-    {"--first", "", &TOneOffRequest::First, nullptr},
-    {"--preview", "", &TOneOffRequest::Preview, nullptr},
-    {"--json", "", &TOneOffRequest::Json, nullptr},
+    {"--first", "", &TOneOffRequest::First},
+    {"--glob", "", nullptr, nullptr, &TOneOffRequest::Globs},
+    {"--exclude", "", nullptr, nullptr, &TOneOffRequest::Excludes},
+    {"--no-ignore", "", &TOneOffRequest::NoIgnore},
+    {"--hidden", "", &TOneOffRequest::Hidden},
+    {"--preview", "", &TOneOffRequest::Preview},
+    {"--json", "", &TOneOffRequest::Json},
     {"--save-as", "", nullptr, &TOneOffRequest::SaveAs},
 };
 
@@ -71,7 +77,11 @@ std::optional<std::string> ReadOption(std::span<const char* const> args, std::si
   } else {
     return "qln: " + std::string(name) + " needs a value";
   }
-  if (!coding) {
+  if (option && option->List) {
+    (request.*(option->List)).push_back(std::move(value));
+    return std::nullopt;
+  }
+  if (option) {
     request.*(option->Value) = std::move(value);
     return std::nullopt;
   }
@@ -90,6 +100,9 @@ std::optional<std::string> CheckRequest(const TOneOffRequest& request) {
     if (!IsWellFormedUtf8(text)) return "qln: FIND and REPLACEMENT must be UTF-8";
   if (request.Find.find_first_of("\r\n") != std::string::npos)
     return "qln: FIND holds a line end, and lines are edited one by one";
+  for (const std::string& glob : request.Globs)
+    if (glob.empty() || !FilterAllowed(Utf8ToUtf16(glob)))
+      return "qln: --glob '" + glob + "': a wildcard for file names, not empty, holds none of \" ' \\ / < > : |";
   if (!request.Colour.empty() && !request.Preview) return "qln: --color goes with --preview";
   if (!request.Colour.empty() && request.Colour != "auto" && request.Colour != "always" && request.Colour != "never")
     return std::string(ColourValuesText);
@@ -114,6 +127,14 @@ std::string ShellWord(const std::string& text) {
   std::string quoted = "'";
   for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+// The filter of a directory row that takes the files `globs` match (every file without
+// one): they are its wildcards, a ";" in one separating two as in any row's filter.
+std::string Filter(const std::vector<std::string>& globs) {
+  std::string filter;
+  for (const std::string& glob : globs) filter += (filter.empty() ? "" : ";") + glob;
+  return globs.empty() ? "*" : filter;
 }
 
 }  // namespace
@@ -151,7 +172,12 @@ TProfileSettings OneOffProfile(const TOneOffRequest& request, const std::vector<
     TSourceTarget row = NewSourceTarget();
     row.SATisDir = kind;
     row.SATsource = std::move(source);
-    row.SATfilter = kind == RowIsFile ? "" : "*";
+    row.SATfilter = kind == RowIsFile ? "" : Filter(request.Globs);
+    if (kind != RowIsFile) {
+      row.SRLexcludes = request.Excludes;
+      row.SRLignoreFiles = request.NoIgnore ? 0 : 1;
+      row.SRLhidden = request.Hidden ? 1 : 0;
+    }
     row.SATcoding = request.Coding;
     row.SATsame = target.empty() ? 1 : 0;
     row.SATtarget = std::move(target);

@@ -17,6 +17,13 @@ struct TOneOffRequest {
   std::string Find;
   std::string Replacement;
   bool First = false;  // only the first match in a line
+  // What a directory's walk takes: the files whose names match one of Globs (none: every
+  // file), none that Excludes leaves out; ignore files honoured unless NoIgnore; hidden
+  // files and folders only with Hidden.
+  std::vector<std::string> Globs;
+  std::vector<std::string> Excludes;
+  bool NoIgnore = false;
+  bool Hidden = false;
   bool Preview = false;
   std::string Colour;  // --color's WHEN as given ("always" for a bare --color); empty: none
   bool Json = false;
@@ -39,7 +46,8 @@ std::optional<std::string> ReadOneOffRequest(std::span<const char* const> args, 
 std::string OneOffRunName(const TOneOffRequest& request);
 
 // The profile of the edit: one row a path (absolute; a directory's ends in "/"), each a
-// file rewritten in place or a directory's tree, in the request's coding; the whole of
+// file rewritten in place or a directory's tree (taking what the request's walk settings
+// say), in the request's coding; the whole of
 // every file, every line, the FIND replaced (removed where the REPLACEMENT is empty).
 // `directories` says which paths are directories. Without a path, the one row reads
 // standard input and writes standard output (TProfileProc::StandardStreams).

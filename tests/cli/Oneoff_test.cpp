@@ -97,6 +97,11 @@ TEST_F(OneOffTest, BadRequestsAreOneLineAndStatus2BeforeAnythingIsTouched) {
       {{"foo", "x", "tree", "missing"}, "qln: missing: No such file or directory"},
       {{"foo", "x", "/dev/null"}, "qln: /dev/null: neither a file nor a directory"},
       {{"foo", "x", "tree", "--coding"}, "qln: --coding needs a value"},
+      {{"foo", "x", "tree", "--glob"}, "qln: --glob needs a value"},
+      {{"foo", "x", "tree", "--exclude"}, "qln: --exclude needs a value"},
+      {{"foo", "x", "tree", "--glob", "src/*.c"},
+       "qln: --glob 'src/*.c': a wildcard for file names, not empty, holds none of \" ' \\ / < > : |"},
+      {{"foo", "x", "tree", "--hidden=1"}, "qln: --hidden takes no value"},
       {{"foo", "x", "tree", "--coding=latin1"}, "qln: --coding takes ANSI, UTF-8, UTF-16LE or UTF-16BE, not 'latin1'"},
       {{"foo", "x", "tree", "--save-as"}, "qln: --save-as needs a value"},
       {{"foo", "x", "tree", "--first=yes"}, "qln: --first takes no value"},
@@ -194,6 +199,39 @@ TEST_F(OneOffTest, TreeIsEditedInPlaceListedInTheHistoryAndUndoneByteForByte) {
   EXPECT_EQ(undo.ExitStatus, 0) << undo.Stderr;
   after = Tree(Dir.Path());
   for (const auto& [path, bytes] : before) EXPECT_EQ(after[path], bytes) << path;
+}
+
+TEST_F(OneOffTest, ADirectoryTakesWhatItsOptionsSay) {
+  // A working tree: its .gitignore counts.
+  const std::string tree = Dir / "repo";
+  for (const char* folder : {"/.git", "/sub", "/.dot", "/build"}) fs::create_directories(tree + folder);
+  WriteFile(tree + "/.gitignore", "*.log\n");
+  for (const char* file : {"/a.txt", "/b.html", "/sub/c.txt", "/.dot/d.txt", "/.e.txt", "/build/f.txt", "/g.log"})
+    WriteFile(tree + file, "foo\n");
+  const struct {
+    std::vector<std::string> Options;
+    std::vector<std::string> Changed;
+  } cases[] = {
+      {{}, {"/a.txt", "/b.html", "/build/f.txt", "/sub/c.txt"}},
+      {{"--glob", "*.txt"}, {"/a.txt", "/build/f.txt", "/sub/c.txt"}},
+      {{"--glob", "*.html", "--glob=c.*"}, {"/b.html", "/sub/c.txt"}},
+      {{"--exclude", "build/", "--exclude=b.html"}, {"/a.txt", "/sub/c.txt"}},
+      {{"--no-ignore"}, {"/a.txt", "/b.html", "/build/f.txt", "/g.log", "/sub/c.txt"}},
+      {{"--hidden"}, {"/.dot/d.txt", "/.e.txt", "/a.txt", "/b.html", "/build/f.txt", "/sub/c.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Options));
+    std::vector<std::string> args = {"foo", "bar", tree};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const test::TRunResult result = Run(args);
+    EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
+    std::vector<std::string> changed;
+    for (const auto& [path, bytes] : Tree(tree)) {
+      if (bytes == "bar\n") changed.push_back(path);
+      if (bytes == "bar\n") WriteFile(tree + path, "foo\n");
+    }
+    EXPECT_EQ(changed, c.Changed);
+  }
 }
 
 TEST_F(OneOffTest, PreviewPrintsTheDiffAndWritesNothing) {
