@@ -2,19 +2,10 @@
 
 #include <QSignalBlocker>
 
-#include <cmath>
-
 namespace qln {
 
-TListBox::TListBox(QWidget* parent) : QListWidget(parent) { setSelectionMode(QAbstractItemView::SingleSelection); }
-
-void TListBox::showEvent(QShowEvent* event) {
-  // At a scale between whole numbers (1.5) the inside of the list, rounded to whole pixels,
-  // would be painted over the right line of its frame wherever that line falls between two
-  // pixels; a pixel kept free keeps the frame whole.
-  const qreal ratio = devicePixelRatioF();
-  setViewportMargins(0, 0, ratio - std::floor(ratio) > 0.01 ? 1 : 0, 0);
-  QListWidget::showEvent(event);
+TListBox::TListBox(QWidget* parent) : TWholeFrame<QListWidget>(parent) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
 int TListBox::SelectedRow() const {

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "ui/Wholeframe.h"
+
 namespace qln {
 
-class TListBox : public QListWidget {
+class TListBox : public TWholeFrame<QListWidget> {
   Q_OBJECT
 
  public:
@@ -32,7 +34,6 @@ class TListBox : public QListWidget {
   void ShowRows(const std::vector<std::string>& rows);
 
  protected:
-  void showEvent(QShowEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 

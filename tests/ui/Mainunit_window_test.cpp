@@ -3,8 +3,10 @@
 // size and maximised state are kept between starts, outside the settings database; and no
 // style shows a control cut off.
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -15,9 +17,11 @@
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -71,6 +75,14 @@ qreal ShareStandingOut(const QPushButton& button) {
   return opaque == 0 ? 0 : qreal(standing) / opaque;
 }
 
+// Whether a line of a frame stands out from `ground` within the three pixels from `edge`
+// of `shot` on, in the direction `inwards`.
+bool FrameLineAt(const QImage& shot, QPoint edge, QPoint inwards, const QColor& ground) {
+  for (int step = 0; step < 3; ++step, edge += inwards)
+    if (std::abs(shot.pixelColor(edge).lightness() - ground.lightness()) > 40) return true;
+  return false;
+}
+
 QRect InWindow(const test::TFormFixture& fixture, const char* name) {
   auto* control = fixture.Find<QWidget>(name);
   return QRect(control->mapTo(&fixture.Form, QPoint(0, 0)), control->size());
@@ -115,6 +127,14 @@ class MainunitWindowTest : public QObject {
       const QSize list = fixture.Find<QWidget>(pair.first)->size(), text = fixture.Find<QWidget>(pair.second)->size();
       return std::pair{list, text};
     };
+    // A list's columns, File, Target, Lines modified and Status, and the width they have.
+    const auto columns = [&fixture](const char* name) {
+      auto* list = fixture.Find<QTreeView>(name);
+      std::vector<int> widths;
+      for (int column = 0; column < list->header()->count(); ++column) widths.push_back(list->columnWidth(column));
+      widths.push_back(list->viewport()->width());
+      return widths;
+    };
     // Every tab is shown once, so each is laid out at the size before and after.
     const auto layOut = [&] {
       for (int tab = 0; tab < tabs->count(); ++tab) {
@@ -130,6 +150,8 @@ class MainunitWindowTest : public QObject {
     for (const char* name : growers) grownBefore.push_back(fixture.Find<QWidget>(name)->size());
     std::vector<std::pair<QSize, QSize>> stackedBefore;
     for (const auto& pair : stacked) stackedBefore.push_back(stackedSize(pair));
+    std::vector<std::vector<int>> columnsBefore;
+    for (const auto& pair : stacked) columnsBefore.push_back(columns(pair.first));
     const int headerBefore = fixture.Find<QLabel>("BatchProfileStaticText")->width();
     const QRect barBefore = InWindow(fixture, "ExeProgressBar");
 
@@ -150,6 +172,14 @@ class MainunitWindowTest : public QObject {
       QCOMPARE(list.height() + text.height(), listBefore.height() + textBefore.height() + won.height());
       QVERIFY(list.height() > listBefore.height() &&
               text.height() - textBefore.height() > list.height() - listBefore.height());
+      // The paths and the status share the width won; the count keeps its own, and the
+      // columns fill the list, no wider.
+      const std::vector<int> widths = columns(stacked[i].first), widthsBefore = columnsBefore[i];
+      for (const std::vector<int>& each : {widths, widthsBefore})
+        QCOMPARE(each[0] + each[1] + each[2] + each[3], each[4]);
+      QVERIFY(widths[0] > widthsBefore[0] + won.width() / 4 && widths[1] > widthsBefore[1] + won.width() / 4);
+      QCOMPARE(widths[2], widthsBefore[2]);
+      QVERIFY(widths[3] > widthsBefore[3]);
     }
     QCOMPARE(fixture.Find<QLabel>("BatchProfileStaticText")->width(), headerBefore + won.width());
     QCOMPARE(InWindow(fixture, "ExeProgressBar"), barBefore.translated(won.width(), won.height()));
@@ -235,6 +265,51 @@ class MainunitWindowTest : public QObject {
       }
     }
     QApplication::setStyle(original);
+  }
+
+  // Every list and text shows the four lines of its frame, also at a scale between whole
+  // numbers, where its inside, rounded to whole pixels, could paint over one of them.
+  void TheListsAndTextsShowTheirWholeFrame() {
+    test::TFormFixture fixture;
+    QVERIFY(fixture.Ready);
+    auto* tabs = fixture.Find<QTabWidget>("MainPageControl");
+    QStringList broken;
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+      tabs->setCurrentIndex(tab);
+      QApplication::processEvents();
+      // The window as it is painted on the screen, where each place is rounded too.
+      const QImage shot = fixture.Form.grab().toImage();
+      const qreal ratio = shot.devicePixelRatio();
+      for (auto* area : tabs->widget(tab)->findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisible() || area->frameShape() == QFrame::NoFrame) continue;
+        const QRect logical(area->mapTo(&fixture.Form, QPoint(0, 0)), area->size());
+        const QPoint topLeft(qRound(logical.x() * ratio), qRound(logical.y() * ratio));
+        const QPoint bottomRight(qRound((logical.right() + 1) * ratio) - 1, qRound((logical.bottom() + 1) * ratio) - 1);
+        const QPoint middle = (topLeft + bottomRight) / 2;
+        const std::pair<QPoint, QPoint> edges[] = {{QPoint(topLeft.x(), middle.y()), QPoint(1, 0)},
+                                                   {QPoint(bottomRight.x(), middle.y()), QPoint(-1, 0)},
+                                                   {QPoint(middle.x(), topLeft.y()), QPoint(0, 1)},
+                                                   {QPoint(middle.x(), bottomRight.y()), QPoint(0, -1)}};
+        for (const auto& [edge, inwards] : edges)
+          if (!FrameLineAt(shot, edge, inwards, area->palette().color(QPalette::Base)))
+            broken << QString("%1 at %2,%3").arg(area->objectName()).arg(edge.x()).arg(edge.y());
+      }
+    }
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join("; ")));
+  }
+
+  // At 1.5 and 2 times the size (QT_SCALE_FACTOR, which a program takes when it starts)
+  // nothing is cut off either, and the lists keep their frames: the checks above again, in
+  // this program started at each scale.
+  void AtOneAndAHalfAndTwiceTheSizeNothingIsCutOff() {
+    for (const char* scale : {"1.5", "2"}) {
+      const test::TRunResult scaled =
+          test::RunProgram(QCoreApplication::applicationFilePath().toStdString(),
+                           {"NoStyleCutsAControlOff", "TheListsAndTextsShowTheirWholeFrame"}, "",
+                           {std::string("QT_SCALE_FACTOR=") + scale});
+      QVERIFY2(scaled.ExitStatus == 0,
+               qPrintable(QString("at %1: %2").arg(scale, QString::fromStdString(scaled.Stdout))));
+    }
   }
 };
 

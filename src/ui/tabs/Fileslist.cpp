@@ -34,16 +34,19 @@ class TFileItem : public QTreeWidgetItem {
 
 }  // namespace
 
-TFilesList::TFilesList(QWidget* parent) : QTreeWidget(parent) {
+TFilesList::TFilesList(QWidget* parent) : TWholeFrame<QTreeWidget>(parent) {
   setRootIsDecorated(false);
   setUniformRowHeights(true);
   setAllColumnsShowFocus(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setHeaderLabels({"File", "Target", "Lines modified", "Status"});
-  header()->setStretchLastSection(true);
+  // The paths and the status share the width as these shares of it, which the user may
+  // change by dragging; the count keeps its width (FitColumns).
+  header()->setStretchLastSection(false);
   header()->resizeSection(FileColumn, 260);
   header()->resizeSection(TargetColumn, 260);
   header()->resizeSection(ModifiedColumn, 90);
+  header()->resizeSection(StatusColumn, 150);
   setSortingEnabled(true);
   sortByColumn(-1, Qt::AscendingOrder);  // in the order the files were done, until a column is chosen
   Menu_ = new QMenu(this);
@@ -126,6 +129,38 @@ const TFileRow* TFilesList::RowOf(const QTreeWidgetItem* item) const {
 
 void TFilesList::OpenRow(QTreeWidgetItem* item) {
   if (const TFileRow* row = RowOf(item)) TDialogSeam::Open(FileToOpen(*row));
+}
+
+void TFilesList::updateGeometries() {
+  TWholeFrame<QTreeWidget>::updateGeometries();
+  // The tree puts its header above the viewport, in the viewport's margin; the pixel kept
+  // free goes around both.
+  const int free = FreePixels();
+  if (free == 0 || header()->isHidden()) return;
+  const int headHeight = header()->height();
+  setViewportMargins(free, free + headHeight, free, free);
+  const QRect view = viewport()->geometry();
+  header()->setGeometry(view.left(), view.top() - headHeight, view.width(), headHeight);
+}
+
+bool TFilesList::viewportEvent(QEvent* event) {
+  const bool handled = QTreeWidget::viewportEvent(event);
+  // The viewport also changes its width when a scroll bar comes or goes.
+  if (event->type() == QEvent::Resize) FitColumns();
+  return handled;
+}
+
+void TFilesList::FitColumns() {
+  QHeaderView* head = header();
+  const int room = viewport()->width() - head->sectionSize(ModifiedColumn);
+  const int file = head->sectionSize(FileColumn), target = head->sectionSize(TargetColumn);
+  const int shared = file + target + head->sectionSize(StatusColumn);
+  if (room <= 0 || shared <= 0) return;
+  const int fileWidth = static_cast<int>(qint64(file) * room / shared);
+  const int targetWidth = static_cast<int>(qint64(target) * room / shared);
+  head->resizeSection(FileColumn, fileWidth);
+  head->resizeSection(TargetColumn, targetWidth);
+  head->resizeSection(StatusColumn, room - fileWidth - targetWidth);
 }
 
 void TFilesList::keyPressEvent(QKeyEvent* event) {

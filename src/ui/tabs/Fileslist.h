@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "ui/Filerow.h"
+#include "ui/Wholeframe.h"
 
 namespace qln {
 
-class TFilesList : public QTreeWidget {
+class TFilesList : public TWholeFrame<QTreeWidget> {
   Q_OBJECT
 
  public:
@@ -43,11 +44,15 @@ class TFilesList : public QTreeWidget {
   void Chosen(int line);
 
  protected:
+  void updateGeometries() override;
+  bool viewportEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void Flush();
+  // The path and status columns fill the width the count leaves, in the shares they have.
+  void FitColumns();
   void OpenRow(QTreeWidgetItem* item);
   // The menu of `item`'s row at `at` (in the viewport).
   void ShowMenu(QTreeWidgetItem* item, const QPoint& at);

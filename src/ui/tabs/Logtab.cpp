@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "ui/Controlnames.h"
+#include "ui/Wholeframe.h"
 
 namespace qln {
 
@@ -12,7 +13,7 @@ TLogTab::TLogTab(QWidget* parent) : QWidget(parent) {
   auto* split = new QSplitter(Qt::Vertical, this);
   LoPgFileListView = Named(new TFilesList(split), "LoPgFileListView", "Files of the run",
                            "The files of the last run: Enter opens one, the menu copies its path");
-  LoPgMemo = Named(new QPlainTextEdit(split), "LoPgMemo", "Run log");
+  LoPgMemo = Named(new TWholeFrame<QPlainTextEdit>(split), "LoPgMemo", "Run log");
   LoPgMemo->setReadOnly(true);
   LoPgMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
   LoPgMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

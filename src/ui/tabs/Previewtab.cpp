@@ -9,6 +9,7 @@
 
 #include "ui/Controlnames.h"
 #include "ui/Diffhighlighter.h"
+#include "ui/Wholeframe.h"
 
 namespace qln {
 
@@ -16,7 +17,7 @@ TPreviewTab::TPreviewTab(QWidget* parent) : QWidget(parent) {
   auto* split = new QSplitter(Qt::Vertical, this);
   PrPgFileListView = Named(new TFilesList(split), "PrPgFileListView", "Files of the preview",
                            "The files of the last preview: Enter opens one, the menu copies its path");
-  PrPgMemo = Named(new QPlainTextEdit(split), "PrPgMemo", "Preview",
+  PrPgMemo = Named(new TWholeFrame<QPlainTextEdit>(split), "PrPgMemo", "Preview",
                    "What a run of the profile or batch would change: removed lines red, added lines green, "
                    "failures in their place");
   PrPgMemo->setReadOnly(true);
