@@ -8,7 +8,7 @@ shift
 
 bash "$here/scripts/install-missing.sh" g++ cmake ninja-build pkg-config libsqlite3-dev qt6-base-dev libgl-dev \
   googletest libgtest-dev xvfb xauth acl attr patch \
-  libtomlplusplus-dev libxxhash-dev libpcre2-dev git
+  libtomlplusplus-dev libxxhash-dev libpcre2-dev git adwaita-qt6
 
 cmake -S "$here" -B "$build_dir" -G Ninja "$@" >&2
 cmake --build "$build_dir" -j "$(nproc)" >&2

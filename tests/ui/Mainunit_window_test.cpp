@@ -3,8 +3,10 @@
 // size and maximised state are kept between starts, outside the settings database; and no
 // style shows a control cut off.
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
@@ -13,8 +15,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -81,6 +85,61 @@ bool FrameLineAt(const QImage& shot, QPoint edge, QPoint inwards, const QColor& 
   for (int step = 0; step < 3; ++step, edge += inwards)
     if (std::abs(shot.pixelColor(edge).lightness() - ground.lightness()) > 40) return true;
   return false;
+}
+
+// The room the style gives the text of `button`, and the width its text and icon take.
+std::pair<int, int> TextRoom(QAbstractButton& button) {
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.text = button.text();
+  option.icon = button.icon();
+  option.iconSize = button.iconSize();
+  const int icon = button.icon().isNull() ? 0 : button.iconSize().width() + 4;
+  const int text = button.fontMetrics().horizontalAdvance(button.text()) + icon;
+  const QStyle::SubElement contents = qobject_cast<QCheckBox*>(&button)      ? QStyle::SE_CheckBoxContents
+                                      : qobject_cast<QRadioButton*>(&button) ? QStyle::SE_RadioButtonContents
+                                                                             : QStyle::SE_PushButtonContents;
+  return {button.style()->subElementRect(contents, &option, &button).width(), text};
+}
+
+// The texts under `page` the style cuts off: a label, check box, radio button or button
+// narrower than its text, with the room it has and the width its text takes.
+QStringList TextsCutOff(QWidget* page) {
+  QStringList cut;
+  for (QWidget* control : page->findChildren<QWidget*>()) {
+    if (!control->isVisibleTo(page) || control->isWindow()) continue;
+    std::pair<int, int> room{0, 0};
+    if (auto* label = qobject_cast<QLabel*>(control); label && !label->wordWrap() && !label->text().isEmpty())
+      room = {label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text())};
+    else if (auto* button = qobject_cast<QAbstractButton*>(control); button && !button->text().isEmpty())
+      room = TextRoom(*button);
+    if (room.first < room.second)
+      cut << QString("%1 %2 < %3").arg(control->objectName()).arg(room.first).arg(room.second);
+  }
+  return cut;
+}
+
+// The controls under `page` that lie over one another: one hides a part of the other.
+QStringList Overlapping(QWidget* page) {
+  QStringList over;
+  QList<QWidget*> parents = page->findChildren<QWidget*>();
+  parents << page;
+  for (QWidget* parent : parents) {
+    const QList<QWidget*> controls = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i < controls.size(); ++i)
+      for (qsizetype j = i + 1; j < controls.size(); ++j) {
+        QWidget *one = controls[i], *other = controls[j];
+        if (!one->isVisibleTo(page) || !other->isVisibleTo(page) || one->isWindow() || other->isWindow() ||
+            one->objectName().isEmpty() || other->objectName().isEmpty() || one->objectName().startsWith("qt_") ||
+            other->objectName().startsWith("qt_"))
+          continue;
+        // Rows a pixel closer than their height, as designed, hide nothing.
+        const QRect both = one->geometry().intersected(other->geometry());
+        if (both.width() > 1 && both.height() > 1)
+          over << QString("%1 over %2").arg(one->objectName(), other->objectName());
+      }
+  }
+  return over;
 }
 
 QRect InWindow(const test::TFormFixture& fixture, const char* name) {
@@ -249,6 +308,8 @@ class MainunitWindowTest : public QObject {
   // control shows whole, on every tab.
   void NoStyleCutsAControlOff() {
     const QString original = QApplication::style()->name();
+    // Among them a style of larger metrics and a dark palette (scripts/setup.sh installs it).
+    QVERIFY(QStyleFactory::keys().contains("Adwaita-Dark"));
     for (const QString& name : QStyleFactory::keys()) {
       QApplication::setStyle(name);
       test::TFormFixture fixture;
@@ -260,6 +321,10 @@ class MainunitWindowTest : public QObject {
         fixture.Form.resize(fixture.Form.minimumSize());
         QApplication::processEvents();
         QVERIFY2(CutOff(&fixture.Form).isEmpty(), qPrintable(name + ": " + CutOff(&fixture.Form).join("; ")));
+        QVERIFY2(TextsCutOff(tabs->widget(tab)).isEmpty(),
+                 qPrintable(name + ": " + TextsCutOff(tabs->widget(tab)).join("; ")));
+        QVERIFY2(Overlapping(tabs->widget(tab)).isEmpty(),
+                 qPrintable(name + ": " + Overlapping(tabs->widget(tab)).join("; ")));
         QVERIFY2(fixture.Form.rect().contains(InWindow(fixture, tabs->widget(tab)->objectName().toLatin1())),
                  qPrintable(name));
       }

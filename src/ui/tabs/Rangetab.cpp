@@ -100,9 +100,11 @@ TRangeTab::TRangeTab(TMainDataModule& store, QWidget* parent) : QWidget(parent),
   RaPgBTriggerItems = fromSide.Items;
   RaPgLineAfterTriggerCheckBox = TextLeft(
       Named(new QCheckBox("Lines after trigger", this), "RaPgLineAfterTriggerCheckBox", "Lines after trigger"));
-  RaPgLineAfterTriggerCheckBox->setGeometry(MiddleX, Row5 + 2, 120, BoxHeight);
+  // As wide as its text needs where a style needs more than designed; its number beside it.
+  const int lineAfterWidth = std::max(120, RaPgLineAfterTriggerCheckBox->sizeHint().width());
+  RaPgLineAfterTriggerCheckBox->setGeometry(MiddleX, Row5 + 2, lineAfterWidth, BoxHeight);
   RaPgLineAfterTriggerEdit = NewNumberEdit(this, "RaPgLineAfterTriggerEdit", "Lines after trigger count", "1");
-  RaPgLineAfterTriggerEdit->setGeometry(MiddleX + 126, Row5, EditWidth, EditHeight);
+  RaPgLineAfterTriggerEdit->setGeometry(MiddleX + lineAfterWidth + 6, Row5, EditWidth, EditHeight);
 
   // Right column: the block's end.
   RaPgToTriggerCheckBox = Named(new QCheckBox("To Trigger", this), "RaPgToTriggerCheckBox", "To Trigger");

@@ -2,6 +2,8 @@
 
 #include <QStyle>
 
+#include <algorithm>
+
 #include <string>
 
 #include "ui/Anchorlayout.h"
@@ -25,11 +27,14 @@ std::string ControlName(int trigger, const char* rest) { return std::string("TrP
 TTriggersTab::TTriggersTab(TMainDataModule& store, QWidget* parent) : QWidget(parent), Store_(store) {
   QFont bold = font();
   bold.setBold(true);
-  // A at the top left, B below it, C at the top right, D below it.
+  // A at the top left, B below it, C at the top right, D below it. A style whose buttons
+  // are wider than designed moves C and D over, so that they stand clear of A's and B's.
+  int leftColumnRight = 0;
   for (int trigger = 0; trigger < 4; ++trigger) {
     TTriggerControls& c = TrPgTriggers[static_cast<std::size_t>(trigger)];
     const QString who = QString("%1 trigger: ").arg(TriggerLetters[trigger]);
-    const int x = 8 + (trigger / 2) * (PanelWidth + PanelGap), y = 4 + (trigger % 2) * PanelHeight;
+    const int x = trigger < 2 ? 8 : std::max(8 + PanelWidth + PanelGap, leftColumnRight + PanelGap);
+    const int y = 4 + (trigger % 2) * PanelHeight;
     const auto named = [&](auto* control, const char* rest, const QString& accessibleName,
                            const QString& hint = QString()) {
       return Named(control, ControlName(trigger, rest).c_str(), accessibleName, hint);
@@ -88,13 +93,16 @@ TTriggersTab::TTriggersTab(TMainDataModule& store, QWidget* parent) : QWidget(pa
             [this, trigger](bool checked) { TrPgTriggerLengthCheckBoxClick(trigger, checked); });
     connect(c.LengthEdit, &QLineEdit::textChanged, this, [this] { TrPgApplyBitBtn->setEnabled(true); });
     OnExit(c.LengthEdit, [edit = c.LengthEdit] { ReplaceEmpty(edit, "0"); });
+    if (trigger < 2)
+      for (QWidget* control : {static_cast<QWidget*>(c.PatternStaticText), static_cast<QWidget*>(c.LengthEdit)})
+        leftColumnRight = std::max(leftColumnRight, RightOf(control, 0));
   }
   // The four panels first and Apply last, so that the tab order goes A, B, C, D, Apply.
   TrPgApplyBitBtn =
       Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), " Apply Triggers settings", this),
             "TrPgApplyBitBtn", "Apply Triggers settings");
   TrPgApplyBitBtn->setAutoDefault(true);
-  TrPgApplyBitBtn->setGeometry(8 + 2 * PanelWidth + PanelGap - 170, 4 + 2 * PanelHeight + 4, 170, 25);
+  TrPgApplyBitBtn->setGeometry(RightOf(TrPgTriggers[2].TriggerPatternEdit, 0) - 170, 4 + 2 * PanelHeight + 4, 170, 25);
   // Every control keeps its place in a larger window; the page never gets smaller than they need.
   new TAnchorLayout(this, TabPageDesignSize);
   TrPgApplyBitBtn->setEnabled(false);
