@@ -178,11 +178,15 @@ void TRunJob::Wait() {
 }
 
 void TRunJob::FileDone(const TFileRow& row) {
+  bool first = false;
   {
     const std::lock_guard<std::mutex> lock(FilesMutex_);
+    first = FilesDone_.empty();
     FilesDone_.push_back(row);
   }
-  emit FilesDone();
+  // One signal for the rows the window has not taken yet: a run of many small files queues
+  // one event for each batch the window takes, not one for each file.
+  if (first) emit FilesDone();
 }
 
 std::vector<TFileRow> TRunJob::TakeFilesDone() {

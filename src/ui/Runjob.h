@@ -58,7 +58,8 @@ class TRunJob : public QObject {
   // A preview's files with their counts, then the diff; `cut`: it was longer than
   // PreviewLimit, and the rest is left out.
   void PreviewReady(const QString& files, const QString& diff, bool cut);
-  // Files of the run or preview are done: TakeFilesDone has them.
+  // Files of the run or preview are done: TakeFilesDone has them. Said when the first of
+  // them is kept, not again until they are taken.
   void FilesDone();
 
  private:
