@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "ui/Anchorlayout.h"
 #include "ui/Codingnames.h"
 #include "ui/Controlnames.h"
@@ -82,37 +84,40 @@ void TSourceTab::Load(int profileId) { Rows_.Load(profileId, SoPgListBox->Select
 
 void TSourceTab::SoPgListBoxClick() { Rows_.Choose(SoPgListBox->SelectedRow()); }
 
-QStringList TSourceTab::AlreadyThere(const std::vector<TSourceTarget>& rows) const {
-  std::vector<TSourceTarget> stored;
+std::vector<TSourceTarget> TSourceTab::NewSources(const std::vector<TSourceTarget>& rows, QStringList& there) const {
+  std::vector<TSourceTarget> have;
   for (int row = 0; row < Rows_.Count(); ++row) {
     TSourceTarget read;
     int order = 0;
     if (Store_.ReadSource(Store_.SQLQuery, TProfileId(Rows_.ProfileID()), Rows_.RowAt(row), read, order))
-      stored.push_back(std::move(read));
+      have.push_back(std::move(read));
   }
-  QStringList there;
-  for (const TSourceTarget& row : rows)
-    for (const TSourceTarget& have : stored)
-      if (have.SATisDir == row.SATisDir && have.SATsource == row.SATsource && have.SATfilter == row.SATfilter) {
-        there << QString::fromStdString(row.SATsource + row.SATfilter);
-        break;
-      }
-  return there;
+  std::vector<TSourceTarget> fresh;
+  for (const TSourceTarget& row : rows) {
+    const auto same = [&row](const TSourceTarget& other) {
+      return other.SATisDir == row.SATisDir && other.SATsource == row.SATsource && other.SATfilter == row.SATfilter;
+    };
+    // A source given twice at once is added once, and refused only where the profile had it.
+    if (std::any_of(have.begin(), have.end(), same))
+      there << QString::fromStdString(row.SATsource + row.SATfilter);
+    else if (std::none_of(fresh.begin(), fresh.end(), same))
+      fresh.push_back(row);
+  }
+  return fresh;
 }
 
 void TSourceTab::AddSourceRows(const std::vector<TSourceTarget>& rows) {
-  const QStringList there = AlreadyThere(rows);
-  if (!there.isEmpty()) {
+  QStringList there;
+  const std::vector<TSourceTarget> fresh = NewSources(rows, there);
+  if (!there.isEmpty())
     TDialogSeam::Message(this, QMessageBox::Information,
                          QString(there.size() == 1 ? "The profile has this source already:\n"
                                                    : "The profile has these sources already:\n") +
                              there.join('\n'));
-    return;
-  }
   const int selected = SoPgListBox->SelectedRow();
   int order = selected >= 0 ? selected + 1 : SoPgListBox->count() + 1;
   int added = 0;
-  for (const TSourceTarget& row : rows) {
+  for (const TSourceTarget& row : fresh) {
     if (!Store_.AddSource(TProfileId(Rows_.ProfileID()), row, order++)) break;
     ++added;
   }

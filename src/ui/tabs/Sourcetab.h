@@ -42,10 +42,12 @@ class TSourceTab : public QWidget {
   void SoPgMoveDownBitBtnClick();
   void SoPgRemoveBitBtnClick();
   // Adds `rows` before the selected one (at the end without a selection) and shows them;
-  // a row whose source (and filter) the profile has already is refused, the user told which.
+  // a row whose source (and filter) the profile has already is refused, the user told
+  // which, and the others are added.
   void AddSourceRows(const std::vector<TSourceTarget>& rows);
-  // The sources of `rows` the profile has already, as the refusal names them.
-  QStringList AlreadyThere(const std::vector<TSourceTarget>& rows) const;
+  // The rows of `rows` whose sources the profile does not have yet, each once; `there`
+  // gets the others' sources, as the refusal names them.
+  std::vector<TSourceTarget> NewSources(const std::vector<TSourceTarget>& rows, QStringList& there) const;
   void MoveSourceRow(bool up);
 
   TMainDataModule& Store_;

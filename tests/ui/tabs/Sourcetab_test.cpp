@@ -275,7 +275,8 @@ class SourcetabTest : public QObject {
   }
 
   // A source the profile has already (the same kind of row, path and filter) is not added
-  // again; the user is told which. The same folder with another filter is another source.
+  // again; the user is told which, and the other sources dropped with it are added, each
+  // once. The same folder with another filter is another source.
   void ASourceThatIsThereAlreadyIsRefused() {
     TSourceWindow window;
     const std::string file = window.Dir / "a.txt", folder = window.Dir / "data";
@@ -291,14 +292,16 @@ class SourcetabTest : public QObject {
     window.Click("SoPgAddFileBitBtn");
     QCOMPARE(window.Messages.size(), std::size_t(1));
     QCOMPARE(window.Messages.back().Text, QString::fromStdString("The profile has this source already:\n" + file));
-    QVERIFY(Drop(window.Sources()->viewport(), {window.Dir / "data/b.txt", folder}));
+    QVERIFY(Drop(window.Sources()->viewport(), {window.Dir / "data/b.txt", folder, window.Dir / "data/b.txt"}));
     QCOMPARE(window.Messages.back().Text,
              QString::fromStdString("The profile has this source already:\n" + folder + "/*"));
-    QCOMPARE(window.StoredSources().size(), std::size_t(2));
+    // Before the selected row, a.txt's.
+    QCOMPARE(window.StoredSources(),
+             (TLines{"<D><UTF-8> " + folder + "/*", "<F><UTF-8> " + folder + "/b.txt", "<F><UTF-8> " + file}));
 
     window.Dialogs.push_back(ChooseDirectory(folder, "*.txt", 1));
     window.Click("SoPgAddDirBitBtn");
-    QCOMPARE(window.StoredSources().size(), std::size_t(3));
+    QCOMPARE(window.StoredSources().size(), std::size_t(4));
     QCOMPARE(window.Messages.size(), std::size_t(2));
   }
 
