@@ -100,11 +100,12 @@ TRangeTab::TRangeTab(TMainDataModule& store, QWidget* parent) : QWidget(parent),
   RaPgBTriggerItems = fromSide.Items;
   RaPgLineAfterTriggerCheckBox = TextLeft(
       Named(new QCheckBox("Lines after trigger", this), "RaPgLineAfterTriggerCheckBox", "Lines after trigger"));
-  // As wide as its text needs where a style needs more than designed; its number beside it.
+  // As wide as its text needs where a style needs more than designed: it grows to the left,
+  // its box staying below the one of "Apply from line", beside its number.
   const int lineAfterWidth = std::max(120, RaPgLineAfterTriggerCheckBox->sizeHint().width());
-  RaPgLineAfterTriggerCheckBox->setGeometry(MiddleX, Row5 + 2, lineAfterWidth, BoxHeight);
+  RaPgLineAfterTriggerCheckBox->setGeometry(MiddleX + 120 - lineAfterWidth, Row5 + 2, lineAfterWidth, BoxHeight);
   RaPgLineAfterTriggerEdit = NewNumberEdit(this, "RaPgLineAfterTriggerEdit", "Lines after trigger count", "1");
-  RaPgLineAfterTriggerEdit->setGeometry(MiddleX + lineAfterWidth + 6, Row5, EditWidth, EditHeight);
+  RaPgLineAfterTriggerEdit->setGeometry(MiddleX + 126, Row5, EditWidth, EditHeight);
 
   // Right column: the block's end.
   RaPgToTriggerCheckBox = Named(new QCheckBox("To Trigger", this), "RaPgToTriggerCheckBox", "To Trigger");
