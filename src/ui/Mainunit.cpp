@@ -556,6 +556,9 @@ void TMainForm::StopBitBtnClick() {
 
 void TMainForm::RunFinished(bool ok, bool stopped) {
   SetStopEnabled(false);
+  // The files done came before the end: the list shows them all with the status line's count.
+  LogTab_->ShowAllFiles();
+  PreviewTab_->ShowAllFiles();
   // Said before a message box comes up, so that it is there while the box is read.
   const QString outcome = RunKind_ != TRunKind::Undo
                               ? Tally_.Outcome(ok, stopped, RunKind_ == TRunKind::Preview ? "Preview" : "Log")

@@ -79,6 +79,7 @@ void TFilesList::Add(const TFileRow& row) {
 }
 
 void TFilesList::Flush() {
+  Batch_.stop();
   if (Rows_.empty()) return;
   SinceFlush_.start();
   // Sorting once for the batch, not once for each row.

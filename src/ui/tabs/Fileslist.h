@@ -30,6 +30,8 @@ class TFilesList : public TWholeFrame<QTreeWidget> {
   // A file done. Rows that come in quick succession show in batches, so a run of many small
   // files costs the window little.
   void Add(const TFileRow& row);
+  // The rows not shown yet, at once: the run has ended.
+  void Flush();
   // The rows taken so far.
   int Count() const { return static_cast<int>(Shown_.size() + Rows_.size()); }
   // Where a row's file is opened: its target where that is there (what the run made),
@@ -50,7 +52,6 @@ class TFilesList : public TWholeFrame<QTreeWidget> {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  void Flush();
   // The path and status columns fill the width the count leaves, in the shares they have.
   void FitColumns();
   void OpenRow(QTreeWidgetItem* item);

@@ -39,6 +39,8 @@ void TLogTab::Clear() {
 
 void TLogTab::AddFile(const TFileRow& row) { LoPgFileListView->Add(row); }
 
+void TLogTab::ShowAllFiles() { LoPgFileListView->Flush(); }
+
 void TLogTab::AppendLine(const QString& text) { LoPgMemo->appendPlainText(QString(text).replace("\r\n", "\n")); }
 
 void TLogTab::TakeFocus() { LoPgMemo->setFocus(); }

@@ -20,6 +20,8 @@ class TLogTab : public QWidget {
   void Clear();
   // A file of the run done: a row of the list, which scrolls the log to its lines.
   void AddFile(const TFileRow& row);
+  // Every file done shows in the list: the run has ended.
+  void ShowAllFiles();
   // One entry of the run log; one that holds CR LF ("SOURCE: ...", "TARGET: ...") shows as
   // its lines.
   void AppendLine(const QString& text);

@@ -50,6 +50,8 @@ TPreviewTab::TPreviewTab(QWidget* parent) : QWidget(parent) {
 
 void TPreviewTab::AddFile(const TFileRow& row) { PrPgFileListView->Add(row); }
 
+void TPreviewTab::ShowAllFiles() { PrPgFileListView->Flush(); }
+
 void TPreviewTab::Clear() {
   PrPgMemo->clear();
   PrPgFileListView->Clear();

@@ -26,6 +26,8 @@ class TPreviewTab : public QWidget {
   // A file of the preview done: a row of the list, which scrolls the diff to its part
   // (`row`.Line counts lines of the diff).
   void AddFile(const TFileRow& row);
+  // Every file done shows in the list: the run has ended.
+  void ShowAllFiles();
   // The preview to come is one of batch (`isBatch`) or profile `id`.
   void Expect(bool isBatch, int id);
   // A preview's files with their counts, then its diff; `cut`: the diff was longer, and

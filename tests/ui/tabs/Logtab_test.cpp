@@ -51,7 +51,8 @@ struct TLogFixture : test::TFormFixture {
     });
     QTest::mouseClick(Find<QPushButton>("ProfileExeBitBtn"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!Form.Running(), 60000);
-    QTRY_COMPARE(List()->topLevelItemCount(), 4);
+    // Every file shows once the run has ended, those done in the same moment too.
+    QCOMPARE(List()->topLevelItemCount(), 4);
   }
   ~TLogFixture() { TDialogSeam::ReplaceOpen(nullptr); }
   TLogFixture(const TLogFixture&) = delete;
