@@ -2,9 +2,10 @@
 // (qln_benchdb's batch job makes one): opening the batch through the list picker until its
 // list is painted, the picker of every profile (Add to List), copying a profile and deleting
 // the copy, moving one down the list, and deleting a member; with "run", first running the
-// whole batch from the window, its log shown line by line in the Log tab. Runs under any Qt
-// platform (QT_QPA_PLATFORM=offscreen without a display); the database is changed as a
-// user's would be.
+// whole batch from the window, its log shown line by line in the Log tab and its files in
+// the list above it, with the longest time the window took to answer meanwhile. Runs under
+// any Qt platform (QT_QPA_PLATFORM=offscreen without a display); the database is changed
+// as a user's would be.
 //
 // Usage: qln_benchwindow DATABASE BATCH [run]
 // Prints one line per step: its wall time in seconds, and the processor time the program
@@ -16,9 +17,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -68,13 +73,31 @@ class TWindowBench {
     std::printf("  (%d profiles in the batch)\n", members);
     if (Run_) {
       bool ended = false;
+      // How long the window went without answering (a timer of 10 ms firing late), and how
+      // many files its list showed halfway through the run.
+      auto* files = Form_.findChild<QTreeWidget*>("LoPgFileListView");
+      auto* bar = Form_.findChild<QProgressBar*>("ExeProgressBar");
+      QElapsedTimer sinceTick;
+      qint64 longest = 0;
+      int listedHalfway = -1;
+      QTimer tick;
+      tick.setInterval(10);
+      QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.restart());
+        if (listedHalfway < 0 && bar->value() >= bar->maximum() / 2) listedHalfway = files->topLevelItemCount();
+      });
       Step(nullptr, "run the batch", [&] {
         Click("BatchExeBitBtn");
+        sinceTick.start();
+        tick.start();
         ended = QTest::qWaitFor([this] { return !Form_.Running(); }, 24 * 3600 * 1000);
+        tick.stop();
       });
       if (!ended) return Fail("the run did not end");
-      std::printf("  (%lld lines in the Log tab)\n",
-                  static_cast<long long>(Form_.findChild<QPlainTextEdit*>("LoPgMemo")->blockCount()));
+      std::printf("  (%lld lines in the Log tab; the window answered within %lld ms at the longest; %d files "
+                  "listed halfway, %d at the end)\n",
+                  static_cast<long long>(Form_.findChild<QPlainTextEdit*>("LoPgMemo")->blockCount()),
+                  static_cast<long long>(longest), listedHalfway, files->topLevelItemCount());
     }
     Picker_ = nullptr;
     Step("Add to List: picker of every profile shown", nullptr, [&] { Click("BaPgProfileAddBitBtn"); });
