@@ -1,6 +1,7 @@
 // Undo last run: the button lists the newest run's files with what becomes of each, asks,
 // and only on Yes takes them back, off the window's thread, its result in the Log tab.
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -90,7 +91,13 @@ class MainunitUndoTest : public QObject {
     QTest::mouseClick(fixture.Find<QPushButton>("UndoBitBtn"), Qt::LeftButton);
     QVERIFY(fixture.Form.Running());
     QCOMPARE(fixture.Find<QTabWidget>("MainPageControl")->currentIndex(), LogTab);
+    // The status line says what goes on and how it ended, read as it shows.
+    auto* status = fixture.Find<QLabel>("StateStaticText");
+    QCOMPARE(status->text(), QString(" Undoing run 1…"));
+    QCOMPARE(status->accessibleName(), status->text());
     QTRY_VERIFY_WITH_TIMEOUT(!fixture.Form.Running(), 60000);
+    QCOMPARE(status->text(), QString(" Done: run 1 undone."));
+    QCOMPARE(status->accessibleName(), status->text());
     QCOMPARE(test::ReadFile(fixture.Path("a.txt")), std::string("one a\r\ntwo\r\nthree a"));
     QCOMPARE(test::ReadFile(fixture.Path("b.txt")), std::string("a\nb\n\xff\xfe a\n"));
     QVERIFY(!test::Exists(fixture.Path("c.out")));
@@ -134,6 +141,7 @@ class MainunitUndoTest : public QObject {
     QCOMPARE(fixture.Messages.size(), std::size_t(1));
     QCOMPARE(fixture.Messages.front().Icon, QMessageBox::Warning);
     QCOMPARE(fixture.Messages.front().Text, QString("Not every file came back.\nSee Log tab."));
+    QCOMPARE(fixture.Find<QLabel>("StateStaticText")->text(), QString(" Failed: not every file came back (see Log)"));
   }
 
   // Without a run to take back, or with the history off, a message says why and nothing
