@@ -1,10 +1,16 @@
 #include "support/Testsupport.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -342,17 +348,16 @@ TStartedProgram StartWith(const std::string& program, const std::vector<std::str
   return {pid, outFd, errFd};
 }
 
-}  // namespace
-
-TStartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                             const std::vector<std::string>& environment) {
-  return StartWith(program, args, cwd, environment, -1);
+// The wait status of `pid`, once there is one to tell.
+int WaitStatus(int pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
 }
 
-TRunResult WaitForProgram(TStartedProgram& started) {
-  int status = 0;
-  while (waitpid(started.Pid, &status, 0) < 0 && errno == EINTR) {
-  }
+// The result of a started program that ended with the wait status `status`.
+TRunResult ResultOf(TStartedProgram& started, int status) {
   TRunResult result;
   result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   for (const int fd : {started.OutFd, started.ErrFd})
@@ -363,6 +368,107 @@ TRunResult WaitForProgram(TStartedProgram& started) {
   if (started.ErrFd >= 0) close(started.ErrFd);
   started = TStartedProgram{};
   return result;
+}
+
+}  // namespace
+
+TStartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                             const std::vector<std::string>& environment) {
+  return StartWith(program, args, cwd, environment, -1);
+}
+
+TRunResult WaitForProgram(TStartedProgram& started) { return ResultOf(started, WaitStatus(started.Pid)); }
+
+bool Freeze(const TStartedProgram& started) {
+  kill(started.Pid, SIGSTOP);
+  // WNOWAIT: an end found here is left for WaitForProgram.
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(started.Pid), &info, WSTOPPED | WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  return info.si_code == CLD_STOPPED;
+}
+
+void Thaw(const TStartedProgram& started) { kill(started.Pid, SIGCONT); }
+
+TStartedProgram StartStopped(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                             const std::vector<std::string>& environment) {
+  // A shell that stops itself, then becomes the program.
+  std::vector<std::string> command = {"-c", "kill -STOP $$ && exec \"$@\"", "sh", program};
+  command.insert(command.end(), args.begin(), args.end());
+  TStartedProgram started = StartWith("/bin/sh", command, cwd, environment, -1);
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(started.Pid), &info, WSTOPPED | WEXITED) < 0 && errno == EINTR) {
+  }
+  if (info.si_code != CLD_STOPPED) throw std::runtime_error("cannot start " + program + " stopped");
+  return started;
+}
+
+TRunResult RunUntilCall(TStartedProgram& started, const std::function<bool(const TSystemCall&)>& stop) {
+  const int pid = started.Pid;
+  // Seized where it stands stopped: it goes on under the trace, from its first call on.
+  if (ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0 ||
+      ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) != 0 || kill(pid, SIGCONT) != 0)
+    throw std::runtime_error(std::string("cannot trace the program: ") + std::strerror(errno));
+  for (;;) {
+    const int status = WaitStatus(pid);
+    if (!WIFSTOPPED(status)) return ResultOf(started, status);
+    int signal = 0;
+    if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+      __ptrace_syscall_info info{};
+      if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+        TSystemCall call{.Pid = pid, .Number = static_cast<long>(info.entry.nr)};
+        std::copy(std::begin(info.entry.args), std::end(info.entry.args), call.Args);
+        if (stop(call)) {
+          kill(pid, SIGKILL);
+          return ResultOf(started, WaitStatus(pid));
+        }
+      }
+    } else if (status >> 16 == 0) {
+      // A signal on its way to the program, which it gets as without the trace (the
+      // stops of the trace itself carry an event).
+      signal = WSTOPSIG(status);
+    }
+    ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
+  }
+}
+
+std::string DescriptorPath(int pid, std::uint64_t fd) {
+  std::error_code error;
+  return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error).string();
+}
+
+THeldFile::THeldFile(const std::string& path)
+    : Fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)), Watch_(inotify_init1(IN_CLOEXEC)) {
+  if (Fd_ < 0 || flock(Fd_, LOCK_EX) != 0 || Watch_ < 0 || inotify_add_watch(Watch_, path.c_str(), IN_OPEN) < 0)
+    throw std::runtime_error("cannot hold " + path + ": " + std::strerror(errno));
+}
+
+THeldFile::~THeldFile() {
+  Release();
+  close(Watch_);
+}
+
+bool THeldFile::WaitUntilWaitedFor(const TStartedProgram& program) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  const auto left = [&] {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+  };
+  pollfd opened{Watch_, POLLIN, 0};
+  if (poll(&opened, 1, std::max(left(), 0)) != 1) return false;
+  // Between its tries it sleeps: the system call it is in says so.
+  const std::string calls = "/proc/" + std::to_string(program.Pid) + "/syscall";
+  for (; left() > 0; std::this_thread::sleep_for(std::chrono::microseconds(200))) {
+    std::ifstream in(calls);
+    long number = -1;
+    if (in >> number && (number == SYS_clock_nanosleep || number == SYS_nanosleep)) return true;
+  }
+  return false;
+}
+
+void THeldFile::Release() {
+  if (Fd_ >= 0) close(Fd_);
+  Fd_ = -1;
 }
 
 TTerminalProgram::TTerminalProgram(const std::string& program, const std::vector<std::string>& args,
@@ -386,9 +492,20 @@ TTerminalProgram::TTerminalProgram(const std::string& program, const std::vector
     for (ssize_t n; (n = read(Master_, buffer, sizeof buffer)) != 0;) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) break;
+      const std::lock_guard<std::mutex> lock(Lock_);
       Received_.append(buffer, static_cast<std::size_t>(n));
+      Arrived_.notify_all();
     }
+    const std::lock_guard<std::mutex> lock(Lock_);
+    Closed_ = true;
+    Arrived_.notify_all();
   });
+}
+
+bool TTerminalProgram::WaitForOutput(const std::string& text, std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> lock(Lock_);
+  Arrived_.wait_for(lock, limit, [&] { return Closed_ || Received_.find(text) != std::string::npos; });
+  return Received_.find(text) != std::string::npos;
 }
 
 TTerminalProgram::~TTerminalProgram() {
@@ -399,6 +516,7 @@ TRunResult TTerminalProgram::Wait() {
   TRunResult result = WaitForProgram(Started_);
   Reader_.join();
   close(Master_);
+  const std::lock_guard<std::mutex> lock(Lock_);
   result.Stderr = Received_;
   return result;
 }

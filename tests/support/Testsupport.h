@@ -2,6 +2,11 @@
 // Shared test fixtures: a temporary directory, byte-exact file helpers, a prepared
 // settings database, and running the real qln executable.
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +169,51 @@ TStartedProgram StartProgram(const std::string& program, const std::vector<std::
                              const std::string& cwd = "", const std::vector<std::string>& environment = {});
 TRunResult WaitForProgram(TStartedProgram& started);
 
+// Stops a started program where it is (SIGSTOP) and waits until it stands still, so that a
+// test can look at what it has done so far and then let it go on, or send it a signal that
+// lands at exactly that point. False where it had ended before: it is then still to be
+// waited for.
+bool Freeze(const TStartedProgram& started);
+// Lets a frozen program go on (SIGCONT).
+void Thaw(const TStartedProgram& started);
+
+// A system call a traced program is about to make.
+struct TSystemCall {
+  int Pid = -1;
+  long Number = -1;  // SYS_...
+  std::uint64_t Args[6] = {};
+};
+// Starts a program as StartProgram does, but stopped before it runs anything of its own,
+// for RunUntilCall.
+TStartedProgram StartStopped(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& cwd = "", const std::vector<std::string>& environment = {});
+// Lets a program StartStopped started run traced (ptrace), stopped before each system call
+// it makes, until `stop` says yes to one: SIGKILL then ends it there, before that call is
+// made. Waits for it: the exit status is 128 + SIGKILL where it was ended so. Start it
+// without the leak check at its end (ASAN_OPTIONS=detect_leaks=0), which cannot run traced.
+TRunResult RunUntilCall(TStartedProgram& started, const std::function<bool(const TSystemCall&)>& stop);
+// The path the descriptor `fd` of the process `pid` is open on, as the kernel tells it.
+std::string DescriptorPath(int pid, std::uint64_t fd);
+
+// The lock by which runs take turns at a file (flock), held by the test on `path` from the
+// object's making until Release.
+class THeldFile {
+ public:
+  explicit THeldFile(const std::string& path);
+  ~THeldFile();
+  THeldFile(const THeldFile&) = delete;
+  THeldFile& operator=(const THeldFile&) = delete;
+  // Waits until `program`, started after the object was made, has opened the file and
+  // sleeps between its tries at the lock: from then on its own clock counts its wait.
+  // False after a minute without.
+  bool WaitUntilWaitedFor(const TStartedProgram& program);
+  void Release();
+
+ private:
+  int Fd_ = -1;
+  int Watch_ = -1;  // inotify, for the file's opening
+};
+
 // A program started with its standard error on a terminal of its own (a pseudo-terminal,
 // TerminalColumns wide, in raw mode, so what it writes there arrives byte for byte) and its
 // standard output to a file, as RunProgram starts it otherwise.
@@ -176,6 +226,9 @@ class TTerminalProgram {
   ~TTerminalProgram();
   TTerminalProgram(const TTerminalProgram&) = delete;
   TTerminalProgram& operator=(const TTerminalProgram&) = delete;
+  // Waits until the terminal has received `text` (true), or the program's side of it is
+  // closed, or `limit` has gone by, without it (false).
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit = std::chrono::minutes(1));
   // Waits for it to end: Stderr holds what the terminal received.
   TRunResult Wait();
 
@@ -183,7 +236,10 @@ class TTerminalProgram {
   TStartedProgram Started_;
   int Master_ = -1;
   std::thread Reader_;
-  std::string Received_;
+  std::mutex Lock_;
+  std::condition_variable Arrived_;
+  std::string Received_;  // under Lock_
+  bool Closed_ = false;   // under Lock_
 };
 
 }  // namespace qln::test
