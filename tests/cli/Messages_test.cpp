@@ -2,13 +2,10 @@
 // reason, whether or not there is a log; at a terminal the progress line of a long run and
 // a summary, neither of them anywhere else; with --json, JSON Lines on standard output.
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,24 +188,32 @@ TEST_F(MessagesTest, ASummaryEndsARunAtATerminalOnly) {
 // waiting: another process holds the file, which runs take turns at.)
 TEST_F(MessagesTest, ALongRunShowsItsProgressAtATerminalOnly) {
   Profile("Held", {"held.txt"}, "");
-  const std::string file = Dir / "src/held.txt";
+  const std::string file = Dir / "src/held.txt", log = Dir / "held.log";
+  const std::string counts = "\r0 of 1 files, ", rest = " MB/s: " + file + "\x1b[K";
   for (const bool onTerminal : {true, false}) {
     SCOPED_TRACE(onTerminal ? "at a terminal" : "elsewhere");
     WriteFile(file, "held.txt\r\n");
-    const int held = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    std::optional<test::TTerminalProgram> terminal;
-    test::TStartedProgram elsewhere;
-    if (onTerminal)
-      terminal.emplace("/bin/sh", Command({"/p:Held"}, "true"), Dir.Path(), Environment(false));
-    else
-      elsewhere = test::StartProgram("/bin/sh", Command({"/p:Held"}, "true"), Dir.Path(), Environment(false));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    close(held);
-    const test::TRunResult result = onTerminal ? terminal->Wait() : test::WaitForProgram(elsewhere);
+    test::THeldFile held(file);
+    test::TRunResult result;
+    if (onTerminal) {
+      // Let go once the progress is there.
+      test::TTerminalProgram terminal("/bin/sh", Command({"/p:Held"}, "true"), Dir.Path(), Environment(false));
+      EXPECT_TRUE(terminal.WaitForOutput(counts));
+      held.Release();
+      result = terminal.Wait();
+    } else {
+      // Let go 1.5 s after the run began to wait.
+      test::TStartedProgram elsewhere =
+          test::StartProgram("/bin/sh", Command({"/p:Held", "/l:" + log}, "true"), Dir.Path(), Environment(false));
+      EXPECT_TRUE(held.WaitUntilWaitedFor(elsewhere));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      held.Release();
+      result = test::WaitForProgram(elsewhere);
+    }
     EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
     EXPECT_EQ(ReadFile(file), "Xheld.txt\r\n");
     if (!onTerminal) {
+      EXPECT_NE(ReadFile(log).find("\r\nWaited "), std::string::npos) << ReadFile(log);
       EXPECT_EQ(result.Stderr, "");
       continue;
     }
@@ -223,7 +228,6 @@ TEST_F(MessagesTest, ALongRunShowsItsProgressAtATerminalOnly) {
       const std::size_t next = said.find('\r', at + 1);
       const std::string drawn = said.substr(at, next == std::string::npos ? std::string::npos : next - at);
       at = next == std::string::npos ? said.size() : next;
-      const std::string counts = "\r0 of 1 files, ", rest = " MB/s: " + file + "\x1b[K";
       ASSERT_TRUE(drawn.starts_with(counts) && drawn.ends_with(rest)) << drawn;
       const std::string rate = drawn.substr(counts.size(), drawn.size() - counts.size() - rest.size());
       EXPECT_EQ(rate.find_first_not_of("0123456789."), std::string::npos) << drawn;

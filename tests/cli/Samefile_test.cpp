@@ -3,18 +3,18 @@
 // limit, a log pipe whose reader goes away.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -108,6 +108,33 @@ class SamefileTest : public ::testing::Test {
   }
   std::vector<std::string> Args(const std::string& profile, const std::string& log) const {
     return {"/p:" + profile, "/l:" + log};
+  }
+  // Runs `profile` traced to its end: how many of its system calls `counted` says yes to.
+  int CountCalls(const std::string& profile, const std::function<bool(const test::TSystemCall&)>& counted) const {
+    int count = 0;
+    test::TStartedProgram program = StartTraced(profile);
+    const test::TRunResult result = test::RunUntilCall(program, [&](const test::TSystemCall& call) {
+      count += counted(call);
+      return false;
+    });
+    EXPECT_EQ(result.ExitStatus, 0);
+    return count;
+  }
+  // Runs `profile` traced and kills it before the `at`th (from 1) of its system calls that
+  // `counted` says yes to: whether it ended so.
+  bool KillBeforeCall(const std::string& profile, const std::function<bool(const test::TSystemCall&)>& counted,
+                      int at) const {
+    int seen = 0;
+    test::TStartedProgram program = StartTraced(profile);
+    const test::TRunResult result =
+        test::RunUntilCall(program, [&](const test::TSystemCall& call) { return counted(call) && ++seen == at; });
+    return result.ExitStatus == 128 + SIGKILL;
+  }
+  // A run of `profile` to be traced, which cannot check for leaks at its end.
+  test::TStartedProgram StartTraced(const std::string& profile) const {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return test::StartStopped(Qln, Args(profile, Dir / "run.log"), "",
+                              {"ASAN_OPTIONS=" + std::string(options ? options : "") + ":detect_leaks=0"});
   }
 
   test::TTempDir Dir;
@@ -388,6 +415,27 @@ TEST_F(SamefileTest, RunsSideBySideNeverLeaveAMixture) {
   }
 }
 
+// The hidden names in `dir` that begin with `start`.
+std::vector<std::string> HiddenNames(const std::string& dir, const std::string& start) {
+  std::vector<std::string> names = test::Listing(dir);
+  std::erase_if(names, [&](const std::string& name) { return !name.starts_with(start); });
+  return names;
+}
+
+// The seconds a run's log says it waited for its turn at a file ("Waited 1.2 s for ..."),
+// or a negative number where it says no wait.
+double WaitedSeconds(const std::string& log) {
+  const std::string start = "\r\nWaited ", end = " s for another run to finish with the file.\r\n";
+  const std::size_t at = log.find(start), endAt = log.find(end, at);
+  if (at == std::string::npos || endAt == std::string::npos) return -1;
+  const std::string seconds = log.substr(at + start.size(), endAt - at - start.size());
+  const std::size_t point = seconds.find('.');
+  EXPECT_TRUE(point != std::string::npos && point > 0 && point + 2 == seconds.size() &&
+              seconds.find_first_not_of("0123456789.") == std::string::npos)
+      << seconds;
+  return std::stod(seconds);
+}
+
 // A run that finds its file held by another (here the test, as a run holds a file from
 // reading it to replacing it) waits until it is let go, then does its work; a wait of over
 // a second is said in the log.
@@ -395,60 +443,69 @@ TEST_F(SamefileTest, RunWaitsForAFileAnotherHoldsAndSaysSo) {
   const std::string path = Dir / "held.txt";
   WriteFile(path, "one\n");
   Profile("Held", {{.Source = path}});
-  const int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
-  const int watch = inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+  test::THeldFile held(path);
   test::TStartedProgram run = test::StartProgram(Qln, Args("Held", Dir / "run.log"));
-  // Once qln has opened the file, it waits for it.
-  pollfd opened{watch, POLLIN, 0};
-  ASSERT_EQ(poll(&opened, 1, 60000), 1);
+  // Let go 1.2 s after the run began to wait, by the test's clock: by the run's own too.
+  ASSERT_TRUE(held.WaitUntilWaitedFor(run));
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-  close(held);
-  close(watch);
+  held.Release();
   EXPECT_EQ(test::WaitForProgram(run).ExitStatus, 0);
   const std::string log = ReadFile(Dir / "run.log");
-  EXPECT_NE(log.find("\r\nWaited 1."), std::string::npos) << log;
-  EXPECT_NE(log.find(" s for another run to finish with the file.\r\n"), std::string::npos) << log;
+  EXPECT_GE(WaitedSeconds(log), 1.2) << log;
   EXPECT_EQ(ReadFile(path), "Xone\n");
 }
 
+// Whether the system call `number` writes to a descriptor.
+bool IsWrite(long number) {
+  return number == SYS_write || number == SYS_pwrite64 || number == SYS_writev || number == SYS_pwritev ||
+         number == SYS_pwritev2;
+}
+
 // A source reached through a symbolic link is replaced in one step in its own directory:
-// killed at any moment, a run leaves the old content or the new one, never a part of
-// each, and the link stays a link.
+// killed at any moment, the file holds its old or its new content, never a mixture, and
+// the link stays a link.
 TEST_F(SamefileTest, KilledAtAnyMomentLeavesOldOrNewContent) {
   fs::create_directory(Dir / "real");
   const std::string old = NumberedLines(200000), marked = Marked(old, 1);
   fs::create_symlink("real/data.txt", Dir / "link.txt");
   Profile("Linked", {{.Source = Dir / "link.txt"}});
-  // One whole run tells how long a run takes; the kills fall anywhere within that time.
+  const std::string working = fs::canonical(Dir / "real").string() + "/.data.txt~";
+  const auto writesWorkingFile = [&](const test::TSystemCall& call) {
+    return IsWrite(call.Number) && test::DescriptorPath(call.Pid, call.Args[0]).starts_with(working);
+  };
+  // Whole runs tell how long a run takes and how many writes make its working file.
   WriteFile(Dir / "real/data.txt", old);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(test::RunProgram(Qln, Args("Linked", Dir / "run.log")).ExitStatus, 0);
   const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   ASSERT_TRUE(ReadFile(Dir / "real/data.txt") == marked);
+  WriteFile(Dir / "real/data.txt", old);
+  const int writes = CountCalls("Linked", writesWorkingFile);
+  ASSERT_GT(writes, 0);
+  // Kills by turns at a moment anywhere within a run's time, and before one of the writes
+  // of its working file, which it then leaves behind beside the old content.
   std::mt19937 random(20240611);
-  int killed = 0;
-  for (int trial = 0; trial < 15; ++trial) {
+  for (int trial = 0; trial < 16; ++trial) {
     SCOPED_TRACE(trial);
     WriteFile(Dir / "real/data.txt", old);
-    test::TStartedProgram program = test::StartProgram(Qln, Args("Linked", Dir / "run.log"));
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % whole.count()));
-    kill(program.Pid, SIGKILL);
-    if (test::WaitForProgram(program).ExitStatus == 128 + SIGKILL) ++killed;
+    if (trial % 2 == 0) {
+      test::TStartedProgram program = test::StartProgram(Qln, Args("Linked", Dir / "run.log"));
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % whole.count()));
+      kill(program.Pid, SIGKILL);
+      test::WaitForProgram(program);
+    } else {
+      const int at = 1 + static_cast<int>(random() % static_cast<unsigned>(writes));
+      EXPECT_TRUE(KillBeforeCall("Linked", writesWorkingFile, at)) << "write " << at;
+      EXPECT_EQ(HiddenNames(Dir / "real", ".data.txt~").size(), 1u);
+      EXPECT_TRUE(ReadFile(Dir / "real/data.txt") == old) << "not the old content";
+    }
     const std::string content = ReadFile(Dir / "real/data.txt");
     EXPECT_TRUE(content == old || content == marked) << "a mixture of " << content.size() << " bytes";
     EXPECT_TRUE(fs::is_symlink(Dir / "link.txt"));
     EXPECT_EQ(VisibleNames(Dir / "real"), std::vector<std::string>{"data.txt"});
+    // A kill in the pass leaves its working file.
+    for (const std::string& name : HiddenNames(Dir / "real", ".data.txt~")) fs::remove(Dir / ("real/" + name));
   }
-  EXPECT_GT(killed, 0);
-}
-
-// The hidden names in `dir` that begin with `start`.
-std::vector<std::string> HiddenNames(const std::string& dir, const std::string& start) {
-  std::vector<std::string> names = test::Listing(dir);
-  std::erase_if(names, [&](const std::string& name) { return !name.starts_with(start); });
-  return names;
 }
 
 // A source with several names gets the new content copied into itself. A kill in the
@@ -460,59 +517,40 @@ TEST_F(SamefileTest, ACopyBackThatWasKilledIsFinishedLater) {
   WriteFile(Dir / "linked.txt", old);
   fs::create_hard_link(Dir / "linked.txt", Dir / "alias.txt");
   Profile("Linked", {{.Source = Dir / "linked.txt"}});
-  // The copy back runs from the moment the working file is complete until it is gone.
-  const auto complete = [&] {
-    const std::vector<std::string> working = HiddenNames(Dir.Path(), ".linked.txt~");
-    std::error_code error;
-    return !working.empty() && fs::file_size(Dir / working.front(), error) == once.size();
+  // The copy writes the new content over the old from the start, a block at a time: the
+  // writes to the file itself.
+  const std::string linked = fs::canonical(Dir / "linked.txt");
+  const auto copies = [&](const test::TSystemCall& call) {
+    return IsWrite(call.Number) && test::DescriptorPath(call.Pid, call.Args[0]) == linked;
   };
-  const auto copying = [&](test::TStartedProgram& program) {
-    while (!complete()) {
-      if (waitpid(program.Pid, nullptr, WNOHANG) != 0) return false;
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
-  };
-  test::TStartedProgram program = test::StartProgram(Qln, Args("Linked", Dir / "run.log"));
-  ASSERT_TRUE(copying(program));
-  const auto start = std::chrono::steady_clock::now();
-  while (complete()) {
-  }
-  const auto copy = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-  ASSERT_EQ(test::WaitForProgram(program).ExitStatus, 0);
+  // A whole run tells how many writes the copy takes.
+  const int writes = CountCalls("Linked", copies);
+  ASSERT_TRUE(ReadFile(Dir / "linked.txt") == once);
+  ASSERT_GE(writes, 2) << "a copy in one write cannot be cut";
   std::mt19937 random(20240612);
-  int interrupted = 0;
-  // At least 10 trials; more while no kill has landed inside a copy, as a busy machine
-  // stretches the copy's time differently from run to run.
-  for (int trial = 0; trial < 10 || (interrupted == 0 && trial < 40); ++trial) {
+  for (int trial = 0; trial < 10; ++trial) {
     SCOPED_TRACE(trial);
     WriteFile(Dir / "linked.txt", old);
-    program = test::StartProgram(Qln, Args("Linked", Dir / "run.log"));
-    if (copying(program)) std::this_thread::sleep_for(std::chrono::microseconds(random() % (copy.count() + 1)));
-    kill(program.Pid, SIGKILL);
-    test::WaitForProgram(program);
+    // Killed before one of the copy's writes after its first.
+    const int at = 2 + static_cast<int>(random() % static_cast<unsigned>(writes - 1));
+    ASSERT_TRUE(KillBeforeCall("Linked", copies, at)) << "write " << at;
     const std::string left = ReadFile(Dir / "linked.txt");
-    interrupted += left != old && left != once;
+    EXPECT_TRUE(left.starts_with(once.substr(0, 4096)) && left != once) << "not half copied";
     // By turns a later run of the profile, which finishes the copy before it reads the
     // file, and qln --recover.
     if (trial % 2 == 0) {
       const test::TRunResult later = test::RunProgram(Qln, Args("Linked", Dir / "later.log"));
       EXPECT_EQ(later.ExitStatus, 0) << ReadFile(Dir / "later.log");
-      const std::string content = ReadFile(Dir / "linked.txt");
-      EXPECT_TRUE(content == twice || (left == old && content == once))
-          << "a mixture of " << content.size() << " bytes";
+      EXPECT_TRUE(ReadFile(Dir / "linked.txt") == twice) << "not the copy finished and the file run again";
     } else {
       const test::TRunResult recovered = test::RunProgram(Qln, {"--recover", Dir.Path()});
       EXPECT_EQ(recovered.ExitStatus, 0) << recovered.Stderr;
-      const std::string content = ReadFile(Dir / "linked.txt");
-      EXPECT_TRUE(content == once || (left == old && content == old)) << "a mixture of " << content.size() << " bytes";
+      EXPECT_TRUE(ReadFile(Dir / "linked.txt") == once) << "not the copy finished";
     }
     EXPECT_EQ(fs::hard_link_count(Dir / "alias.txt"), 2u);
     EXPECT_EQ(HiddenNames(Dir.Path(), ".qln~"), std::vector<std::string>{});
-    // A kill before the copy began leaves its working file, as any kill in the pass does.
-    for (const std::string& name : HiddenNames(Dir.Path(), ".linked.txt~")) fs::remove(Dir / name);
+    EXPECT_EQ(HiddenNames(Dir.Path(), ".linked.txt~"), std::vector<std::string>{});
   }
-  EXPECT_GT(interrupted, 0);
 }
 
 // A write past the file size limit fails the file, and the log says it was the limit: the
