@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -154,13 +157,28 @@ class StopTest : public ::testing::Test {
   std::string Qln;
 };
 
+std::int64_t Microseconds(TClock::duration duration) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+}
+
+// Whether the run of `slot` has closed its profile: then no signal stops it any more.
+bool RunClosed(const TSlot& slot) { return ReadFile(slot.Log()).ends_with("Close profile: " + slot.Name() + "\r\n"); }
+
+// Shortens `span` towards `moment` where it is longer, by a quarter at most.
+void Shorten(std::atomic<std::int64_t>& span, std::int64_t moment) {
+  std::int64_t was = span;
+  while (moment < was && !span.compare_exchange_weak(was, std::max(moment, was * 3 / 4))) {
+  }
+}
+
 // 50 stops by each signal, at random moments of the run, in four slots side by side.
 TEST_F(StopTest, SignalsAtRandomMomentsLeaveWholeFilesAndSayTheRunStopped) {
   constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
   constexpr int PerSignal = 50;
-  // Whole runs, side by side as the trials go, tell how long the part of a run lasts in
-  // which a signal surely finds it going.
-  TClock::duration whole = TClock::duration::max();
+  // The moments fall within the part of a run after its log is there, as long as the
+  // shortest of four whole runs side by side lasts it; each run found ended at its moment
+  // shortens that span by a quarter at most, down to that moment.
+  std::atomic<std::int64_t> span = std::numeric_limits<std::int64_t>::max();
   {
     std::vector<test::TStartedProgram> runs;
     std::vector<TClock::time_point> started;
@@ -170,31 +188,37 @@ TEST_F(StopTest, SignalsAtRandomMomentsLeaveWholeFilesAndSayTheRunStopped) {
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
       ASSERT_EQ(test::WaitForProgram(runs[i]).ExitStatus, 0) << ReadFile(Slots_[i].Log());
-      whole = std::min(whole, TClock::now() - started[i]);
+      span = std::min<std::int64_t>(span, Microseconds(TClock::now() - started[i]));
     }
   }
-  const auto window = std::chrono::duration_cast<std::chrono::microseconds>(whole * 6 / 10);
-  ASSERT_GT(window.count(), 0);
+  ASSERT_GT(span, 0);
 
   std::vector<std::thread> threads;
-  std::vector<int> lateSignals(Slots, 0);
+  std::vector<int> ended(Slots, 0);
   for (int s = 0; s < Slots; ++s) {
     threads.emplace_back([&, s] {
       std::mt19937 random(20250101 + s);
       const TSlot& slot = Slots_[static_cast<std::size_t>(s)];
-      // The trials are dealt out to the slots by turns.
-      for (int trial = s; trial < PerSignal * 3; trial += Slots) {
+      // The trials are dealt out to the slots by turns. A trial whose run had passed its
+      // last stopping place by its moment (found frozen there, or ended by the signal as
+      // any other process) stopped nothing, and is made again.
+      for (int trial = s; trial < PerSignal * 3 && ended[s] < 100; trial += Slots) {
         const int signal = Signals[trial % 3];
         SCOPED_TRACE("trial " + std::to_string(trial) + ", signal " + std::to_string(signal));
         test::TStartedProgram program = StartRun(slot);
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % window.count()));
-        kill(program.Pid, signal);
+        const TClock::time_point started = TClock::now();
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<std::uint64_t>(span.load())));
+        // Frozen at its moment, the run shows whether it is still going; the signal lands
+        // exactly there once it goes on.
+        const std::int64_t moment = Microseconds(TClock::now() - started);
+        const bool going = test::Freeze(program) && !RunClosed(slot);
+        if (going) kill(program.Pid, signal);
+        test::Thaw(program);
         const test::TRunResult result = test::WaitForProgram(program);
         const std::string log = ReadFile(slot.Log());
-        if (log.ends_with("Close profile: " + slot.Name() + "\r\n") && lateSignals[s] < 20) {
-          // The run had ended when the signal came (it may then end the process as it
-          // would end any other): the trial is made again.
-          ++lateSignals[s];
+        if (!going || RunClosed(slot)) {
+          ++ended[s];
+          Shorten(span, moment);
           trial -= Slots;
           continue;
         }
@@ -206,6 +230,7 @@ TEST_F(StopTest, SignalsAtRandomMomentsLeaveWholeFilesAndSayTheRunStopped) {
     });
   }
   for (std::thread& thread : threads) thread.join();
+  for (int s = 0; s < Slots; ++s) EXPECT_LT(ended[s], 100) << "slot " << s << ": the runs ended before the signals";
 }
 
 }  // namespace
