@@ -3,10 +3,12 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -151,21 +153,82 @@ TEST_F(Sqldatabase, OpenWalksRowsToTheEnd) {
   EXPECT_TRUE(Query.Eof());
 }
 
+// SQLite's default file system, made the default under another name while the object
+// lives, with its sleeps counted: a connection that finds the file locked sleeps between
+// its tries, so the first sleep tells that it waits. (Connections opened meanwhile must be
+// closed before it goes.)
+class TSleepCount {
+ public:
+  TSleepCount() : Real_(sqlite3_vfs_find(nullptr)), Vfs_(*Real_) {
+    Current = this;
+    Vfs_.zName = "qln-sleep-count";
+    Vfs_.xSleep = [](sqlite3_vfs*, int microseconds) {
+      {
+        const std::lock_guard<std::mutex> lock(Current->Lock_);
+        ++Current->Sleeps_;
+      }
+      Current->Slept_.notify_all();
+      return Current->Real_->xSleep(Current->Real_, microseconds);
+    };
+    sqlite3_vfs_register(&Vfs_, 1);
+  }
+  ~TSleepCount() {
+    sqlite3_vfs_unregister(&Vfs_);
+    sqlite3_vfs_register(Real_, 1);
+    Current = nullptr;
+  }
+  TSleepCount(const TSleepCount&) = delete;
+  TSleepCount& operator=(const TSleepCount&) = delete;
+
+  // The file system under its own name, for a connection whose sleeps do not count.
+  const char* RealName() const { return Real_->zName; }
+  // Waits until a connection has slept; false after a minute without.
+  bool WaitForASleep() {
+    std::unique_lock<std::mutex> lock(Lock_);
+    return Slept_.wait_for(lock, std::chrono::minutes(1), [this] { return Sleeps_ > 0; });
+  }
+  int Sleeps() {
+    const std::lock_guard<std::mutex> lock(Lock_);
+    return Sleeps_;
+  }
+
+ private:
+  static inline TSleepCount* Current = nullptr;
+  sqlite3_vfs* Real_;
+  sqlite3_vfs Vfs_;
+  std::mutex Lock_;
+  std::condition_variable Slept_;
+  int Sleeps_ = 0;  // under Lock_
+};
+
+// A write that finds the file locked by another connection waits for it: the lock is let
+// go only once the write has been seen waiting.
 TEST_F(Sqldatabase, WaitsForAShortLockOfAnotherConnection) {
+  TSleepCount sleeps;
+  TSqlConnection mine;
+  mine.DatabasePath = Connection.DatabasePath;
+  TSqlQuery query(mine);
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(Connection.DatabasePath.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2(Connection.DatabasePath.c_str(), &other, SQLITE_OPEN_READWRITE, sleeps.RealName()),
+            SQLITE_OK);
+  // Its commit waits in turn while the write holds the file for a try.
+  sqlite3_busy_timeout(other, 60000);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t (name) VALUES ('other')", nullptr, nullptr, nullptr),
             SQLITE_OK);
-  std::thread holder([other] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  int committed = -1;
+  std::thread holder([&] {
+    EXPECT_TRUE(sleeps.WaitForASleep());
+    committed = sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   });
-  EXPECT_NO_THROW(EXPECT_EQ(Exec("INSERT INTO t (name) VALUES ('mine')"), 1));
+  query.SetSQL("INSERT INTO t (name) VALUES ('mine')");
+  EXPECT_NO_THROW(EXPECT_EQ(query.ExecSQL(), 1));
   holder.join();
+  EXPECT_EQ(committed, SQLITE_OK);
+  EXPECT_GT(sleeps.Sleeps(), 0);
   sqlite3_close(other);
-  Query.SetSQL("SELECT COUNT(*) FROM t");
-  Query.Open();
-  EXPECT_EQ(Query.FieldAsInteger(0), 2);
+  query.SetSQL("SELECT COUNT(*) FROM t");
+  query.Open();
+  EXPECT_EQ(query.FieldAsInteger(0), 2);
 }
 
 // A read transaction keeps its lock from its first read until it ends, then gives the
