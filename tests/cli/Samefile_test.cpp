@@ -6,15 +6,12 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -109,32 +106,9 @@ class SamefileTest : public ::testing::Test {
   std::vector<std::string> Args(const std::string& profile, const std::string& log) const {
     return {"/p:" + profile, "/l:" + log};
   }
-  // Runs `profile` traced to its end: how many of its system calls `counted` says yes to.
-  int CountCalls(const std::string& profile, const std::function<bool(const test::TSystemCall&)>& counted) const {
-    int count = 0;
-    test::TStartedProgram program = StartTraced(profile);
-    const test::TRunResult result = test::RunUntilCall(program, [&](const test::TSystemCall& call) {
-      count += counted(call);
-      return false;
-    });
-    EXPECT_EQ(result.ExitStatus, 0);
-    return count;
-  }
-  // Runs `profile` traced and kills it before the `at`th (from 1) of its system calls that
-  // `counted` says yes to: whether it ended so.
-  bool KillBeforeCall(const std::string& profile, const std::function<bool(const test::TSystemCall&)>& counted,
-                      int at) const {
-    int seen = 0;
-    test::TStartedProgram program = StartTraced(profile);
-    const test::TRunResult result =
-        test::RunUntilCall(program, [&](const test::TSystemCall& call) { return counted(call) && ++seen == at; });
-    return result.ExitStatus == 128 + SIGKILL;
-  }
-  // A run of `profile` to be traced, which cannot check for leaks at its end.
+  // A run of `profile`, started stopped to be traced.
   test::TStartedProgram StartTraced(const std::string& profile) const {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    return test::StartStopped(Qln, Args(profile, Dir / "run.log"), "",
-                              {"ASAN_OPTIONS=" + std::string(options ? options : "") + ":detect_leaks=0"});
+    return test::StartStopped(Qln, Args(profile, Dir / "run.log"));
   }
 
   test::TTempDir Dir;
@@ -455,12 +429,6 @@ TEST_F(SamefileTest, RunWaitsForAFileAnotherHoldsAndSaysSo) {
   EXPECT_EQ(ReadFile(path), "Xone\n");
 }
 
-// Whether the system call `number` writes to a descriptor.
-bool IsWrite(long number) {
-  return number == SYS_write || number == SYS_pwrite64 || number == SYS_writev || number == SYS_pwritev ||
-         number == SYS_pwritev2;
-}
-
 // A source reached through a symbolic link is replaced in one step in its own directory:
 // killed at any moment, the file holds its old or its new content, never a mixture, and
 // the link stays a link.
@@ -471,7 +439,7 @@ TEST_F(SamefileTest, KilledAtAnyMomentLeavesOldOrNewContent) {
   Profile("Linked", {{.Source = Dir / "link.txt"}});
   const std::string working = fs::canonical(Dir / "real").string() + "/.data.txt~";
   const auto writesWorkingFile = [&](const test::TSystemCall& call) {
-    return IsWrite(call.Number) && test::DescriptorPath(call.Pid, call.Args[0]).starts_with(working);
+    return test::Writes(call) && test::DescriptorPath(call.Pid, call.Args[0]).starts_with(working);
   };
   // Whole runs tell how long a run takes and how many writes make its working file.
   WriteFile(Dir / "real/data.txt", old);
@@ -480,7 +448,7 @@ TEST_F(SamefileTest, KilledAtAnyMomentLeavesOldOrNewContent) {
   const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   ASSERT_TRUE(ReadFile(Dir / "real/data.txt") == marked);
   WriteFile(Dir / "real/data.txt", old);
-  const int writes = CountCalls("Linked", writesWorkingFile);
+  const int writes = test::CountCalls(StartTraced("Linked"), writesWorkingFile);
   ASSERT_GT(writes, 0);
   // Kills by turns at a moment anywhere within a run's time, and before one of the writes
   // of its working file, which it then leaves behind beside the old content.
@@ -495,7 +463,7 @@ TEST_F(SamefileTest, KilledAtAnyMomentLeavesOldOrNewContent) {
       test::WaitForProgram(program);
     } else {
       const int at = 1 + static_cast<int>(random() % static_cast<unsigned>(writes));
-      EXPECT_TRUE(KillBeforeCall("Linked", writesWorkingFile, at)) << "write " << at;
+      EXPECT_TRUE(test::KillBeforeCall(StartTraced("Linked"), writesWorkingFile, at)) << "write " << at;
       EXPECT_EQ(HiddenNames(Dir / "real", ".data.txt~").size(), 1u);
       EXPECT_TRUE(ReadFile(Dir / "real/data.txt") == old) << "not the old content";
     }
@@ -521,10 +489,10 @@ TEST_F(SamefileTest, ACopyBackThatWasKilledIsFinishedLater) {
   // writes to the file itself.
   const std::string linked = fs::canonical(Dir / "linked.txt");
   const auto copies = [&](const test::TSystemCall& call) {
-    return IsWrite(call.Number) && test::DescriptorPath(call.Pid, call.Args[0]) == linked;
+    return test::Writes(call) && test::DescriptorPath(call.Pid, call.Args[0]) == linked;
   };
   // A whole run tells how many writes the copy takes.
-  const int writes = CountCalls("Linked", copies);
+  const int writes = test::CountCalls(StartTraced("Linked"), copies);
   ASSERT_TRUE(ReadFile(Dir / "linked.txt") == once);
   ASSERT_GE(writes, 2) << "a copy in one write cannot be cut";
   std::mt19937 random(20240612);
@@ -533,7 +501,7 @@ TEST_F(SamefileTest, ACopyBackThatWasKilledIsFinishedLater) {
     WriteFile(Dir / "linked.txt", old);
     // Killed before one of the copy's writes after its first.
     const int at = 2 + static_cast<int>(random() % static_cast<unsigned>(writes - 1));
-    ASSERT_TRUE(KillBeforeCall("Linked", copies, at)) << "write " << at;
+    ASSERT_TRUE(test::KillBeforeCall(StartTraced("Linked"), copies, at)) << "write " << at;
     const std::string left = ReadFile(Dir / "linked.txt");
     EXPECT_TRUE(left.starts_with(once.substr(0, 4096)) && left != once) << "not half copied";
     // By turns a later run of the profile, which finishes the copy before it reads the

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -395,7 +396,10 @@ TStartedProgram StartStopped(const std::string& program, const std::vector<std::
   // A shell that stops itself, then becomes the program.
   std::vector<std::string> command = {"-c", "kill -STOP $$ && exec \"$@\"", "sh", program};
   command.insert(command.end(), args.begin(), args.end());
-  TStartedProgram started = StartWith("/bin/sh", command, cwd, environment, -1);
+  const char* options = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> changes = {"ASAN_OPTIONS=" + std::string(options ? options : "") + ":detect_leaks=0"};
+  changes.insert(changes.end(), environment.begin(), environment.end());
+  TStartedProgram started = StartWith("/bin/sh", command, cwd, changes, -1);
   siginfo_t info{};
   while (waitid(P_PID, static_cast<id_t>(started.Pid), &info, WSTOPPED | WEXITED) < 0 && errno == EINTR) {
   }
@@ -430,6 +434,27 @@ TRunResult RunUntilCall(TStartedProgram& started, const std::function<bool(const
     }
     ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
   }
+}
+
+int CountCalls(TStartedProgram started, const std::function<bool(const TSystemCall&)>& counted) {
+  int count = 0;
+  const TRunResult result = RunUntilCall(started, [&](const TSystemCall& call) {
+    count += counted(call);
+    return false;
+  });
+  EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
+  return count;
+}
+
+bool KillBeforeCall(TStartedProgram started, const std::function<bool(const TSystemCall&)>& counted, int at) {
+  int seen = 0;
+  return RunUntilCall(started, [&](const TSystemCall& call) { return counted(call) && ++seen == at; }).ExitStatus ==
+         128 + SIGKILL;
+}
+
+bool Writes(const TSystemCall& call) {
+  return call.Number == SYS_write || call.Number == SYS_pwrite64 || call.Number == SYS_writev ||
+         call.Number == SYS_pwritev || call.Number == SYS_pwritev2;
 }
 
 std::string DescriptorPath(int pid, std::uint64_t fd) {

@@ -184,14 +184,21 @@ struct TSystemCall {
   std::uint64_t Args[6] = {};
 };
 // Starts a program as StartProgram does, but stopped before it runs anything of its own,
-// for RunUntilCall.
+// to be run traced: without the leak check at its end (ASAN_OPTIONS), which cannot run so.
 TStartedProgram StartStopped(const std::string& program, const std::vector<std::string>& args,
                              const std::string& cwd = "", const std::vector<std::string>& environment = {});
 // Lets a program StartStopped started run traced (ptrace), stopped before each system call
 // it makes, until `stop` says yes to one: SIGKILL then ends it there, before that call is
-// made. Waits for it: the exit status is 128 + SIGKILL where it was ended so. Start it
-// without the leak check at its end (ASAN_OPTIONS=detect_leaks=0), which cannot run traced.
+// made. Waits for it: the exit status is 128 + SIGKILL where it was ended so.
 TRunResult RunUntilCall(TStartedProgram& started, const std::function<bool(const TSystemCall&)>& stop);
+// Runs a program StartStopped started traced to its end: how many of its system calls
+// `counted` says yes to. Fails the test where it does not end with 0.
+int CountCalls(TStartedProgram started, const std::function<bool(const TSystemCall&)>& counted);
+// Runs a program StartStopped started traced, and kills it before the `at`th (from 1) of its
+// system calls that `counted` says yes to: whether it ended so.
+bool KillBeforeCall(TStartedProgram started, const std::function<bool(const TSystemCall&)>& counted, int at);
+// Whether the call writes to a descriptor.
+bool Writes(const TSystemCall& call);
 // The path the descriptor `fd` of the process `pid` is open on, as the kernel tells it.
 std::string DescriptorPath(int pid, std::uint64_t fd);
 
