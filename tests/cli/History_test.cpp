@@ -3,18 +3,15 @@
 // files changed after a run; an older run undone over a newer one; the size limit; and
 // kills at any moment of a run or an undo.
 
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -707,19 +704,31 @@ TEST_F(HistoryTest, KillsDuringRunsAndUndosLoseNothing) {
   }
   const auto original = States(paths);
   Profile("All", {{.IsDir = true, .Source = Dir / "data/", .Filter = "*.txt", .Same = true}});
+  const auto start = [&](bool undo) {
+    return undo ? test::StartStopped(Qln, {"--undo"}) : test::StartStopped(Qln, {"/p:All", "/l:" + Dir / "run.log"});
+  };
+  // The writes of working files, kept contents and the log: not those of the history's
+  // database, whose number its checkpoints change from run to run.
+  const auto work = [](const test::TSystemCall& call) {
+    return test::Writes(call) &&
+           test::DescriptorPath(call.Pid, call.Args[0]).find("/history/history.db") == std::string::npos;
+  };
+  // A whole run and its undo, after a first pair that made the history, tell how many
+  // each makes.
+  ASSERT_EQ(Run("All").ExitStatus, 0);
+  ASSERT_EQ(Qln_({"--undo"}).ExitStatus, 0);
+  const int writes[2] = {test::CountCalls(start(false), work), test::CountCalls(start(true), work)};
+  ASSERT_EQ(States(paths), original);
   std::mt19937 random(20261215);
   for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
     const bool killUndo = round % 2 == 1;
-    const auto sleep = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 400000)(random));
     if (killUndo) {
       ASSERT_EQ(Run("All").ExitStatus, 0);
     }
-    test::TStartedProgram started =
-        killUndo ? test::StartProgram(Qln, {"--undo"}) : test::StartProgram(Qln, {"/p:All", "/l:" + Dir / "run.log"});
-    std::this_thread::sleep_for(sleep);
-    kill(started.Pid, SIGKILL);
-    test::WaitForProgram(started);
+    // Killed before one of those writes, chosen at random: inside its work.
+    const int at = 1 + static_cast<int>(random() % static_cast<unsigned>(writes[killUndo]));
+    EXPECT_TRUE(test::KillBeforeCall(start(killUndo), work, at)) << "write " << at << " of " << writes[killUndo];
     ExpectEveryKeptContentHeld();
     // The killed run (or, after a killed undo, the run it was undoing) is taken back.
     const std::vector<std::string> lines = HistoryLines();
