@@ -148,6 +148,7 @@ struct TSource {
   int Coding;
   bool Same;
   std::string Target, Prefix, Suffix;
+  std::vector<std::string> Excludes{};
 };
 
 // The six values of one trigger, as ChangeTrigger takes them.
@@ -167,12 +168,14 @@ class TDemoStore {
     int id = 0;
     Require(Store_.CreateProfile(Store_.SQLQuery, id, name), "CreateProfile");
     int position = 1;
-    for (const TSource& s : sources)
-      Require(Store_.AddSource(TProfileId(id),
-                               {s.Kind, s.Source, s.Filter, s.Coding, s.Same, s.Target, !s.Prefix.empty(), s.Prefix,
-                                !s.Suffix.empty(), s.Suffix},
-                               position++),
-              "AddSource");
+    for (const TSource& s : sources) {
+      TSourceTarget row{s.Kind,   s.Source,          s.Filter, s.Coding,          s.Same,
+                        s.Target, !s.Prefix.empty(), s.Prefix, !s.Suffix.empty(), s.Suffix};
+      // A tree row as the window makes one: its ignore files honoured.
+      row.SRLexcludes = s.Excludes;
+      row.SRLignoreFiles = s.Kind == RowIsTree ? 1 : 0;
+      Require(Store_.AddSource(TProfileId(id), row, position++), "AddSource");
+    }
     Require(Store_.CheckTriggersAndRange(Store_.SQLQuery, id), "CheckTriggersAndRange");
     Require(Store_.CheckSelection(Store_.SQLQuery, id), "CheckSelection");
     Require(Store_.CheckAction(Store_.SQLQuery, id), "CheckAction");
@@ -224,7 +227,7 @@ void MakeDemoSettings(TMainDataModule& store, const TDemo& demo) {
   TDemoStore make(store);
   const int footer = make.Profile(
       "Update footer year",
-      {{RowIsTree, demo.Dir("web"), "*.html", 1, false, demo.Dir("web/output"), "", "_2024"},
+      {{RowIsTree, demo.Dir("web"), "*.html", 1, false, demo.Dir("web/output"), "", "_2024", {"drafts/", "*.min.html"}},
        {RowIsFile, demo.File("notes/CHANGES.txt"), "", 0, true, demo.File("notes/output/CHANGES.txt"), "", ""}});
   // The footer blocks: from a line starting "<footer" (confirmed by the copyright line
   // after it) to the line "</footer>", each block of the file.
@@ -480,6 +483,7 @@ void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
         picker->DriveComboBox->addItem(demo.Root, demo.Root);
         picker->SetDirectory(demo.Root + "/web");
         picker->SubfoldersCheckBox->setChecked(true);
+        picker->ExcludeEdit->setText("drafts/; *.min.html");
       });
   Click(form, "SoPgAddDirBitBtn");
   shooter.Then([&](QDialog& dialog) {

@@ -54,18 +54,24 @@ std::size_t TNameFilter::WildcardEnd(std::string_view filter, std::size_t from) 
   return filter.size();
 }
 
+std::vector<std::string> TNameFilter::Split(std::string_view list) {
+  std::vector<std::string> wildcards;
+  for (std::size_t from = 0; from <= list.size();) {
+    const std::size_t end = WildcardEnd(list, from);
+    const std::string_view part = Trimmed(list.substr(from, end - from));
+    if (!part.empty()) wildcards.emplace_back(part);
+    from = end + 1;
+  }
+  return wildcards;
+}
+
 TNameFilter::TNameFilter(std::string_view filter) {
   const bool list = WildcardEnd(filter, 0) < filter.size();
   if (!list) {
     if (!filter.empty()) Wildcards_.emplace_back(std::string(filter), false);
     return;
   }
-  for (std::size_t from = 0; from <= filter.size();) {
-    const std::size_t end = WildcardEnd(filter, from);
-    const std::string_view part = Trimmed(filter.substr(from, end - from));
-    if (!part.empty()) Wildcards_.emplace_back(std::string(part), false);
-    from = end + 1;
-  }
+  for (std::string& wildcard : Split(filter)) Wildcards_.emplace_back(std::move(wildcard), false);
 }
 
 }  // namespace qln

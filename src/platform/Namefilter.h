@@ -27,6 +27,9 @@ class TNameFilter {
   // Where the wildcard that begins at `from` ends: the next ";" that neither a "[...]" nor
   // a "\" holds, or the end.
   static std::size_t WildcardEnd(std::string_view filter, std::size_t from);
+  // The wildcards of a list, as a filter of several reads them: blanks around each left
+  // out, empty ones dropped (for a list typed into one edit, as the excludes are).
+  static std::vector<std::string> Split(std::string_view list);
 
  private:
   std::vector<TShellWildcard> Wildcards_;

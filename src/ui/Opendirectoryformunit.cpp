@@ -8,6 +8,7 @@
 #include <QStorageInfo>
 #include <algorithm>
 
+#include "platform/Namefilter.h"
 #include "store/Settingsrules.h"
 #include "ui/Charfilter.h"
 #include "ui/Codingnames.h"
@@ -63,7 +64,7 @@ QStringList MountedRoots() {
 TOpenDirectoryForm::TOpenDirectoryForm(QWidget* parent) : QDialog(parent) {
   setObjectName("OpenDirectoryForm");
   setWindowTitle("Open Directory");
-  setFixedSize(544, 522);
+  setFixedSize(544, 586);
   setFont(FontOfPixels(this, 11));
 
   DriveComboBox = Named(new QComboBox(this), "DriveComboBox", "Volume");
@@ -120,20 +121,40 @@ TOpenDirectoryForm::TOpenDirectoryForm(QWidget* parent) : QDialog(parent) {
   SubfoldersCheckBox->setFont(FontOfPixels(this, 15));
   SubfoldersCheckBox->setGeometry(360, 427, 176, 28);
 
+  ExcludeStaticText = Named(new QLabel("Exclude", this), "ExcludeStaticText", "Exclude");
+  ExcludeStaticText->setGeometry(8, 459, 76, 28);
+  ExcludeEdit = Named(new QLineEdit(this), "ExcludeEdit", "Exclude",
+                      "Exclude: wildcards separated by \";\"; \"name/\" leaves out folders of that name, "
+                      "one with another \"/\" a path below the directory, others file names");
+  ExcludeEdit->setFont(FontOfPixels(this, 19));
+  ExcludeEdit->setGeometry(92, 459, 444, 28);
+  ExcludeEdit->setPlaceholderText("node_modules/; *.min.js");
+  ExcludeStaticText->setBuddy(ExcludeEdit);
+  // New rows honour ignore files unless the user says otherwise.
+  IgnoreFilesCheckBox = Named(new QCheckBox("Use .gitignore and .ignore", this), "IgnoreFilesCheckBox", "Ignore files",
+                              "Ignore files: leave out what the tree's .gitignore and .ignore files say, as git does");
+  IgnoreFilesCheckBox->setFont(FontOfPixels(this, 15));
+  IgnoreFilesCheckBox->setGeometry(92, 491, 288, 28);
+  IgnoreFilesCheckBox->setChecked(true);
+  HiddenCheckBox = Named(new QCheckBox("Hidden files", this), "HiddenCheckBox", "Hidden files",
+                         "Hidden files: take files and folders whose names begin with \".\" too (never .git)");
+  HiddenCheckBox->setFont(FontOfPixels(this, 15));
+  HiddenCheckBox->setGeometry(388, 491, 148, 28);
+
   CodingStaticText = Named(new QLabel("Coding", this), "CodingStaticText", "Coding");
-  CodingStaticText->setGeometry(8, 459, 76, 28);
+  CodingStaticText->setGeometry(8, 523, 76, 28);
   CodingComboBox = Named(new QComboBox(this), "CodingComboBox", "Coding");
   CodingComboBox->setFont(FontOfPixels(this, 19));
-  CodingComboBox->setGeometry(92, 459, 444, 28);
+  CodingComboBox->setGeometry(92, 523, 444, 28);
   CodingComboBox->addItems(CodingNames());
   CodingComboBox->setCurrentIndex(DefaultCoding);
   CodingStaticText->setBuddy(CodingComboBox);
 
   OkBitBtn = Named(new QPushButton("OK", this), "OkBitBtn", "OK");
-  OkBitBtn->setGeometry(380, 491, 75, 25);
+  OkBitBtn->setGeometry(380, 555, 75, 25);
   OkBitBtn->setDefault(true);
   CancelBitBtn = Named(new QPushButton("Cancel", this), "CancelBitBtn", "Cancel");
-  CancelBitBtn->setGeometry(461, 491, 75, 25);
+  CancelBitBtn->setGeometry(461, 555, 75, 25);
   connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -164,6 +185,10 @@ void TOpenDirectoryForm::DriveComboBoxChange(int index) {
 QString TOpenDirectoryForm::Directory() const {
   const QModelIndex current = Volume_->mapToSource(DirectoryOutline->currentIndex());
   return current.isValid() ? Model_->filePath(current) : VolumeRoot();
+}
+
+std::vector<std::string> TOpenDirectoryForm::Excludes() const {
+  return TNameFilter::Split(ExcludeEdit->text().toStdString());
 }
 
 void TOpenDirectoryForm::SetDirectory(const QString& path) {
@@ -208,7 +233,9 @@ bool TOpenDirectoryForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TOpenDirectoryForm::showEvent(QShowEvent* event) {
   for (QWidget* control : {static_cast<QWidget*>(FilterStaticText), static_cast<QWidget*>(FilterEdit),
-                           static_cast<QWidget*>(SubfoldersCheckBox), static_cast<QWidget*>(CodingStaticText),
+                           static_cast<QWidget*>(SubfoldersCheckBox), static_cast<QWidget*>(ExcludeStaticText),
+                           static_cast<QWidget*>(ExcludeEdit), static_cast<QWidget*>(IgnoreFilesCheckBox),
+                           static_cast<QWidget*>(HiddenCheckBox), static_cast<QWidget*>(CodingStaticText),
                            static_cast<QWidget*>(CodingComboBox)})
     control->setVisible(ShowFilterAndCoding);
   QDialog::showEvent(event);

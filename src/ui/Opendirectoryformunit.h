@@ -1,9 +1,10 @@
 #pragma once
 // The directory picker: a volume, a directory of it, and for sources a file-name filter,
-// whether the folders below it count too, and a coding. It is made once, on the user's
-// home directory, and keeps its volume, directory, filter, subfolders choice and coding
-// from one showing to the next; the caller sets the caption and ShowFilterAndCoding
-// before each.
+// whether the folders below it count too, what the row leaves out (its excludes, and
+// whether the tree's ignore files hold) and whether it takes hidden files, and a coding.
+// It is made once, on the user's home directory, and keeps its volume, directory and
+// every choice from one showing to the next; the caller sets the caption and
+// ShowFilterAndCoding before each.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
+#include <string>
+#include <vector>
 
 namespace qln {
 
@@ -23,11 +26,14 @@ class TOpenDirectoryForm : public QDialog {
  public:
   explicit TOpenDirectoryForm(QWidget* parent = nullptr);
 
-  // Whether the filter, the subfolders choice and the coding are shown at the next showing.
+  // Whether the filter, the subfolders choice, the tree rules and the coding are shown at
+  // the next showing.
   bool ShowFilterAndCoding = true;
 
   // The directory chosen in the tree (the volume's root when none is).
   QString Directory() const;
+  // The excludes the edit holds.
+  std::vector<std::string> Excludes() const;
   // Shows the volume that holds `path` and makes `path` the chosen directory; nothing
   // changes when there is no such directory.
   void SetDirectory(const QString& path);
@@ -39,6 +45,11 @@ class TOpenDirectoryForm : public QDialog {
   QLabel* FilterStaticText = nullptr;
   QLineEdit* FilterEdit = nullptr;
   QCheckBox* SubfoldersCheckBox = nullptr;
+  // The excludes as one list, wildcards separated by ";" as in the filter.
+  QLabel* ExcludeStaticText = nullptr;
+  QLineEdit* ExcludeEdit = nullptr;
+  QCheckBox* IgnoreFilesCheckBox = nullptr;
+  QCheckBox* HiddenCheckBox = nullptr;
   QLabel* CodingStaticText = nullptr;
   QComboBox* CodingComboBox = nullptr;
   QPushButton* OkBitBtn = nullptr;

@@ -22,7 +22,7 @@ class OpendirectoryformunitTest : public QObject {
   void StartsWithItsCaptionFilterAndCoding() {
     TOpenDirectoryForm picker;
     QCOMPARE(picker.windowTitle(), QString("Open Directory"));
-    QCOMPARE(picker.size(), QSize(544, 522));
+    QCOMPARE(picker.size(), QSize(544, 586));
     QCOMPARE(picker.FilterEdit->text(), QString("*.html"));
     QStringList codings;
     for (int i = 0; i < picker.CodingComboBox->count(); ++i) codings << picker.CodingComboBox->itemText(i);
@@ -61,6 +61,40 @@ class OpendirectoryformunitTest : public QObject {
     picker.hide();
     picker.show();
     QVERIFY(subfolders->isChecked());
+  }
+
+  // Below the filter, what a row leaves out: an exclude list read as the filter reads its
+  // list, the tree's ignore files (on at first) and hidden files (off), each in view,
+  // reached from the subfolders choice by Tab, and hidden where the picker chooses a target.
+  void TreeRulesFollowTheFilterAndSplitAsTheFilterDoes() {
+    TOpenDirectoryForm picker;
+    QCOMPARE(picker.ExcludeStaticText->text(), QString("Exclude"));
+    QCOMPARE(picker.ExcludeEdit->accessibleName(), QString("Exclude"));
+    QCOMPARE(picker.IgnoreFilesCheckBox->accessibleName(), QString("Ignore files"));
+    QCOMPARE(picker.HiddenCheckBox->accessibleName(), QString("Hidden files"));
+    QVERIFY(picker.IgnoreFilesCheckBox->isChecked());
+    QVERIFY(!picker.HiddenCheckBox->isChecked());
+    for (QCheckBox* box : {picker.IgnoreFilesCheckBox, picker.HiddenCheckBox}) {
+      QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
+      QVERIFY(box->geometry().right() < picker.width());
+    }
+    QVERIFY(picker.CodingComboBox->y() > picker.IgnoreFilesCheckBox->geometry().bottom());
+    picker.ExcludeEdit->setText(" node_modules/ ;*.min.js;; docs/[;]*.html;");
+    QCOMPARE(picker.Excludes(), (std::vector<std::string>{"node_modules/", "*.min.js", "docs/[;]*.html"}));
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowActive(&picker));
+    picker.SubfoldersCheckBox->setFocus();
+    for (QWidget* next : std::initializer_list<QWidget*>{picker.ExcludeEdit, picker.IgnoreFilesCheckBox,
+                                                         picker.HiddenCheckBox, picker.CodingComboBox}) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), next);
+    }
+    picker.hide();
+    picker.ShowFilterAndCoding = false;
+    picker.show();
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{picker.ExcludeEdit, picker.IgnoreFilesCheckBox, picker.HiddenCheckBox})
+      QVERIFY(!control->isVisible());
   }
 
   void FilterRefusesPathCharactersAndALeadingSpace() {

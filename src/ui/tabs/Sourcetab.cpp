@@ -131,8 +131,13 @@ void TSourceTab::SoPgAddDirBitBtnClick() {
   picker.ShowFilterAndCoding = true;
   picker.setWindowTitle("Select Source directory");
   if (TDialogSeam::Exec(picker) != QDialog::Accepted) return;
-  AddSourceRows({DirectoryRow(picker.Directory(), picker.SubfoldersCheckBox->isChecked() ? RowIsTree : RowIsDirectory,
-                              picker.FilterEdit->text().toStdString(), picker.CodingComboBox->currentIndex())});
+  TSourceTarget row =
+      DirectoryRow(picker.Directory(), picker.SubfoldersCheckBox->isChecked() ? RowIsTree : RowIsDirectory,
+                   picker.FilterEdit->text().toStdString(), picker.CodingComboBox->currentIndex());
+  row.SRLexcludes = picker.Excludes();
+  row.SRLignoreFiles = picker.IgnoreFilesCheckBox->isChecked() ? 1 : 0;
+  row.SRLhidden = picker.HiddenCheckBox->isChecked() ? 1 : 0;
+  AddSourceRows({row});
 }
 
 void TSourceTab::SoPgAddFileBitBtnClick() {

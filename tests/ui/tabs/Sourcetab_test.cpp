@@ -184,6 +184,24 @@ class SourcetabTest : public QObject {
     QCOMPARE(TSourceWindow::Shown(window.Targets()), window.StoredTargets());
     QCOMPARE(test::QueryRows(window.DbPath, "SELECT SATisDir FROM sourcetargets ORDER BY SATorder"),
              (std::vector<std::string>{"1", "1", "2"}));
+
+    // New rows honour ignore files; what a row leaves out and takes besides is stored with
+    // it, and its line shows its excludes.
+    const std::string site = window.Dir / "site";
+    MakeFile(site + "/index.html");
+    window.Sources()->clearSelection();
+    window.Dialogs.push_back([&](QDialog& dialog) {
+      auto& picker = dynamic_cast<TOpenDirectoryForm&>(dialog);
+      QTest::keyClicks(picker.ExcludeEdit, "node_modules/; *.min.js ;");
+      picker.HiddenCheckBox->setChecked(true);
+      return ChooseDirectory(site, "*", 1, true)(dialog);
+    });
+    window.Click("SoPgAddDirBitBtn");
+    QCOMPARE(window.StoredSources().back(), "<D+><UTF-8> " + site + "/*  excluding node_modules/; *.min.js");
+    QCOMPARE(TSourceWindow::Shown(window.Sources()), window.StoredSources());
+    QCOMPARE(test::QueryRows(window.DbPath, "SELECT SRLexcludes, SRLignoreFiles, SRLhidden FROM sourcerules, "
+                                            "sourcetargets ON SRLrowID = SATID ORDER BY SATorder"),
+             (std::vector<std::string>{"|1|0", "|1|0", "|1|0", "node_modules/\n*.min.js|1|1"}));
   }
 
   // The file dialog opens first in the home directory, then in the folder of the file
