@@ -1,5 +1,7 @@
 #include "cli/Logfileguard.h"
 
+#include <sys/stat.h>
+
 #include "engine/pass/Profileprocunit.h"
 #include "platform/Files.h"
 
@@ -11,8 +13,17 @@ namespace {
 // a file its search would take once the log is made.
 std::string RowClash(const TProfileProc& profile, std::size_t row, const std::string& logFileName) {
   std::string clash;
+  // Where the log exists, a source is the log only where it is that file: the log is
+  // looked at once, not again for each of a large tree's files.
+  struct stat log;
+  const bool logExists = stat(logFileName.c_str(), &log) == 0;
+  const auto isLog = [&](const std::string& source) {
+    struct stat st;
+    if (!logExists) return SamePlace(source, logFileName);
+    return stat(source.c_str(), &st) == 0 && st.st_dev == log.st_dev && st.st_ino == log.st_ino;
+  };
   profile.ForEachRowFile(row, logFileName, [&](const std::string& source, const std::string& target) {
-    if (SamePlace(source, logFileName))
+    if (isLog(source))
       clash = "a source of ";
     else if (!target.empty() && SamePlace(target, logFileName))
       clash = "a target of ";
