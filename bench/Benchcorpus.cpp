@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "Ruletree.h"
 #include "platform/Codepage.h"
 
 namespace {
@@ -258,7 +259,8 @@ class TCorpusFile {
 int Usage() {
   std::cerr << "usage: qln_benchcorpus text|dense|cyrillic|ansi|utf16 FILE MIB PATTERN BEGIN END\n"
                "       qln_benchcorpus dir DIRECTORY COUNT KIB PATTERN BEGIN END\n"
-               "       qln_benchcorpus tree DIRECTORY COUNT KIB FOLDERS PATTERN BEGIN END\n";
+               "       qln_benchcorpus tree DIRECTORY COUNT KIB FOLDERS PATTERN BEGIN END\n"
+               "       qln_benchcorpus ruletree DIRECTORY\n";
   return 2;
 }
 
@@ -289,6 +291,11 @@ int main(int argc, char** argv) {
   const std::string kind = argc > 1 ? argv[1] : "";
   const bool directory = kind == "dir";
   const bool known = kind == "text" || kind == "dense" || kind == "cyrillic" || kind == "ansi" || kind == "utf16";
+  if (kind == "ruletree") {
+    if (argc != 3) return Usage();
+    qln::bench::MakeRuleTree(argv[2]);
+    return 0;
+  }
   if (kind == "tree") {
     if (argc != 9) return Usage();
     try {

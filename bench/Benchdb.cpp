@@ -13,6 +13,8 @@
 //                                          directory SOURCE, each back into itself (TARGET unused)
 //   tree      PATTERN REPLACEMENT          as samefile, for every "*.html" file in the
 //                                          directory SOURCE and the folders below it
+//   rules     PATTERN REPLACEMENT EXCLUDE  as tree, for every file in the tree that its
+//                                          ignore files and the exclude EXCLUDE leave in
 //   batch     COUNT                        a batch named PROFILE of COUNT copy profiles, the
 //                                          k-th ("PROFILE k") copying SOURCE/k.txt to TARGET/k.txt
 
@@ -92,6 +94,7 @@ int Usage() {
                "       qln_benchdb DATABASE appendall PROFILE SOURCE TARGET TEXT\n"
                "       qln_benchdb DATABASE samefile PROFILE DIRECTORY - PATTERN REPLACEMENT\n"
                "       qln_benchdb DATABASE tree PROFILE DIRECTORY - PATTERN REPLACEMENT\n"
+               "       qln_benchdb DATABASE rules PROFILE DIRECTORY - PATTERN REPLACEMENT EXCLUDE\n"
                "       qln_benchdb DATABASE batch BATCH SOURCE_DIRECTORY TARGET_DIRECTORY COUNT\n";
   return 2;
 }
@@ -117,8 +120,11 @@ void MakeBatch(const std::string& path, const std::string& name, const std::stri
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string job = args.size() > 1 ? args[1] : "";
-  const bool inPlace = job == "samefile" || job == "tree";
-  const std::size_t extra = job == "copy" ? 0 : job == "appendall" || job == "batch" ? 1 : inPlace ? 2 : 3;
+  const bool inPlace = job == "samefile" || job == "tree" || job == "rules";
+  const std::size_t extra = job == "copy"                          ? 0
+                            : job == "appendall" || job == "batch" ? 1
+                            : inPlace && job != "rules"            ? 2
+                                                                   : 3;
   if (args.size() != 5 + extra ||
       (job != "copy" && job != "replace" && job != "append" && job != "appendall" && !inPlace && job != "batch"))
     return Usage();
@@ -130,9 +136,19 @@ int main(int argc, char** argv) {
     TBenchDatabase db(args[0]);
     db.AddProfile(args[2]);
     if (inPlace) {
-      const bool tree = job == "tree";
-      db.AddRow(
-          {.IsDir = true, .Subfolders = tree, .Source = args[3], .Filter = tree ? "*.html" : "*.txt", .Same = true});
+      const bool tree = job != "samefile", ruled = job == "rules";
+      qln::test::TSourceTargetRow row{.IsDir = true,
+                                      .Subfolders = tree,
+                                      .Source = args[3],
+                                      .Filter = ruled  ? "*"
+                                                : tree ? "*.html"
+                                                       : "*.txt",
+                                      .Same = true};
+      if (ruled) {
+        row.Excludes = {args[7]};
+        row.IgnoreFiles = true;
+      }
+      db.AddRow(row);
       db.ReplaceFirst(args[5], args[6]);
       return 0;
     }

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "Ruletree.h"
 #include "platform/Treerules.h"
 #include "support/Ruleswalk.h"
 
@@ -39,29 +40,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int Tops = 50, Below = 100, FilesEach = 20;
-const char* const Exclude = "s013/";
-
-void MakeTree(const std::string& top) {
-  fs::create_directories(top + "/.git");
-  std::ofstream(top + "/.gitignore") << "*.o\n*.tmp\n!keep.o\n/t07/\n**/gen0*/\n";
-  const char* const endings[] = {"html", "txt", "o", "c", "h", "tmp"};
-  char name[64];
-  for (int t = 0; t < Tops; ++t) {
-    for (int b = 0; b < Below; ++b) {
-      std::snprintf(name, sizeof name, "/t%02d/%s%03d/", t, b % 10 ? "s" : "gen", b);
-      const std::string folder = top + name;
-      fs::create_directories(folder);
-      for (int f = 0; f < FilesEach; ++f) {
-        if (f == 2)
-          std::snprintf(name, sizeof name, "keep.o");
-        else
-          std::snprintf(name, sizeof name, "f%02d.%s", f, endings[f % 6]);
-        std::ofstream(folder + name) << "a line\n";
-      }
-    }
-  }
-}
+using qln::bench::Below;
+using qln::bench::Exclude;
+using qln::bench::FilesEach;
+using qln::bench::Tops;
 
 // A walk's questions, in order, with the folders it entered held open.
 struct TQuestion {
@@ -174,7 +156,7 @@ int main(int argc, char** argv) {
   std::string top = (fs::temp_directory_path() / "qln-benchrules-XXXXXX").string();
   if (!mkdtemp(top.data())) return 2;
   std::printf("Making %d files in %d folders ...\n", Tops * Below * FilesEach, Tops * Below);
-  MakeTree(top);
+  qln::bench::MakeRuleTree(top);
 
   std::vector<std::string> taken;
   const auto walk = [&](const qln::TTreeRules::TSettings& settings) {

@@ -4,8 +4,8 @@
 #   bench/bench.sh [SIZE_MIB] [RUNS]      (defaults: 1024 and 5)
 #   IPB_MIB=N bench/bench.sh ...          (the sample for instructions per byte, default 16)
 #   JOBS="dense every" bench/bench.sh ... (only these jobs: startup copy replace append every
-#                                          dense cyrillic ansi pages tree utf16 preview batch
-#                                          history, the default all)
+#                                          dense cyrillic ansi pages tree rules utf16 preview
+#                                          batch history, the default all)
 #
 # Builds a Release qln in build-bench (scripts/setup.sh installs what is missing; the
 # `time` and `valgrind` packages are installed when missing), makes the corpora in a
@@ -23,6 +23,14 @@
 # and, for every job, the instructions per input byte of qln and of sed: counted by perf
 # where the machine lets it count, else by valgrind's callgrind on the first IPB_MIB MiB
 # of the job's source (n/a when neither is there).
+#
+# The rules job walks a git working tree of 100,000 one-line files in 5,000 folders whose
+# .gitignore leaves out a third of them, with the exclude "s013/" (qln_benchcorpus ruletree):
+# qln's tree row honouring the ignore files, with a pattern that occurs nowhere (every file
+# read, none written), against `rg --files -g '!s013/'` listing the same tree (ripgrep is
+# installed when missing), warm cache, at most 1.5 times rg's time; the files qln took (its
+# log's SOURCE lines) must be exactly those rg lists. ripgrep searching every file for the
+# pattern, as qln reads every file, is shown beside it.
 #
 # Targets: every job on SIZE_MIB at most 0.25 times sed's time and at most 3 times dd's;
 # job 3 at most 0.8 times sed -i's; job 11 (the tree) at most 0.5 times find | xargs sed
@@ -89,6 +97,7 @@ install_tools() {
   local missing=()
   [ -x /usr/bin/time ] || missing+=(time)
   command -v valgrind >/dev/null || missing+=(valgrind)
+  command -v rg >/dev/null || missing+=(ripgrep)
   [ ${#missing[@]} -eq 0 ] || bash "$here/scripts/install-missing.sh" "${missing[@]}" >&2 ||
     echo "Could not install ${missing[*]}." >&2
 }
@@ -552,6 +561,36 @@ bench_tree() {
   rm -rf "$work"/tree*
 }
 
+# A tree row's rules: qln reading every file its ignore files and exclude leave in (none
+# changes) against ripgrep listing them.
+bench_rules() {
+  local rules_runs=$((runs < 5 ? 5 : runs)) tree=$work/ruletree
+  echo "Making the tree of the rules ..." >&2
+  "$build_dir/bench/qln_benchcorpus" ruletree "$tree"
+  profile "$work/qln" rules Rules "$tree/" - "occurs nowhere" "never" "s013/"
+  warm=""
+  time_qln() { measure rules.qln "$work/rules.none" /dev/null "$qln_exe" /p:Rules "$qln_log"; }
+  time_rg() { measure rules.rg "$work/rules.none" "$work/rules.rg" rg --files -g '!s013/' "$tree"; }
+  # ripgrep reading every file for the pattern, as qln does (it finds nothing: status 1).
+  time_rg_search() {
+    measure rules.search "$work/rules.none" /dev/null bash -c 'rg -F -g "!s013/" -- "$1" "$2" || [ $? -eq 1 ]' \
+      rg-search "occurs nowhere" "$tree"
+  }
+  in_turns "$rules_runs" time_qln time_rg time_rg_search
+  local taken
+  taken=$(grep -c '^SOURCE: ' "$work/qln.log" || true)
+  echo "Job 12: a tree row over $taken of $(find "$tree" -type f ! -name .gitignore | wc -l) files in" \
+    "$(find "$tree" -mindepth 1 -type d ! -path '*/.git*' | wc -l) folders, its .gitignore and the exclude s013/" \
+    "honoured, a pattern that occurs nowhere, against rg --files with the same rules ($rules_runs runs of each tool)"
+  report rules.qln qln "$taken" files
+  report rules.rg "rg --files" "$taken" files
+  report rules.search "rg search" "$taken" files
+  ratio "qln / rg --files" rules.qln rules.rg 1.5
+  ratio "qln / rg reading every file for the pattern" rules.qln rules.search
+  same "files taken and files rg lists" cmp <(sed -n 's/^SOURCE: \(.*\)\r$/\1/p' "$work/qln.log" | sort) <(sort "$work/rules.rg")
+  rm -rf "$tree" "$work"/rules.*
+}
+
 # sed reads no UTF-16, so the check goes through UTF-8 (untimed).
 utf16_as_sed_would() {
   iconv -f UTF-16LE -t UTF-8 "$work/utf16.qln" >"$work/utf16-qln.utf8"
@@ -663,7 +702,7 @@ main() {
     "$(sed --version | sed -n '1s/.* //p'), $(nproc) cores"
   echo "Wall time: the median of the runs (the fastest and the slowest in brackets); MB/s of the median."
   local job
-  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages tree utf16 preview batch history}; do
+  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages tree rules utf16 preview batch history}; do
     "bench_$job"
   done
   [ "$failed" -eq 0 ] || echo "Some targets were missed or outputs differ." >&2
