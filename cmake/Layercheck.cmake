@@ -18,4 +18,7 @@ if(wrong)
   message(FATAL_ERROR "Includes of a layer that this one does not link (its library's links say which it may):"
                       "${wrong}")
 endif()
+# A fresh build directory has no folder for the stamps yet.
+get_filename_component(stamp_dir "${STAMP}" DIRECTORY)
+file(MAKE_DIRECTORY "${stamp_dir}")
 file(TOUCH "${STAMP}")
