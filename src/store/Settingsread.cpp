@@ -56,9 +56,16 @@ struct TNamedTable {
 constexpr TNamedTable Batches{"batchtypes", "BTID", "BTname"};
 constexpr TNamedTable Profiles{"profiletypes", "PTID", "PTname"};
 
+// A delivered database has no tables until the window or an import makes them.
+bool HasTable(TSqlQuery& query, const TNamedTable& table) {
+  return ReadInteger(query, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = :name",
+                     {{":name", std::string(table.Table)}}) != 0;
+}
+
 std::optional<std::int32_t> FindKey(TSqlQuery& query, const TNamedTable& table, const char* column,
                                     const TSqlParams& params) {
   std::optional<std::int32_t> found;
+  if (!HasTable(query, table)) return found;
   if (OpenFirst(query,
                 std::string("SELECT ") + table.IdColumn + " FROM " + table.Table + " WHERE (" + column + " = :key) ",
                 params))
@@ -172,9 +179,7 @@ std::vector<TProfileId> ReadBatchMembers(TSqlQuery& query, TBatchId batch) {
 bool ReadAllNames(TSqlQuery& query, TCatalogueKind kind, std::vector<std::string>& names) {
   const TNamedTable& table = kind == TCatalogueKind::Batches ? Batches : Profiles;
   names.clear();
-  if (ReadInteger(query, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = :name",
-                  {{":name", std::string(table.Table)}}) == 0)
-    return false;
+  if (!HasTable(query, table)) return false;
   const std::string sql = std::string("SELECT ") + table.NameColumn + " FROM " + table.Table + " ORDER BY " +
                           table.NameColumn + " COLLATE NOCASE, " + table.IdColumn;
   for (OpenFirst(query, sql, {}); !query.Eof(); query.Next()) names.push_back(query.FieldAsString(0));

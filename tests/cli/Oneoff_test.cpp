@@ -257,6 +257,21 @@ TEST_F(OneOffTest, AnEditKeptAsAProfileRepeatsIt) {
   EXPECT_EQ(Tree(Dir / "tree"), edited);
 }
 
+// A new user's database is the delivered one, without tables until something makes them:
+// no name is taken there, so the edit is kept, and a run of another name says it is none.
+TEST_F(OneOffTest, AFreshDatabaseKeepsAnEditAsAProfile) {
+  std::filesystem::remove(Db);
+  test::MakeDeliveredDatabase(Db);
+  const test::TRunResult missing = test::RunProgram(Qln, {"/p:Foo to baz"});
+  EXPECT_EQ(missing.ExitStatus, 1);
+  EXPECT_EQ(missing.Stderr, "qln: no profile named 'Foo to baz' (qln --list shows them)\n");
+  const test::TRunResult once = Run({"foo", "baz", "tree", "--save-as", "Foo to baz"});
+  ASSERT_EQ(once.ExitStatus, 0) << once.Stderr;
+  EXPECT_EQ(ReadFile(Dir / "tree/sub/b.html"), "<p>baz</p>");
+  const test::TRunResult listed = test::RunProgram(Qln, {"--list"});
+  EXPECT_EQ(listed.Stdout, "profile\tFoo to baz\n");
+}
+
 TEST_F(OneOffTest, TerminalGetsWhatWasDoneInOneLine) {
   {
     test::TTerminalProgram program(Qln, {"--replace", "foo", "bar", "--preview", "--color=never", "tree"}, Dir.Path());
