@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/Codepage.h"
+#include "store/Databaseidentity.h"
 #include "store/Schema.h"
 #include "store/Sourcerules.h"
 
@@ -65,7 +66,8 @@ bool HasTable(TSqlQuery& query, const TNamedTable& table) {
 std::optional<std::int32_t> FindKey(TSqlQuery& query, const TNamedTable& table, const char* column,
                                     const TSqlParams& params) {
   std::optional<std::int32_t> found;
-  if (!HasTable(query, table)) return found;
+  // Where the identity is wrong too, the file is no settings database: the query says why.
+  if (!HasTable(query, table) && IdentityProblem(query).empty()) return found;
   if (OpenFirst(query,
                 std::string("SELECT ") + table.IdColumn + " FROM " + table.Table + " WHERE (" + column + " = :key) ",
                 params))
