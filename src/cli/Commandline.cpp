@@ -23,6 +23,7 @@
 #include "cli/Paramparseunit.h"
 #include "cli/Previewoutput.h"
 #include "engine/report/Runconsole.h"
+#include "engine/rules/Rulepattern.h"
 #include "engine/run/Bpprocessunit.h"
 #include "platform/Copyrecords.h"
 #include "platform/Files.h"
@@ -263,7 +264,7 @@ int Import(int argc, const char* const* argv, std::FILE* err) {
   }
   TProfileDocument document;
   TDocumentError fault;
-  if (!ReadProfileDocument(text, document, fault)) {
+  if (!ReadProfileDocument(text, document, fault, PatternProblem)) {
     Say(err, {"qln: ", DocumentErrorText(shownName, fault), "\n"});
     return ExitRunFailed;
   }

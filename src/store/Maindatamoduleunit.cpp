@@ -8,6 +8,7 @@
 
 #include "platform/Settingsfile.h"
 #include "store/Databaseidentity.h"
+#include "store/Patternsettings.h"
 #include "store/Schema.h"
 #include "store/Settingsread.h"
 #include "store/Sourcerules.h"
@@ -169,6 +170,7 @@ void TMainDataModule::AddMissingIndexes(TSqlConnection& connection) {
     query.Close();
     if (present == std::ssize(SchemaIndexes) || !IdentityProblem(query).empty()) return;
     AddSourceRules(query);
+    AddPatternTable(query);
     for (const TSchemaIndex& index : SchemaIndexes) {
       if (ReadInteger(query, "SELECT COUNT(*) FROM sqlite_master WHERE (type = 'table') AND (name = :table)",
                       {{":table", std::string(index.Table)}}) == 0)

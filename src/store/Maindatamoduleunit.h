@@ -19,6 +19,7 @@
 
 #include "platform/Sqldatabase.h"
 #include "platform/Uicallbacks.h"
+#include "store/Patternsettings.h"
 #include "store/Settings.h"
 #include "store/Settingsread.h"
 
@@ -57,9 +58,9 @@ class TMainDataModule {
   // The tables that are missing, with their indexes.
   bool CreateTables();
   // Adds the indexes of the schema that a settings database with its tables lacks (one
-  // made before there were any). A database that may only be read, and a file that is not
-  // a settings database, stay as they are; so does one that cannot take them just now
-  // (busy, disk full): they only spare reading. Runs on every connect of the store.
+  // made before there were any), and the pattern settings table with them. A database that may only be read, and a file
+  // that is not a settings database, stay as they are; so does one that cannot take them just now (busy, disk full):
+  // they only spare reading. Runs on every connect of the store.
   static void AddMissingIndexes(TSqlConnection& connection);
 
   // ---- The catalogue: batches, profiles, membership, recent batches ----
@@ -201,6 +202,11 @@ class TMainDataModule {
                        const std::string& insert);
   // The profile's trigger ids A, B, C, D, in identifier order; missing ones are created.
   std::vector<int> CompleteTriggers(TSqlQuery& query, int profileId);
+  // The pattern settings table (Patternsettings.h): one pattern's row written (none where
+  // every setting is off), all of a profile's deleted, those of its triggers copied.
+  void WritePatternRow(TProfileId profile, int place, const TPatternRow& row);
+  void ForgetPatternRows(int profileId);
+  void CopyTriggerPatternRows(int copiedId, int newId);
 
   // ---- The rows' tree rules, in their table of their own (Sourcerules.h) ----
 

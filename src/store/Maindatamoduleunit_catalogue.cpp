@@ -274,6 +274,7 @@ bool TMainDataModule::CopyProfile(TSqlQuery& query, int& profileId, const std::s
           "UPDATE ranges SET RNGtaID = :a, RNGtbID = :b, RNGtcID = :c, RNGtdID = :d WHERE (RNGprofileID = :new)",
           {{":a", triggers[0]}, {":b", triggers[1]}, {":c", triggers[2]}, {":d", triggers[3]}, {":new", newId}});
     }
+    if (copiedTriggers != 0) CopyTriggerPatternRows(profileId, newId);
     // Selection and action start at their defaults, not as the original's.
     ExecuteStatement(
         "INSERT INTO selections (SELprofileID) SELECT :new FROM selections WHERE ( SELprofileID = :copied)", profiles);
@@ -306,6 +307,7 @@ bool TMainDataModule::DeleteProfile(TSqlQuery& query, int currentBatchId, int pr
     // Rows that refer to the profile go before the profile itself.
     DeleteSourceRules(query, profileId);
     for (const char* sql : DeleteProfileRows) ExecuteStatement(sql, ids);
+    ForgetPatternRows(profileId);
     for (const char* sql :
          {"DELETE FROM batches WHERE (BATprofileID = :profile)", "DELETE FROM profiletypes WHERE (PTID = :profile)"})
       ExecuteStatement(sql, ids);
@@ -328,6 +330,7 @@ bool TMainDataModule::ClearProfileSettings(int profileId) {
   return RunFrame(" Clear Profile ...", true, [&] {
     DeleteSourceRules(SQLQuery, profileId);
     for (const char* sql : DeleteProfileRows) ExecuteStatement(sql, {{":profile", profileId}});
+    ForgetPatternRows(profileId);
     return true;
   });
 }

@@ -183,6 +183,7 @@ bool TMainDataModule::ChangeTrigger(TSqlQuery& query, TProfileId profile, int tr
          {":length", settings.TRGlength},
          {":lengthMode", settings.TRGlengthMode},
          {":trigger", triggerId}});
+    WritePatternRow(profile, PlaceTriggerA + trigger, PatternRowOf(settings));
     return true;
   });
 }
@@ -229,9 +230,9 @@ bool TMainDataModule::ReadSelection(TSqlQuery& query, TProfileId profile, TSelec
 }
 
 bool TMainDataModule::ChangeSelection(TProfileId profile, const TSelectionSettings& selection) {
-  return RunStatements(
-      " Change Selection ...",
-      {{"UPDATE selections SET SELallLines = :allLines, SELuseSame = :useSame, SELsamePtrn = :samePtrn, "
+  return RunFrame(" Change Selection ...", true, [&] {
+    ExecuteStatement(
+        "UPDATE selections SET SELallLines = :allLines, SELuseSame = :useSame, SELsamePtrn = :samePtrn, "
         "SELuseStart = :useStart, SELstartPtrn = :startPtrn, SELuseContain = :useContain, "
         "SELcontainPtrn = :containPtrn, SELuseEnd = :useEnd, SELendPtrn = :endPtrn, SELuseLength = :useLength, "
         "SELlength = :length, SELlengthMode = :lengthMode WHERE (SELprofileID = :profile)",
@@ -247,7 +248,11 @@ bool TMainDataModule::ChangeSelection(TProfileId profile, const TSelectionSettin
          {":useLength", selection.SELuseLength},
          {":length", selection.SELlength},
          {":lengthMode", selection.SELlengthMode},
-         {":profile", profile.Value}}}});
+         {":profile", profile.Value}});
+    const std::array<TPatternRow, 4> rows = PatternRowsOf(selection);
+    for (int p = 0; p < 4; ++p) WritePatternRow(profile, PlaceSame + p, rows[p]);
+    return true;
+  });
 }
 
 bool TMainDataModule::CheckSelection(TSqlQuery& query, int profileId) {
@@ -262,18 +267,21 @@ bool TMainDataModule::ReadAction(TSqlQuery& query, TProfileId profile, TActionSe
 }
 
 bool TMainDataModule::ChangeAction(TProfileId profile, const TActionSettings& action) {
-  return RunStatements(" Change Action ...",
-                       {{"UPDATE actions SET ACTpattern = :pattern, ACTreplace = :replace, ACTpos1zero = :pos1Given, "
-                         "ACTpos1 = :pos1, ACTpos2zero = :pos2Given, ACTpos2 = :pos2, ACTindex = :index "
-                         "WHERE (ACTprofileID = :profile)",
-                         {{":pattern", Utf16ToUtf8(action.ACTpattern)},
-                          {":replace", Utf16ToUtf8(action.ACTreplace)},
-                          {":pos1Given", action.ACTpos1zero},
-                          {":pos1", action.ACTpos1},
-                          {":pos2Given", action.ACTpos2zero},
-                          {":pos2", action.ACTpos2},
-                          {":index", action.ACTindex},
-                          {":profile", profile.Value}}}});
+  return RunFrame(" Change Action ...", true, [&] {
+    ExecuteStatement("UPDATE actions SET ACTpattern = :pattern, ACTreplace = :replace, ACTpos1zero = :pos1Given, "
+                     "ACTpos1 = :pos1, ACTpos2zero = :pos2Given, ACTpos2 = :pos2, ACTindex = :index "
+                     "WHERE (ACTprofileID = :profile)",
+                     {{":pattern", Utf16ToUtf8(action.ACTpattern)},
+                      {":replace", Utf16ToUtf8(action.ACTreplace)},
+                      {":pos1Given", action.ACTpos1zero},
+                      {":pos1", action.ACTpos1},
+                      {":pos2Given", action.ACTpos2zero},
+                      {":pos2", action.ACTpos2},
+                      {":index", action.ACTindex},
+                      {":profile", profile.Value}});
+    WritePatternRow(profile, PlaceAction, PatternRowOf(action));
+    return true;
+  });
 }
 
 bool TMainDataModule::CheckAction(TSqlQuery& query, int profileId) {

@@ -74,7 +74,9 @@ constexpr TName ActionNames[] = {{ActRemoveLine, "remove line"},
                                  {ActInsertAfterPattern, "insert after pattern"},
                                  {ActReplacePattern, "replace pattern"}};
 
-enum class TKind { Flag, Number, Text, Pattern, Choice };
+// Option: a flag written only when it is on, so that a document of settings that never
+// had it is written as before; PatternFlag: one of the flags of how a pattern matches.
+enum class TKind { Flag, Number, Text, Pattern, Choice, Option, PatternFlag };
 
 // One key of a part (a row, the range, a trigger, the selection, the action) and the
 // field of the part's values it stands for.
@@ -86,6 +88,8 @@ struct TField {
   std::string TPart::*Text = nullptr;
   std::u16string TPart::*Pattern = nullptr;
   std::span<const TName> Names{};
+  TPatternFlags TPart::*Flags = nullptr;         // PatternFlag: the pattern's flags ...
+  std::int32_t TPatternFlags::*Which = nullptr;  // ... and which of them
 };
 
 template <class TPart>
@@ -108,6 +112,20 @@ template <class TPart>
 constexpr TField<TPart> Pattern(const char* key, std::u16string TPart::*field) {
   return {key, TKind::Pattern, nullptr, nullptr, field};
 }
+template <class TPart>
+constexpr TField<TPart> Option(const char* key, std::int32_t TPart::*field) {
+  return {key, TKind::Option, field};
+}
+template <class TPart>
+constexpr TField<TPart> PatternFlag(const char* key, TPatternFlags TPart::*flags, std::int32_t TPatternFlags::*which) {
+  return {key, TKind::PatternFlag, nullptr, nullptr, nullptr, {}, flags, which};
+}
+
+// The keys of how the pattern of key `K` matches: K-ignore-case, K-whole-word, K-regex.
+#define QLN_PATTERN_FLAGS(PART, K, FLAGS)                                    \
+  PatternFlag(K "-ignore-case", &PART::FLAGS, &TPatternFlags::IgnoreCase),   \
+      PatternFlag(K "-whole-word", &PART::FLAGS, &TPatternFlags::WholeWord), \
+      PatternFlag(K "-regex", &PART::FLAGS, &TPatternFlags::Regex)
 
 using TRow = TSourceTarget;
 constexpr TField<TRow> RowFields[] = {
@@ -145,7 +163,8 @@ constexpr TField<TTrigger> TriggerFields[] = {Flag("use-pattern", &TTrigger::TRG
                                               Choice("pattern-mode", &TTrigger::TRGpatternMode, PatternModeNames),
                                               Flag("use-length", &TTrigger::TRGuseLength),
                                               Number("length", &TTrigger::TRGlength),
-                                              Choice("length-mode", &TTrigger::TRGlengthMode, LengthModeNames)};
+                                              Choice("length-mode", &TTrigger::TRGlengthMode, LengthModeNames),
+                                              QLN_PATTERN_FLAGS(TTrigger, "pattern", TRGflags)};
 constexpr const char* TriggerKeys[] = {"A", "B", "C", "D"};
 
 using TSelection = TSelectionSettings;
@@ -160,16 +179,21 @@ constexpr TField<TSelection> SelectionFields[] = {Flag("all-lines", &TSelection:
                                                   Pattern("end", &TSelection::SELendPtrn),
                                                   Flag("use-length", &TSelection::SELuseLength),
                                                   Number("length", &TSelection::SELlength),
-                                                  Choice("length-mode", &TSelection::SELlengthMode, LengthModeNames)};
+                                                  Choice("length-mode", &TSelection::SELlengthMode, LengthModeNames),
+                                                  QLN_PATTERN_FLAGS(TSelection, "same", SELsameFlags),
+                                                  QLN_PATTERN_FLAGS(TSelection, "start", SELstartFlags),
+                                                  QLN_PATTERN_FLAGS(TSelection, "contain", SELcontainFlags),
+                                                  QLN_PATTERN_FLAGS(TSelection, "end", SELendFlags)};
 
 using TAction = TActionSettings;
-constexpr TField<TAction> ActionFields[] = {Choice("action", &TAction::ACTindex, ActionNames),
-                                            Pattern("pattern", &TAction::ACTpattern),
-                                            Pattern("replacement", &TAction::ACTreplace),
-                                            Flag("use-position-1", &TAction::ACTpos1zero),
-                                            Number("position-1", &TAction::ACTpos1),
-                                            Flag("use-position-2", &TAction::ACTpos2zero),
-                                            Number("position-2", &TAction::ACTpos2)};
+constexpr TField<TAction> ActionFields[] = {
+    Choice("action", &TAction::ACTindex, ActionNames), Pattern("pattern", &TAction::ACTpattern),
+    Pattern("replacement", &TAction::ACTreplace),      Flag("use-position-1", &TAction::ACTpos1zero),
+    Number("position-1", &TAction::ACTpos1),           Flag("use-position-2", &TAction::ACTpos2zero),
+    Number("position-2", &TAction::ACTpos2),           QLN_PATTERN_FLAGS(TAction, "pattern", ACTflags),
+    Option("every-match", &TAction::ACTeveryMatch)};
+
+#undef QLN_PATTERN_FLAGS
 
 const char* NameOf(std::span<const TName> names, std::int32_t value) {
   for (const TName& name : names)
@@ -195,6 +219,12 @@ toml::table WritePart(const TPart& part, const TField<TPart> (&fields)[N]) {
     switch (field.Kind) {
       case TKind::Flag:
         table.insert(field.Key, part.*field.Number != 0);
+        break;
+      case TKind::Option:
+        if (part.*field.Number != 0) table.insert(field.Key, true);
+        break;
+      case TKind::PatternFlag:
+        if (part.*field.Flags.*field.Which != 0) table.insert(field.Key, true);
         break;
       case TKind::Number:
         table.insert(field.Key, static_cast<std::int64_t>(part.*field.Number));
@@ -339,8 +369,12 @@ void ReadPart(const toml::table& table, const TField<TPart> (&fields)[N], std::s
         fields[static_cast<std::size_t>(std::find(keys.begin(), keys.end(), key) - keys.begin())];
     switch (field.Kind) {
       case TKind::Flag:
-        part.*field.Number = FlagAt(node, key) ? 1 : 0;
+      case TKind::Option:
+      case TKind::PatternFlag: {
+        std::int32_t& flag = field.Kind == TKind::PatternFlag ? part.*field.Flags.*field.Which : part.*field.Number;
+        flag = FlagAt(node, key) ? 1 : 0;
         break;
+      }
       case TKind::Number: {
         if (!node.is_integer()) Refuse(node, key, "not a whole number");
         const std::int64_t number = node.as_integer()->get();
@@ -435,7 +469,39 @@ void CheckName(const toml::table& table, const std::string& name, const char* wh
            "a name is 1 to 30 characters without \" ' \\ or a control character, and does not begin with a blank");
 }
 
-TProfileEntry ReadProfile(const toml::node& node) {
+// A regular expression of the part `table` (at `key`) that a run would refuse is refused here.
+void CheckExpression(const toml::table& table, std::string_view key, std::u16string_view pattern,
+                     const TPatternFlags& flags, const TPatternCheck& check) {
+  if (!flags.Regex) return;
+  if (const std::optional<std::string> problem = check(pattern, flags, nullptr))
+    Refuse(NodeOf(table, key), key, "not a valid regular expression: " + *problem);
+}
+
+void CheckExpressions(const toml::table& profile, const TProfileEntry& entry, const TPatternCheck& check) {
+  const TProfileSettings& settings = entry.Settings;
+  if (const toml::table* triggers = profile.get_as<toml::table>("triggers"))
+    for (int t = TriggerA; t <= TriggerD; ++t)
+      if (const toml::table* trigger = triggers->get_as<toml::table>(TriggerKeys[t]))
+        CheckExpression(*trigger, "pattern", settings.Triggers[t].TRGpattern, settings.Triggers[t].TRGflags, check);
+  if (entry.HasSelection) {
+    const toml::table& selection = *profile.get_as<toml::table>("selection");
+    const TSelectionSettings& values = settings.Selection;
+    CheckExpression(selection, "same", values.SELsamePtrn, values.SELsameFlags, check);
+    CheckExpression(selection, "start", values.SELstartPtrn, values.SELstartFlags, check);
+    CheckExpression(selection, "contain", values.SELcontainPtrn, values.SELcontainFlags, check);
+    CheckExpression(selection, "end", values.SELendPtrn, values.SELendFlags, check);
+  }
+  if (!entry.HasAction) return;
+  const toml::table& action = *profile.get_as<toml::table>("action");
+  const TActionSettings& values = settings.Action;
+  CheckExpression(action, "pattern", values.ACTpattern, values.ACTflags, check);
+  if (values.ACTindex != ActReplacePattern || !values.ACTflags.Regex) return;
+  if (const std::optional<std::string> problem = check(values.ACTpattern, values.ACTflags, &values.ACTreplace))
+    Refuse(NodeOf(action, "replacement"), "replacement",
+           "not a valid replacement for the regular expression: " + *problem);
+}
+
+TProfileEntry ReadProfile(const toml::node& node, const TPatternCheck& check) {
   const toml::table& table = TableAt(node, "profile");
   TProfileEntry entry;
   TProfileSettings& settings = entry.Settings;
@@ -481,6 +547,7 @@ TProfileEntry ReadProfile(const toml::node& node) {
       CheckOrder(action, "position-1", "position-2", values.ACTpos1, values.ACTpos2);
     CheckAction(action, values);
   }
+  CheckExpressions(table, entry, check);
   return entry;
 }
 
@@ -555,7 +622,7 @@ void CheckDots(std::string_view text) {
   }
 }
 
-void ReadDocument(std::string_view text, TProfileDocument& document) {
+void ReadDocument(std::string_view text, TProfileDocument& document, const TPatternCheck& check) {
   if (text.size() > ProfileDocumentLimit) throw TFault({}, "the document is larger than 16 MiB");
   CheckDots(text);
   toml::table root;
@@ -575,7 +642,7 @@ void ReadDocument(std::string_view text, TProfileDocument& document) {
     } else if (key == "profile") {
       const toml::array* profiles = node.as_array();
       if (!profiles) Refuse(node, key, "not a list of profiles");
-      for (const toml::node& profile : *profiles) document.Profiles.push_back(ReadProfile(profile));
+      for (const toml::node& profile : *profiles) document.Profiles.push_back(ReadProfile(profile, check));
     }
   });
   if (!document.HasBatch && document.Profiles.empty())
@@ -625,10 +692,11 @@ bool WriteProfileDocument(const TProfileDocument& document, std::string& text, s
   }
 }
 
-bool ReadProfileDocument(std::string_view text, TProfileDocument& document, TDocumentError& error) {
+bool ReadProfileDocument(std::string_view text, TProfileDocument& document, TDocumentError& error,
+                         const TPatternCheck& check) {
   document = {};
   try {
-    ReadDocument(text, document);
+    ReadDocument(text, document, check);
     return true;
   } catch (const TFault& fault) {
     error = {fault.Line, fault.Column, fault.what()};

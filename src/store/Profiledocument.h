@@ -8,6 +8,8 @@
 // reads is one the store can take as it stands. Nothing here touches the database.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,9 +58,17 @@ struct TDocumentError {
 // (an action, coding or mode only a hand-made database holds).
 bool WriteProfileDocument(const TProfileDocument& document, std::string& text, std::string& error);
 
-// Reads and checks `text`: false with the first fault found, and `document` then
-// unspecified.
-bool ReadProfileDocument(std::string_view text, TProfileDocument& document, TDocumentError& error);
+// What is wrong with a pattern that a run would refuse, as "<message> at <offset>": a
+// regular expression that cannot be compiled with its `flags`, or, given `replacement`, a
+// replacement it cannot read; nothing when it is fine. The store knows no matcher: the
+// rules give this (PatternProblem).
+using TPatternCheck = std::function<std::optional<std::string>(std::u16string_view pattern, const TPatternFlags& flags,
+                                                               const std::u16string* replacement)>;
+
+// Reads and checks `text`, its regular expressions with `check`: false with the first
+// fault found, and `document` then unspecified.
+bool ReadProfileDocument(std::string_view text, TProfileDocument& document, TDocumentError& error,
+                         const TPatternCheck& check);
 
 // The values of a row, a range, a trigger, a selection and an action that a document
 // leaves out: those of a new row in the settings database.

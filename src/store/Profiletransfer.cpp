@@ -213,7 +213,7 @@ bool ExportToFile(TSqlQuery& query, bool isBatch, const std::string& name, const
 }
 
 bool ImportFromFile(TMainDataModule& store, const std::string& path, bool replace, TImported& imported,
-                    std::string& error) {
+                    std::string& error, const TPatternCheck& check) {
   imported = {};
   std::string text;
   if (!ReadDocumentFile(path, text, error)) {
@@ -222,7 +222,7 @@ bool ImportFromFile(TMainDataModule& store, const std::string& path, bool replac
   }
   TProfileDocument document;
   TDocumentError fault;
-  if (!ReadProfileDocument(text, document, fault)) {
+  if (!ReadProfileDocument(text, document, fault, check)) {
     error = DocumentErrorText(path, fault);
     return false;
   }

@@ -39,7 +39,7 @@ std::string DocumentErrorText(const std::string& file, const TDocumentError& err
 // database failure is caught and said as CaughtErrorText says it.
 bool ExportToFile(TSqlQuery& query, bool isBatch, const std::string& name, const std::string& path, std::string& error);
 bool ImportFromFile(TMainDataModule& store, const std::string& path, bool replace, TImported& imported,
-                    std::string& error);
+                    std::string& error, const TPatternCheck& check);
 
 // The text of the file at `path` (absolute; a regular file or a pipe), at most
 // ProfileDocumentLimit + 1 bytes of it, so a larger one is refused without being read

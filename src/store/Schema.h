@@ -122,7 +122,7 @@ struct TSchemaIndex {
 };
 
 // Every column that rows are looked up by: their owner's key, and the names that runs are
-// started by.
+// started by. The pattern settings' table (Patternsettings.h) is made where its index is.
 inline constexpr TSchemaIndex SchemaIndexes[] = {
     {"batchtypes_BTname", "batchtypes", "BTname"},
     {"profiletypes_PTname", "profiletypes", "PTname"},
@@ -135,6 +135,7 @@ inline constexpr TSchemaIndex SchemaIndexes[] = {
     {"actions_ACTprofileID", "actions", "ACTprofileID"},
     {"ranges_RNGprofileID", "ranges", "RNGprofileID"},
     {"sourcerules_SRLrowID", "sourcerules", "SRLrowID"},
+    {"patterns_PATprofileID", "patterns", "PATprofileID"},
 };
 
 }  // namespace qln

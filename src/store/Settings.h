@@ -58,6 +58,16 @@ struct TSourceTarget {
   bool operator==(const TSourceTarget&) const = default;
 };
 
+// How a pattern matches besides its text: letter case ignored, whole words only, a regular
+// expression. All off (0) is the literal search, letter case counting, that every pattern
+// made before these existed; they are kept in a table of their own (Patternsettings.h).
+struct TPatternFlags {
+  std::int32_t IgnoreCase = 0, WholeWord = 0, Regex = 0;
+
+  bool operator==(const TPatternFlags&) const = default;
+  bool IsPlain() const { return !IgnoreCase && !WholeWord && !Regex; }
+};
+
 // One line trigger: a pattern test and/or a length test on the line's text.
 struct TTriggerSettings {
   std::int32_t TRGusePattern = 0;
@@ -66,6 +76,7 @@ struct TTriggerSettings {
   std::int32_t TRGuseLength = 0;
   std::int32_t TRGlength = 0;
   std::int32_t TRGlengthMode = 0;
+  TPatternFlags TRGflags{};
 
   bool operator==(const TTriggerSettings&) const = default;
 };
@@ -100,6 +111,7 @@ struct TSelectionSettings {
   std::int32_t SELuseEnd = 0;
   std::u16string SELendPtrn{};
   std::int32_t SELuseLength = 0, SELlength = 0, SELlengthMode = 0;
+  TPatternFlags SELsameFlags{}, SELstartFlags{}, SELcontainFlags{}, SELendFlags{};
 
   bool operator==(const TSelectionSettings&) const = default;
 };
@@ -127,11 +139,21 @@ enum TActionIndex : std::int32_t {
   ActReplacePattern = 19,
 };
 
+// The actions that may take every match of their pattern instead of the first.
+inline constexpr bool TakesEveryMatch(std::int32_t index) {
+  return index == ActRemovePattern || index == ActInsertBeforePattern || index == ActInsertAfterPattern ||
+         index == ActReplacePattern;
+}
+
 // What is done to every selected line.
 struct TActionSettings {
   std::u16string ACTpattern{};
   std::u16string ACTreplace{};
   std::int32_t ACTpos1zero = 0, ACTpos1 = 0, ACTpos2zero = 0, ACTpos2 = 0, ACTindex = 0;
+  TPatternFlags ACTflags{};
+  // The actions TakesEveryMatch names put something at every
+  // match of the pattern in the line, left to right, instead of at the first.
+  std::int32_t ACTeveryMatch = 0;
 
   bool operator==(const TActionSettings&) const = default;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/Codepage.h"
 #include "store/Databaseidentity.h"
+#include "store/Patternsettings.h"
 #include "store/Schema.h"
 #include "store/Sourcerules.h"
 
@@ -224,6 +225,9 @@ TProfilePart ReadProfileSettings(TSqlQuery& query, TProfileId profile, TProfileS
                                              TProfilePart::TriggerRowC, TProfilePart::TriggerRowD};
   for (int index = TriggerA; index <= TriggerD; ++index)
     if (!ReadTriggerRow(query, triggerIds[index], settings.Triggers[index])) return missingTrigger[index];
+  const TPatternRows patterns = ReadPatternRows(query, profile);
+  for (int index = TriggerA; index <= TriggerD; ++index)
+    TakePatternRow(patterns[PlaceTriggerA + index], settings.Triggers[index]);
   if (!ReadSelectionRow(query, profile, settings.Selection)) return TProfilePart::Selection;
   if (!ReadActionRow(query, profile, settings.Action)) return TProfilePart::Action;
   return TProfilePart::None;
@@ -259,49 +263,56 @@ const char* RangeTriggerColumn(int trigger) {
 bool ReadRangeTrigger(TSqlQuery& query, TProfileId profile, int trigger, TTriggerSettings& settings) {
   // The profile's own trigger row that its range row refers to through the column (the
   // one Change Trigger writes), found through the profile's key, not by reading every range.
-  return ReadValue(query,
-                   std::string("SELECT TRGusePattern, TRGpattern, TRGpatternMode, TRGuseLength, TRGlength, "
-                               "TRGlengthMode FROM ranges JOIN triggers ON (TRGID = ") +
-                       RangeTriggerColumn(trigger) + ") AND (TRGprofileID = :profile) AND (RNGprofileID = :profile) ",
-                   {{":profile", profile.Value}}, settings, [&](TTriggerSettings& read) { FillTrigger(query, read); });
+  const bool found =
+      ReadValue(query,
+                std::string("SELECT TRGusePattern, TRGpattern, TRGpatternMode, TRGuseLength, TRGlength, "
+                            "TRGlengthMode FROM ranges JOIN triggers ON (TRGID = ") +
+                    RangeTriggerColumn(trigger) + ") AND (TRGprofileID = :profile) AND (RNGprofileID = :profile) ",
+                {{":profile", profile.Value}}, settings, [&](TTriggerSettings& read) { FillTrigger(query, read); });
+  if (found) TakePatternRow(ReadPatternRows(query, profile)[PlaceTriggerA + trigger], settings);
+  return found;
 }
 
 bool ReadSelectionRow(TSqlQuery& query, TProfileId profile, TSelectionSettings& selection) {
-  return ReadValue(query,
-                   "SELECT SELallLines, SELuseSame, SELsamePtrn, SELuseStart, SELstartPtrn, SELuseContain, "
-                   "SELcontainPtrn, SELuseEnd, SELendPtrn, SELuseLength, SELlength, SELlengthMode "
-                   "FROM selections WHERE (SELprofileID = :profile)",
-                   {{":profile", profile.Value}}, selection, [&](TSelectionSettings& read) {
-                     TColumns columns(query);
-                     read.SELallLines = columns.Number();
-                     read.SELuseSame = columns.Number();
-                     read.SELsamePtrn = columns.Pattern();
-                     read.SELuseStart = columns.Number();
-                     read.SELstartPtrn = columns.Pattern();
-                     read.SELuseContain = columns.Number();
-                     read.SELcontainPtrn = columns.Pattern();
-                     read.SELuseEnd = columns.Number();
-                     read.SELendPtrn = columns.Pattern();
-                     read.SELuseLength = columns.Number();
-                     read.SELlength = columns.Number();
-                     read.SELlengthMode = columns.Number();
-                   });
+  const bool found = ReadValue(query,
+                               "SELECT SELallLines, SELuseSame, SELsamePtrn, SELuseStart, SELstartPtrn, SELuseContain, "
+                               "SELcontainPtrn, SELuseEnd, SELendPtrn, SELuseLength, SELlength, SELlengthMode "
+                               "FROM selections WHERE (SELprofileID = :profile)",
+                               {{":profile", profile.Value}}, selection, [&](TSelectionSettings& read) {
+                                 TColumns columns(query);
+                                 read.SELallLines = columns.Number();
+                                 read.SELuseSame = columns.Number();
+                                 read.SELsamePtrn = columns.Pattern();
+                                 read.SELuseStart = columns.Number();
+                                 read.SELstartPtrn = columns.Pattern();
+                                 read.SELuseContain = columns.Number();
+                                 read.SELcontainPtrn = columns.Pattern();
+                                 read.SELuseEnd = columns.Number();
+                                 read.SELendPtrn = columns.Pattern();
+                                 read.SELuseLength = columns.Number();
+                                 read.SELlength = columns.Number();
+                                 read.SELlengthMode = columns.Number();
+                               });
+  if (found) TakePatternRows(ReadPatternRows(query, profile), selection);
+  return found;
 }
 
 bool ReadActionRow(TSqlQuery& query, TProfileId profile, TActionSettings& action) {
-  return ReadValue(query,
-                   "SELECT ACTpattern, ACTreplace, ACTpos1zero, ACTpos1, ACTpos2zero, ACTpos2, ACTindex "
-                   "FROM actions WHERE (ACTprofileID = :profile)",
-                   {{":profile", profile.Value}}, action, [&](TActionSettings& read) {
-                     TColumns columns(query);
-                     read.ACTpattern = columns.Pattern();
-                     read.ACTreplace = columns.Pattern();
-                     read.ACTpos1zero = columns.Number();
-                     read.ACTpos1 = columns.Number();
-                     read.ACTpos2zero = columns.Number();
-                     read.ACTpos2 = columns.Number();
-                     read.ACTindex = columns.Number();
-                   });
+  const bool found = ReadValue(query,
+                               "SELECT ACTpattern, ACTreplace, ACTpos1zero, ACTpos1, ACTpos2zero, ACTpos2, ACTindex "
+                               "FROM actions WHERE (ACTprofileID = :profile)",
+                               {{":profile", profile.Value}}, action, [&](TActionSettings& read) {
+                                 TColumns columns(query);
+                                 read.ACTpattern = columns.Pattern();
+                                 read.ACTreplace = columns.Pattern();
+                                 read.ACTpos1zero = columns.Number();
+                                 read.ACTpos1 = columns.Number();
+                                 read.ACTpos2zero = columns.Number();
+                                 read.ACTpos2 = columns.Number();
+                                 read.ACTindex = columns.Number();
+                               });
+  if (found) TakePatternRow(ReadPatternRows(query, profile)[PlaceAction], action);
+  return found;
 }
 
 }  // namespace qln

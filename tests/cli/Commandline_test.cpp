@@ -382,10 +382,14 @@ TEST(Commandline, AnOldDatabaseGetsItsIndexesAndAReadOnlyOneRunsAsItIs) {
       EXPECT_EQ(ReadFile(settings), bytes);
     } else {
       EXPECT_EQ(test::QueryRows(settings, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'"),
-                std::vector<std::string>{"11"});
-      // Every row kept; only the store's own table of row rules comes, empty.
+                std::vector<std::string>{"12"});
+      // Every row kept; only the store's own tables of row rules and pattern settings come, empty.
       std::vector<std::string> after = test::DatabaseContent(settings);
-      EXPECT_EQ(std::erase_if(after, [](const std::string& line) { return line.starts_with("sourcerules|"); }), 1);
+      EXPECT_EQ(std::erase_if(after,
+                              [](const std::string& line) {
+                                return line.starts_with("sourcerules|") || line.starts_with("patterns|");
+                              }),
+                2);
       EXPECT_EQ(after, content);
     }
   }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/Settingsfile.h"
+#include "store/Patternsettings.h"
 #include "store/Schema.h"
 #include "store/Storetest.h"
 
@@ -75,15 +76,17 @@ std::vector<std::string> Indexes(const std::string& path) {
 
 // Every owner's key that rows are looked up by, and the two names runs are started by.
 const std::vector<std::string> LookupIndexes = {
-    "actions|ACTprofileID", "batches|BATbatchID",         "batches|BATprofileID", "batchtypes|BTname",
-    "profiletypes|PTname",  "ranges|RNGprofileID",        "recentbat|RBbatchID",  "selections|SELprofileID",
-    "sourcerules|SRLrowID", "sourcetargets|SATprofileID", "triggers|TRGprofileID"};
+    "actions|ACTprofileID",    "batches|BATbatchID",   "batches|BATprofileID",       "batchtypes|BTname",
+    "patterns|PATprofileID",   "profiletypes|PTname",  "ranges|RNGprofileID",        "recentbat|RBbatchID",
+    "selections|SELprofileID", "sourcerules|SRLrowID", "sourcetargets|SATprofileID", "triggers|TRGprofileID"};
 
-// The content of the database but the store's own table of row rules, which a connection
-// adds where it is missing.
+// The content of the database but the store's own tables of row rules and pattern
+// settings, which a connection adds where they are missing.
 std::vector<std::string> OriginalContent(const std::string& path) {
   std::vector<std::string> content = DatabaseContent(path);
-  std::erase_if(content, [](const std::string& line) { return line.starts_with("sourcerules|"); });
+  std::erase_if(content, [](const std::string& line) {
+    return line.starts_with("sourcerules|") || line.starts_with(std::string(PatternTable) + "|");
+  });
   return content;
 }
 
@@ -99,7 +102,7 @@ TEST(MaindatamoduleDatabase, DeliveredFilePassesAndGetsItsTablesWithTheirIndexes
   EXPECT_EQ(QueryRows(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
                             "ORDER BY rowid"),
             (std::vector<std::string>{"batchtypes", "profiletypes", "recentbat", "batches", "sourcetargets", "triggers",
-                                      "selections", "actions", "ranges", "sourcerules"}));
+                                      "selections", "actions", "ranges", "sourcerules", "patterns"}));
   EXPECT_EQ(Indexes(path), LookupIndexes);
   // The header values are the delivered file's; the program never writes them.
   EXPECT_EQ(QueryRows(path, "PRAGMA application_id"), std::vector<std::string>{"1515607088"});
@@ -144,6 +147,7 @@ TEST(MaindatamoduleDatabase, ConnectingAddsWhatAnOldDatabaseLacksAndNothingElse)
   }
   EXPECT_EQ(Indexes(old), LookupIndexes);
   EXPECT_EQ(OriginalContent(old), content);
+  EXPECT_EQ(QueryRows(old, "SELECT COUNT(*) FROM patterns"), std::vector<std::string>{"0"});
   EXPECT_EQ(QueryRows(old, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
   EXPECT_EQ(ReadFile(foreign), foreignBytes);
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/rules/Rulepattern.h"
 #include "gtest/gtest.h"
 #include "support/Randomprofile.h"
 
@@ -20,7 +21,7 @@ TEST(Profiledocument, RandomDocumentsReadBackAsWrittenInTheSameText) {
     ASSERT_TRUE(WriteProfileDocument(document, text, error)) << error;
     TProfileDocument read;
     TDocumentError fault;
-    ASSERT_TRUE(ReadProfileDocument(text, read, fault))
+    ASSERT_TRUE(ReadProfileDocument(text, read, fault, PatternProblem))
         << fault.Line << ":" << fault.Column << " " << fault.Message << "\n"
         << text;
     EXPECT_EQ(read, document) << text;
@@ -47,6 +48,39 @@ TEST(Profiledocument, BeginsWithItsFormatAndNamesNamedValues) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
+// Every pattern key K has K-ignore-case, K-whole-word and K-regex, and the action
+// every-match: written only when on, so a document of literal patterns is as it was.
+TEST(Profiledocument, PatternSettingsAreWrittenOnlyWhenOn) {
+  TProfileDocument document;
+  document.Profiles.resize(1);
+  TProfileSettings& settings = document.Profiles[0].Settings;
+  settings.Name = "P";
+  settings.Range = NewRange();
+  settings.Triggers.fill(NewTrigger());
+  settings.Selection = NewSelection();
+  settings.Action = {.ACTpattern = u"(\\w+)", .ACTreplace = u"<$1>", .ACTindex = ActReplacePattern};
+  std::string plain, text, error;
+  ASSERT_TRUE(WriteProfileDocument(document, plain, error));
+  EXPECT_EQ(plain.find("-regex"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("every-match"), std::string::npos) << plain;
+  settings.Triggers[TriggerC].TRGflags.WholeWord = 1;
+  settings.Selection.SELcontainFlags.IgnoreCase = 1;
+  settings.Selection.SELendFlags.Regex = 1;
+  settings.Action.ACTflags.Regex = 1;
+  settings.Action.ACTeveryMatch = 1;
+  ASSERT_TRUE(WriteProfileDocument(document, text, error));
+  for (const char* line :
+       {"[profile.triggers.C]\nlength = 0\nlength-mode = \"longer\"\npattern = \"\"\n"
+        "pattern-mode = \"contain\"\npattern-whole-word = true\n",
+        "contain-ignore-case = true\n", "end-regex = true\n", "every-match = true\n", "pattern-regex = true\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  EXPECT_EQ(text.find("pattern-ignore-case"), std::string::npos);
+  TProfileDocument read;
+  TDocumentError fault;
+  ASSERT_TRUE(ReadProfileDocument(text, read, fault, PatternProblem)) << fault.Message;
+  EXPECT_EQ(read, document);
+}
+
 TEST(Profiledocument, AValueWithoutANameIsNotWritten) {
   TProfileDocument document;
   document.Profiles.resize(1);
@@ -62,7 +96,7 @@ TEST(Profiledocument, TextsReadInEveryFormTomlHas) {
                            "pattern = '''a\\b'''\nreplacement = \"\"\"x\\\n   \u00E9\xC3\xA9\\U0001F600\"\"\"\n";
   TProfileDocument document;
   TDocumentError error;
-  ASSERT_TRUE(ReadProfileDocument(text, document, error)) << error.Message;
+  ASSERT_TRUE(ReadProfileDocument(text, document, error, PatternProblem)) << error.Message;
   EXPECT_EQ(document.Profiles[0].Settings.Action.ACTpattern, u"a\\b");
   EXPECT_EQ(document.Profiles[0].Settings.Action.ACTreplace, u"x\u00E9\u00E9\U0001F600");
 }
@@ -87,7 +121,7 @@ TEST(Profiledocument, DirectorySourcesAreKeptWithTheirFinalSlash) {
                              "'\nsource = '" + c.Source + "'\n";
     TProfileDocument document;
     TDocumentError error;
-    ASSERT_TRUE(ReadProfileDocument(text, document, error)) << error.Message;
+    ASSERT_TRUE(ReadProfileDocument(text, document, error, PatternProblem)) << error.Message;
     EXPECT_EQ(document.Profiles[0].Settings.Rows[0].SATsource, c.Kept);
   }
 }
@@ -169,12 +203,21 @@ TEST(Profiledocument, HostileDocumentsAreRefusedNamingPlaceAndValue) {
       {"format = 1\nk = 2026-01-04t:\n", 2, 16, "Error while parsing time: expected 2-digit hour, saw ':'"},
       {"format = 1\n-\xEF\xB3\xBF = 1\n", 2, 2, "Error while parsing key-value pair: expected '=', saw '\xEF\xB3\xBF'"},
       {"format = 1\n" + std::string(ProfileDocumentLimit, '#'), 0, 0, "the document is larger than 16 MiB"},
+      {head + "[profile.selection]\ncontain = 'a(b'\ncontain-regex = true\n", 5, 11,
+       "contain = \"a(b\": not a valid regular expression: missing closing parenthesis at 3"},
+      {head + "[profile.range]\n[profile.triggers.B]\npattern = '[z-a]'\npattern-regex = true\n", 6, 11,
+       "pattern = \"[z-a]\": not a valid regular expression: range out of order in character class at 3"},
+      {head + "[profile.action]\naction = 'replace pattern'\npattern = '(x)'\nreplacement = '$2'\n"
+              "pattern-regex = true\n",
+       7, 15, "replacement = \"$2\": not a valid replacement for the regular expression: unknown substring at 2"},
+      {head + "[profile.action]\npattern-regex = 'yes'\n", 5, 17, "pattern-regex = \"yes\": not true or false"},
+      {head + "[profile.action]\nevery-match = 1\n", 5, 15, "every-match = 1: not true or false"},
   };
   for (const THostile& c : cases) {
     SCOPED_TRACE(c.Text.substr(0, 200));
     TProfileDocument document;
     TDocumentError error;
-    EXPECT_FALSE(ReadProfileDocument(c.Text, document, error));
+    EXPECT_FALSE(ReadProfileDocument(c.Text, document, error, PatternProblem));
     EXPECT_EQ(error.Message, c.Message);
     EXPECT_EQ(error.Line, c.Line);
     EXPECT_EQ(error.Column, c.Column);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/rules/Rulepattern.h"
 #include "store/Storetest.h"
 #include "support/Randomprofile.h"
 
@@ -23,7 +24,7 @@ class ProfiletransferTest : public StoreTest {
   static TProfileDocument Read(const std::string& text) {
     TProfileDocument document;
     TDocumentError error;
-    EXPECT_TRUE(ReadProfileDocument(text, document, error)) << error.Message;
+    EXPECT_TRUE(ReadProfileDocument(text, document, error, PatternProblem)) << error.Message;
     return document;
   }
   static std::string Text(const TProfileDocument& document) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/rules/Rulepattern.h"
 #include "platform/Codepage.h"
 #include "store/Profiledocument.h"
 #include "store/Settingsrules.h"
@@ -86,6 +87,13 @@ class TRandomProfiles {
   // At most 14 characters, none refused.
   std::string Name(const std::string& stem) { return stem + Text(true); }
   std::u16string Pattern() { return Utf8ToUtf16(Text()); }
+  // Now and then a setting on; a regular expression only where the pattern (and, given,
+  // the replacement) is one a run takes.
+  TPatternFlags Flags(std::u16string_view pattern, const std::u16string* replacement = nullptr) {
+    TPatternFlags flags{.IgnoreCase = Pick(4) == 0, .WholeWord = Pick(4) == 0, .Regex = Pick(3) == 0};
+    if (flags.Regex && PatternProblem(pattern, flags, replacement)) flags.Regex = 0;
+    return flags;
+  }
   std::int32_t Flag() { return Pick(2); }
   std::int32_t Number() {
     static constexpr std::int32_t ends[] = {0, 1, 2, 7, 65535, INT32_MAX - 1, INT32_MAX};
@@ -144,26 +152,33 @@ class TRandomProfiles {
     return range;
   }
   TTriggerSettings Trigger() {
-    return {.TRGusePattern = Flag(),
-            .TRGpattern = Pattern(),
-            .TRGpatternMode = Pick(4),
-            .TRGuseLength = Flag(),
-            .TRGlength = Number(),
-            .TRGlengthMode = Pick(3)};
+    TTriggerSettings trigger{.TRGusePattern = Flag(),
+                             .TRGpattern = Pattern(),
+                             .TRGpatternMode = Pick(4),
+                             .TRGuseLength = Flag(),
+                             .TRGlength = Number(),
+                             .TRGlengthMode = Pick(3)};
+    trigger.TRGflags = Flags(trigger.TRGpattern);
+    return trigger;
   }
   TSelectionSettings Selection() {
-    return {.SELallLines = Flag(),
-            .SELuseSame = Flag(),
-            .SELsamePtrn = Pattern(),
-            .SELuseStart = Flag(),
-            .SELstartPtrn = Pattern(),
-            .SELuseContain = Flag(),
-            .SELcontainPtrn = Pattern(),
-            .SELuseEnd = Flag(),
-            .SELendPtrn = Pattern(),
-            .SELuseLength = Flag(),
-            .SELlength = Number(),
-            .SELlengthMode = Pick(3)};
+    TSelectionSettings selection{.SELallLines = Flag(),
+                                 .SELuseSame = Flag(),
+                                 .SELsamePtrn = Pattern(),
+                                 .SELuseStart = Flag(),
+                                 .SELstartPtrn = Pattern(),
+                                 .SELuseContain = Flag(),
+                                 .SELcontainPtrn = Pattern(),
+                                 .SELuseEnd = Flag(),
+                                 .SELendPtrn = Pattern(),
+                                 .SELuseLength = Flag(),
+                                 .SELlength = Number(),
+                                 .SELlengthMode = Pick(3)};
+    selection.SELsameFlags = Flags(selection.SELsamePtrn);
+    selection.SELstartFlags = Flags(selection.SELstartPtrn);
+    selection.SELcontainFlags = Flags(selection.SELcontainPtrn);
+    selection.SELendFlags = Flags(selection.SELendPtrn);
+    return selection;
   }
   // Any of the 19 actions, given what it needs and now and then more.
   TActionSettings Action() {
@@ -178,6 +193,8 @@ class TRandomProfiles {
     if ((needs & NeedReplace) && action.ACTreplace.empty()) action.ACTreplace = u"\U0001F600'";
     if (needs & NeedPosition1) action.ACTpos1zero = 1;
     if (needs & NeedPosition2) action.ACTpos2zero = 1;
+    action.ACTflags = Flags(action.ACTpattern, action.ACTindex == ActReplacePattern ? &action.ACTreplace : nullptr);
+    action.ACTeveryMatch = Flag();
     return action;
   }
 

@@ -489,7 +489,7 @@ class MainunitTest : public QObject {
     TMainForm form(store);
     form.show();
     QTRY_VERIFY(store.SQLiteConnect.Connected());
-    QTRY_COMPARE(TableCount(path), 10);
+    QTRY_COMPARE(TableCount(path), 11);  // with the row rules' and the pattern settings' tables
     QVERIFY(Messages_.empty());
     QCOMPARE(form.findChild<QLabel*>("StateStaticText")->text(), QString(" Ready"));
     QVERIFY(form.isVisible());

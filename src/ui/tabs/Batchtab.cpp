@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/rules/Rulepattern.h"
 #include "store/Profiletransfer.h"
 #include "store/Settingsrules.h"
 #include "ui/Anchorlayout.h"
@@ -220,7 +221,7 @@ void TBatchTab::BaPgBatchImportBitBtnClick() {
   if (file.empty()) return;
   TImported imported;
   std::string error;
-  bool done = ImportFromFile(Store_, file, false, imported, error);
+  bool done = ImportFromFile(Store_, file, false, imported, error, PatternProblem);
   if (!done && imported.NameTaken) {
     const QString question = QString::fromStdString("The " + error +
                                                     ".\nReplace the settings of the profiles and the "
@@ -228,7 +229,7 @@ void TBatchTab::BaPgBatchImportBitBtnClick() {
     if (TDialogSeam::Message(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No,
                              QMessageBox::No) != QMessageBox::Yes)
       return;
-    done = ImportFromFile(Store_, file, true, imported, error);
+    done = ImportFromFile(Store_, file, true, imported, error, PatternProblem);
   }
   if (!done) {
     TDialogSeam::Message(this, QMessageBox::Critical, QString::fromStdString("Nothing imported: " + error));
