@@ -246,6 +246,9 @@ class TProfileProc {
   // Says in the log that writing the target failed, and where the file size limit is
   // the reason, that too.
   [[gnu::cold]] void LogWriteFailure();
+  // A rule's search hit a limit of the matcher in line FailedLine_: the file fails, naming it.
+  bool RulesFailed() const { return RangeProc_.Failure || SelectionProc_.Failure || ActionProc_.Failure; }
+  [[gnu::cold]] void LogMatchFailure();
   // Says in the log how long the run waited for the file's turn, where that was over a second.
   void LogWait(const TTurnWait& wait);
   // The log lines of a link of another user that is not followed, and of a source that
@@ -340,6 +343,7 @@ class TProfileProc {
   TActionProc::TEdgeChange EdgeChange_;  // the action's insert, where the block way is EveryLine
   std::u16string Decoded_;               // the decoded line, when a rule needs it
   std::int64_t LinesHandedOn_ = 0;
+  std::int64_t FailedLine_ = 0;  // the line whose search failed, 0 while none did
   // The lines of the file that hold bytes not valid in its coding (a single byte left over
   // in UTF-16 counts as one), and the coding it was passed in, after its byte order mark.
   std::int64_t NotValidLines_ = 0;

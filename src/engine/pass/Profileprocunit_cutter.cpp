@@ -137,7 +137,7 @@ void TProfileProc::StartFile(int coding, THistoryRecorder* history) {
   ToSink([&](auto& sink) { Writer_.emplace(sink, coding); });
   // Where the action seeks the pattern that selected the line, it finds it there again
   // without a second search.
-  ActionProc_.StartFile(coding, SelectionProc_.ContainSearch(ActionProc_.ACTpattern));
+  ActionProc_.StartFile(coding, SelectionProc_.ContainSearch(ActionProc_.ACTpattern, ActionProc_.ACTflags));
   SelectionProc_.StartFile();
   RangeProc_.StartFile();
   ChooseBlockWay();
@@ -226,6 +226,7 @@ bool TProfileProc::PassLines(TFileReader* source) {
   MakeBlock();
   Pending_.Clear();
   LinesHandedOn_ = 0;
+  FailedLine_ = 0;
   NotValidLines_ = 0;
   Progress_->StartFile(source ? source->Size() : static_cast<std::int64_t>(Ahead_.size()));
   std::string_view oddByte;
@@ -265,12 +266,20 @@ bool TProfileProc::PassLines(TFileReader* source) {
       LogWriteFailure();
       return false;
     }
+    if (FailedLine_ != 0) {
+      LogMatchFailure();
+      return false;
+    }
     Progress_->Read(got);
     if (atEnd) break;
   }
   // A file that holds only a byte order mark still has one (empty) line.
   if (!Pending_.Empty() || (!BomText.empty() && LinesHandedOn_ == 0)) HandOn(DecodeLine(Pending_.View()));
   Pending_.Clear();
+  if (FailedLine_ != 0) {
+    LogMatchFailure();
+    return false;
+  }
   // No line holds it; it goes out as it came.
   if (!oddByte.empty()) {
     ToSink([&](auto& sink) { sink.Keep(oddByte); });
@@ -503,6 +512,9 @@ void TProfileProc::HandOn(const TLine& line) {
     Writer_->Write(line, ActionProc_.Apply(line));
   else
     Writer_->WriteLine(line);
+  // Once a search failed, no rule searches again: the file is abandoned after its block.
+  if (FailedLine_ == 0 && RulesFailed()) [[unlikely]]
+    FailedLine_ = LinesHandedOn_;
   ToSink([](auto& sink) { sink.EndLine(); });
   // Known without a look where its block was checked, or where a rule decoded it.
   if (!line.Lossless()) ++NotValidLines_;

@@ -309,6 +309,14 @@ bool TProfileProc::StartTarget(const std::string& target, std::span<const TFileI
   return errno == EINVAL && Target_.Create(target, refused);
 }
 
+void TProfileProc::LogMatchFailure() {
+  const TMatchFailure& failure = RangeProc_.Failure       ? RangeProc_.Failure
+                                 : SelectionProc_.Failure ? SelectionProc_.Failure
+                                                          : ActionProc_.Failure;
+  LogFailure("Error: Pattern match failed: " + failure.Message() + ". Line: " + std::to_string(FailedLine_),
+             FileSource_, failure.Message());
+}
+
 void TProfileProc::LogWriteFailure() {
   // The size limit is no fault of the target's, which the text alone would suggest; the
   // log line then says why itself.

@@ -54,23 +54,47 @@ void TargetWriter::WriteDecoding(const TLine& line) {
   }
 }
 
-void TargetWriter::WriteChanged(const TLine& line, std::size_t from, std::size_t to, std::u16string_view insert) {
+void TargetWriter::WriteChanged(const TLine& line, std::span<const TTextChange> changes) {
   const std::u16string_view whole = line.Whole();
-  if (!KeepsBytes(line.Coding())) {
-    WriteText({whole.substr(0, from), insert, whole.substr(to)});
+  std::u16string& pending = Pending_;
+  pending.clear();
+  std::size_t kept = 0;  // the code units before this are written or pending
+  for (const TTextChange& change : changes) {
+    if (KeepsBytes(line.Coding()))
+      WriteKept(line, kept, change.From, pending);
+    else
+      pending.append(whole.substr(kept, change.From - kept));
+    pending.append(change.Insert);
+    kept = change.To;
+  }
+  if (KeepsBytes(line.Coding()))
+    WriteKept(line, kept, whole.size(), pending);
+  else
+    pending.append(whole.substr(kept));
+  WriteText(pending);
+}
+
+// A surrogate pair that a change cuts in two is no longer the character its bytes stand
+// for: its halves are written with the insert, as the text they now are.
+void TargetWriter::WriteKept(const TLine& line, std::size_t from, std::size_t to, std::u16string& pending) {
+  const std::u16string_view whole = line.Whole();
+  if (from >= to) return;
+  std::size_t head = line.ByteOffset(from);
+  if (head == std::string_view::npos) {
+    pending += whole[from++];
+    head = line.ByteOffset(from);
+  }
+  std::size_t last = to;
+  std::size_t tail = line.ByteOffset(last);
+  if (tail == std::string_view::npos) tail = line.ByteOffset(--last);
+  if (last <= from) {
+    pending.append(whole.substr(from, to - from));
     return;
   }
-  // A surrogate pair that the change cuts in two is no longer the character its bytes
-  // stand for: its halves are written with the insert, as the text they now are.
-  std::size_t keptBefore = from, keptAfter = to;
-  std::size_t head = line.ByteOffset(keptBefore);
-  if (head == std::string_view::npos) head = line.ByteOffset(--keptBefore);
-  std::size_t tail = line.ByteOffset(keptAfter);
-  if (tail == std::string_view::npos) tail = line.ByteOffset(++keptAfter);
-  const std::string_view bytes = line.Bytes();
-  WriteBytes(bytes.substr(0, head));
-  WriteText({whole.substr(keptBefore, from - keptBefore), insert, whole.substr(to, keptAfter - to)});
-  WriteBytes(bytes.substr(tail));
+  WriteText(pending);
+  pending.clear();
+  WriteBytes(line.Bytes().substr(head, tail - head));
+  pending.append(whole.substr(last, to - last));
 }
 
 void TargetWriter::WriteOtherwise(const TLine& line, const TLineChange& change) {
@@ -94,6 +118,9 @@ void TargetWriter::WriteOtherwise(const TLine& line, const TLineChange& change) 
       if (line.Unterminated()) WriteText(NewLineEnd);
       WriteNewLine(change.Bytes);
       return;
+    case TKind::Several:
+      WriteSeveral(line, change);
+      return;
     case TKind::Spliced:
       break;
   }
@@ -103,6 +130,22 @@ void TargetWriter::WriteOtherwise(const TLine& line, const TLineChange& change) 
   } else {
     WriteChanged(line, change.From, change.To, change.Insert);
   }
+}
+
+void TargetWriter::WriteSeveral(const TLine& line, const TLineChange& change) {
+  if (!change.InBytes) {
+    WriteChanged(line, change.Changes);
+    return;
+  }
+  // The bytes between the changes as they were read.
+  const std::string_view bytes = line.Bytes();
+  std::size_t kept = 0;
+  for (const TTextChange& piece : change.Changes) {
+    WriteBytes(bytes.substr(kept, piece.From - kept));
+    WriteBytes(piece.Bytes);
+    kept = piece.To;
+  }
+  WriteBytes(bytes.substr(kept));
 }
 
 void TargetWriter::WriteNewLine(std::string_view text) {

@@ -5,6 +5,7 @@
 // run or the preview.
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,7 +59,12 @@ class TargetWriter {
   // Writes `line` changed in its characters: the code units [from, to) give way to
   // `insert`. Only what the change writes is encoded: the bytes before and after it go out
   // as they were read, valid in the coding or not, save the halves of a character it splits.
-  void WriteChanged(const TLine& line, std::size_t from, std::size_t to, std::u16string_view insert);
+  void WriteChanged(const TLine& line, std::size_t from, std::size_t to, std::u16string_view insert) {
+    const TTextChange change{from, to, insert};
+    WriteChanged(line, std::span(&change, 1));
+  }
+  // The same for several changes, in order and not overlapping.
+  void WriteChanged(const TLine& line, std::span<const TTextChange> changes);
   // Writes bytes as they are (the byte order mark, the unchanged parts of a lossless line).
   // A run's file sink is called directly: most lines are one such call.
   void WriteBytes(std::string_view bytes) {
@@ -78,14 +84,20 @@ class TargetWriter {
   void WriteDecoding(const TLine& line);
   // Write for the other answers.
   void WriteOtherwise(const TLine& line, const TLineChange& change);
+  // Several changes of the line (TLineChange::TKind::Several).
+  void WriteSeveral(const TLine& line, const TLineChange& change);
   // A new line: `text`, in the file's coding, and NewLineEnd.
   void WriteNewLine(std::string_view text);
+  // Writes the code units [from, to) of the line as they were read, save a half of a
+  // surrogate pair at either end, which joins `pending`, the text still to be encoded.
+  void WriteKept(const TLine& line, std::size_t from, std::size_t to, std::u16string& pending);
   // Encodes and writes `text`, which ends in no high surrogate that wants its other half.
   void WriteBlock(std::u16string_view text);
 
   TLineSink& Sink_;
   TFileSink* File_;         // Sink_, when it is a run's
   std::u16string Decoded_;  // a piece of a line being decoded
+  std::u16string Pending_;  // the text of a change still to be encoded
   std::string Encoded_;
 };
 

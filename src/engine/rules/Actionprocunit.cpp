@@ -14,7 +14,12 @@ void TActionProc::Take(const TActionSettings& action) {
 void TActionProc::StartFile(int coding, TCodedPattern* search) {
   Coding_ = coding;
   ModifiedCount = 0;
-  PatternCoded_.Take(ACTpattern);
+  Failure = {};
+  const bool compiled = Pattern_.Take(ACTpattern, ACTflags);
+  if (!Pattern_.IsPlain() && (compiled || ReplacementSet_ != ACTreplace)) {
+    Pattern_.Matcher().SetReplacement(ACTreplace);
+    ReplacementSet_ = ACTreplace;
+  }
   Search_ = search;
   ReplaceReady_ = false;
 }
@@ -35,6 +40,7 @@ TLineChange TActionProc::Apply(const TLine& line) {
     default:
       break;
   }
+  if (AtMatches()) return ApplyAtMatches(line);
   TSplice splice;
   if (!PlanChange(line, splice)) return {};
   ++ModifiedCount;
@@ -133,6 +139,107 @@ bool TActionProc::PlanAtPattern(const TLine& line, bool inBytes, TSplice& splice
   return SpliceAtPattern(at, after, end, splice);
 }
 
+bool TActionProc::FindMatches(const TLine& line, bool inBytes) {
+  Spans_.clear();
+  Replaced_.clear();
+  const bool every = Every();
+  if (!Pattern_.IsPlain()) {
+    if (Failure) return false;
+    TPatternMatcher& matcher = Pattern_.Matcher();
+    TMatchFailure failed;
+    if (ExpandsReplacement()) {
+      Out8_.clear();
+      Out16_.clear();
+      failed = (inBytes ? matcher.Replace(line.TextBytes(), every, Out8_, &Replaced_)
+                        : matcher.Replace(line.Text(), every, Out16_, &Replaced_))
+                   .Failure;
+      for (const TReplacedSpan& replaced : Replaced_) Spans_.push_back(replaced.Match);
+    } else if (every) {
+      failed = inBytes ? matcher.FindEvery(line.TextBytes(), Spans_) : matcher.FindEvery(line.Text(), Spans_);
+    } else {
+      const TMatchResult first = inBytes ? matcher.Find(line.TextBytes()) : matcher.Find(line.Text());
+      failed = first.Failure;
+      if (first.Found) Spans_.push_back(first.Span);
+    }
+    if (failed) {
+      Failure = failed;
+      Spans_.clear();
+    }
+    return !Spans_.empty();
+  }
+  // The literal, from the end of one occurrence on to the next.
+  TCodedPattern& coded = Pattern();
+  if (inBytes) {
+    const std::string_view text = line.TextBytes();
+    const std::size_t length = coded.Bytes.size();
+    for (std::size_t from = 0; length > 0 && from + length <= text.size();) {
+      const std::size_t hit = coded.Find(text.substr(from), line.UnitBytes());
+      if (hit == std::string_view::npos) break;
+      Spans_.push_back({from + hit, length});
+      from += hit + length;
+      if (!every) break;
+    }
+  } else {
+    const std::u16string_view text = line.Text();
+    const std::size_t length = ACTpattern.size();
+    for (std::size_t from = 0; length > 0 && from + length <= text.size();) {
+      const std::size_t hit = FindFirst(text.substr(from), ACTpattern);
+      if (hit == std::string_view::npos) break;
+      Spans_.push_back({from + hit, length});
+      from += hit + length;
+      if (!every) break;
+    }
+  }
+  return !Spans_.empty();
+}
+
+// The matches found first, then the change at each: the first match for the actions that
+// cut the line at it, every match where the action takes every one.
+TLineChange TActionProc::ApplyAtMatches(const TLine& line) {
+  const bool lossless = !line.IsDecoded() && line.Lossless();
+  bool inBytes = false;
+  if (Pattern_.IsPlain()) {
+    if (lossless) Pattern().Prepare(line.Coding());
+    inBytes = lossless && Pattern().InBytes;
+  } else {
+    inBytes = lossless && MatchesInBytes(line);
+  }
+  if (!FindMatches(line, inBytes)) return {};
+  if (!TakesEveryMatch(ACTindex)) {
+    TSplice splice;
+    splice.InBytes = inBytes;
+    const TSpan first = Spans_.front();
+    if (!SpliceAtPattern(first.At, first.End(), inBytes ? line.TextBytes().size() : line.TextLength(), splice))
+      return {};
+    ++ModifiedCount;
+    return Changed(line, splice);
+  }
+  const bool expands = ExpandsReplacement();
+  if (!expands && ACTindex != ActRemovePattern && ACTreplace.empty()) return {};
+  Changes_.clear();
+  const std::string_view insertBytes =
+      inBytes && !expands && ACTindex != ActRemovePattern ? std::string_view(ReplaceBytes(line.Coding())) : "";
+  for (std::size_t m = 0; m < Spans_.size(); ++m) {
+    const TSpan span = Spans_[m];
+    TTextChange change{.From = span.At, .To = span.End()};
+    if (ACTindex == ActInsertBeforePattern) change.To = span.At;
+    if (ACTindex == ActInsertAfterPattern) change.From = span.End();
+    if (expands) {
+      const TSpan insert = Replaced_[m].Insert;
+      if (inBytes)
+        change.Bytes = std::string_view(Out8_).substr(insert.At, insert.Length);
+      else
+        change.Insert = std::u16string_view(Out16_).substr(insert.At, insert.Length);
+    } else if (ACTindex != ActRemovePattern) {
+      change.Insert = ACTreplace;
+      change.Bytes = insertBytes;
+    }
+    Changes_.push_back(change);
+  }
+  ++ModifiedCount;
+  return {.Kind = TLineChange::TKind::Several, .InBytes = inBytes, .Changes = Changes_};
+}
+
 bool TActionProc::SpliceAtPattern(std::size_t at, std::size_t after, std::size_t end, TSplice& splice) const {
   const std::u16string_view r = ACTreplace;
   const auto change = [&](std::size_t from, std::size_t to, std::u16string_view insert = {}) {
@@ -176,6 +283,8 @@ bool TActionProc::SpliceAtEdge(std::size_t end, TSplice& splice) const {
 
 TActionProc::TByteWay TActionProc::ByteWay() const {
   if (ACTindex < ActRemoveLine || ACTindex > ActReplacePattern) return TByteWay::Unchanged;
+  // A block search finds one place at a time, and no line edges.
+  if (AtMatches()) return TByteWay::None;
   if (ACTindex == ActInsertAtStart || ACTindex == ActInsertAtEnd) return TByteWay::AtEdge;
   return ACTindex >= ActRemoveBeforePattern ? TByteWay::AtPattern : TByteWay::None;
 }

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/rules/Line.h"
 #include "engine/rules/Linechange.h"
+#include "engine/rules/Rulepattern.h"
 #include "engine/rules/Textmatch.h"
 #include "store/Settings.h"
 
@@ -72,6 +74,8 @@ class TActionProc : public TActionSettings {
   void PassPlanned(const TEdgeChange& plan, std::int64_t lines) { ModifiedCount += plan.Counted ? lines : 0; }
 
   std::int64_t ModifiedCount = 0;  // 64 bits, as the line count
+  // The first search of the file that hit a limit; the pass fails the file.
+  TMatchFailure Failure;
 
  private:
   // A change inside the line's text: [From, To) gives way to Insert. Measured in code
@@ -99,12 +103,34 @@ class TActionProc : public TActionSettings {
   TLineChange NewLine(TLineChange::TKind kind, int coding);
   // ACTreplace as bytes in `coding`, encoded once per file and coding.
   const std::string& ReplaceBytes(int coding);
-  TCodedPattern& Pattern() const { return Search_ ? *Search_ : PatternCoded_; }
+  TCodedPattern& Pattern() const { return Search_ ? *Search_ : Pattern_.Coded(); }
+  // The pattern is matched with the matcher (a flag is on) or at every match: then the
+  // line's matches are found first (FindMatches) and the changes made at them.
+  bool AtMatches() const {
+    return ACTindex >= ActRemoveBeforePattern && ACTindex <= ActReplacePattern &&
+           (!ACTflags.IsPlain() || (ACTeveryMatch && TakesEveryMatch(ACTindex)));
+  }
+  TLineChange ApplyAtMatches(const TLine& line);
+  // The line's matches (the first, or every one where the action takes every match) into
+  // Spans_, in bytes where `inBytes`, else in code units; with a regular expression's
+  // replacement, Out8_ or Out16_ gets what replaces each (Replaced_). False when there is
+  // none, or the search failed.
+  bool FindMatches(const TLine& line, bool inBytes);
+  bool Every() const { return ACTeveryMatch && TakesEveryMatch(ACTindex); }
+  bool ExpandsReplacement() const { return ACTindex == ActReplacePattern && ACTflags.Regex; }
 
-  int Coding_ = 0;                      // the file's, for the changes made for all lines at once
-  mutable TCodedPattern PatternCoded_;  // ACTpattern in the file's bytes
-  TCodedPattern* Search_ = nullptr;     // another rule's, used instead when given
-  std::string ReplaceBytes_;            // ACTreplace in the file's coding, once ReplaceReady_
+  int Coding_ = 0;                   // the file's, for the changes made for all lines at once
+  mutable TRulePattern Pattern_;     // ACTpattern
+  TCodedPattern* Search_ = nullptr;  // another rule's, used instead when given
+  std::u16string ReplacementSet_;    // the replacement the matcher has
+  // The matches of one line and what they become (the answer's Changes, valid until the
+  // next line).
+  std::vector<TSpan> Spans_;
+  std::vector<TReplacedSpan> Replaced_;
+  std::u16string Out16_;
+  std::string Out8_;
+  std::vector<TTextChange> Changes_;
+  std::string ReplaceBytes_;  // ACTreplace in the file's coding, once ReplaceReady_
   int ReplaceCoding_ = 0;
   bool ReplaceReady_ = false;
 };

@@ -400,9 +400,10 @@ struct TPatternMatcher::TState {
   }
 
   template <class Char>
-  TReplaceResult Replace(TView<Char> text, bool every, TText<Char>& out) {
+  TReplaceResult Replace(TView<Char> text, bool every, TText<Char>& out, std::vector<TReplacedSpan>* spans) {
     TWidth<Char>& w = Prepared<Char>();
     const std::size_t kept = out.size();
+    const std::size_t spansKept = spans ? spans->size() : 0;
     TReplaceResult result;
     std::size_t copied = 0;  // the text before this has gone out
     int failed = 0;
@@ -411,15 +412,18 @@ struct TPatternMatcher::TState {
       out.append(text.substr(copied, span.At - copied));
       copied = span.End();
       ++result.Count;
+      const std::size_t insertAt = out.size();
       if (w.ReplacementExpands) {
         failed = Expand(w, text, out);
       } else {
         out.append(w.Replacement);
       }
+      if (spans) spans->push_back({span, {insertAt - kept, out.size() - insertAt}});
     });
     if (failed) result.Failure = {failed};
     if (result.Failure || result.Count == 0) {
       out.resize(kept);
+      if (spans) spans->resize(spansKept);
       result.Count = 0;
       return result;
     }
@@ -547,8 +551,9 @@ TMatchResult TPatternMatcher::Holds(std::u16string_view text, int mode) { return
 TMatchFailure TPatternMatcher::FindEvery(std::u16string_view text, std::vector<TSpan>& spans, std::size_t from) {
   return State_->FindEvery(text, spans, from);
 }
-TReplaceResult TPatternMatcher::Replace(std::u16string_view text, bool every, std::u16string& out) {
-  return State_->Replace(text, every, out);
+TReplaceResult TPatternMatcher::Replace(std::u16string_view text, bool every, std::u16string& out,
+                                        std::vector<TReplacedSpan>* spans) {
+  return State_->Replace(text, every, out, spans);
 }
 
 TMatchResult TPatternMatcher::Find(std::string_view text, std::size_t from) { return State_->Find(text, from); }
@@ -556,8 +561,9 @@ TMatchResult TPatternMatcher::Holds(std::string_view text, int mode) { return St
 TMatchFailure TPatternMatcher::FindEvery(std::string_view text, std::vector<TSpan>& spans, std::size_t from) {
   return State_->FindEvery(text, spans, from);
 }
-TReplaceResult TPatternMatcher::Replace(std::string_view text, bool every, std::string& out) {
-  return State_->Replace(text, every, out);
+TReplaceResult TPatternMatcher::Replace(std::string_view text, bool every, std::string& out,
+                                        std::vector<TReplacedSpan>* spans) {
+  return State_->Replace(text, every, out, spans);
 }
 
 }  // namespace qln

@@ -115,6 +115,13 @@ struct TMatchResult {
   TMatchFailure Failure;
 };
 
+// One match that a replacement replaced: where it was in the text, and where what took its
+// place stands in the output (from the output's size before the call).
+struct TReplacedSpan {
+  TSpan Match;
+  TSpan Insert;
+};
+
 // What a replacement gave: the number of matches replaced, or a failure.
 struct TReplaceResult {
   std::size_t Count = 0;
@@ -155,14 +162,18 @@ class TPatternMatcher {
   // Every match from `from` on, appended to `spans`; on a failure those found so far.
   TMatchFailure FindEvery(std::u16string_view text, std::vector<TSpan>& spans, std::size_t from = 0);
   // The text with the first match (or every match) replaced, appended to `out`; nothing is
-  // appended when nothing matched (Count 0) or on a failure.
-  TReplaceResult Replace(std::u16string_view text, bool every, std::u16string& out);
+  // appended when nothing matched (Count 0) or on a failure. `spans`, when given, gets
+  // each match and its replacement (nothing on a failure), so that a caller may keep the
+  // text between the matches as it had it.
+  TReplaceResult Replace(std::u16string_view text, bool every, std::u16string& out,
+                         std::vector<TReplacedSpan>* spans = nullptr);
 
   // ---- well-formed UTF-8 (a lossless line's bytes); positions in bytes ----
   TMatchResult Find(std::string_view text, std::size_t from = 0);
   TMatchResult Holds(std::string_view text, int mode);
   TMatchFailure FindEvery(std::string_view text, std::vector<TSpan>& spans, std::size_t from = 0);
-  TReplaceResult Replace(std::string_view text, bool every, std::string& out);
+  TReplaceResult Replace(std::string_view text, bool every, std::string& out,
+                         std::vector<TReplacedSpan>* spans = nullptr);
 
  private:
   struct TState;

@@ -19,7 +19,9 @@ void TRangeProc::Take(const TRangeSettings& range, const TTriggers& triggers) {
 
 void TRangeProc::StartFile() {
   ResetFile();
-  for (int index = TriggerA; index <= TriggerD; ++index) Coded_[index].Take(Triggers[index].TRGpattern);
+  Failure = {};
+  for (int index = TriggerA; index <= TriggerD; ++index)
+    Patterns_[index].Take(Triggers[index].TRGpattern, Triggers[index].TRGflags);
 }
 
 void TRangeProc::ResetFile() {
@@ -120,7 +122,10 @@ std::size_t TRangeProc::OutsideAhead(const TLine& line) {
   if (!a.TRGusePattern && !a.TRGuseLength) return line.Ahead().size();  // A never fires
   // Every pattern test of a pattern that is not empty needs the pattern in the text.
   if (!a.TRGusePattern || !IsPatternMode(a.TRGpatternMode) || a.TRGpattern.empty()) return 0;
-  TCodedPattern& coded = Coded_[TriggerA];
+  // A search in the block cannot know where lines begin and end, which an expression, a
+  // whole word or a letter's case may depend on.
+  if (!Patterns_[TriggerA].IsPlain()) return 0;
+  TCodedPattern& coded = Patterns_[TriggerA].Coded();
   coded.Prepare(line.Coding());
   return coded.InBytes ? coded.NothingWithin(line) : 0;
 }
@@ -130,7 +135,7 @@ bool TRangeProc::MatchTrigger(int index, const TLine& line) const {
   if (!trigger.TRGusePattern && !trigger.TRGuseLength) return false;  // such a trigger never fires
   // A mode outside the known ones sets no condition.
   if (trigger.TRGusePattern && IsPatternMode(trigger.TRGpatternMode) &&
-      !PatternHolds(line, trigger.TRGpatternMode, Coded_[index]))
+      !Patterns_[index].Holds(line, trigger.TRGpatternMode, Failure))
     return false;
   if (trigger.TRGuseLength && IsLengthMode(trigger.TRGlengthMode) &&
       !LengthHolds(line.TextLength(), trigger.TRGlengthMode, trigger.TRGlength))

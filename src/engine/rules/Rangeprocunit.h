@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/rules/Line.h"
+#include "engine/rules/Rulepattern.h"
 #include "engine/rules/Textmatch.h"
 #include "store/Settings.h"
 
@@ -46,6 +47,9 @@ class TRangeProc : public TRangeSettings {
   std::int64_t InRangeCount = 0;
 
   TTriggers Triggers;  // A, B, C, D
+  // The first search of the file that hit a limit (a trigger's regular expression); the
+  // pass fails the file.
+  mutable TMatchFailure Failure;
 
   // State of the current file.
   bool InBlock = false;        // a block (or the line-number range) is open
@@ -72,7 +76,7 @@ class TRangeProc : public TRangeSettings {
   }
   static bool Outside() { return false; }
 
-  mutable TCodedPattern Coded_[4];  // the triggers' patterns in the file's bytes
+  mutable TRulePattern Patterns_[4];  // the triggers' patterns
 };
 
 }  // namespace qln

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/rules/Rulepattern.h"
 #include "store/Settingsread.h"
 
 namespace qln {
@@ -23,7 +24,13 @@ bool LoadProfileSettings(TSqlQuery& query, TProfileId profile, TRunLog& log, TPr
     const TProfilePart missing = ReadProfileSettings(query, profile, settings);
     if (log.Report) log.Report->ProfileStarted(settings.Name);
     loaded = missing == TProfilePart::None;
-    if (!loaded) log.WriteLogLine(MissingText(missing) + settings.Name);
+    if (!loaded) {
+      log.WriteLogLine(MissingText(missing) + settings.Name);
+    } else if (const std::optional<std::string> problem = ProfilePatternProblem(settings)) {
+      // Made by hand: the window and an import refuse such a pattern.
+      log.WriteLogLine(*problem);
+      loaded = false;
+    }
   } catch (const TDbError& error) {
     log.WriteFailure(CaughtErrorText(), query.Connection().DatabasePath, error.what());
   } catch (...) {

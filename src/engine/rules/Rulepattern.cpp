@@ -15,15 +15,18 @@ std::string ProblemText(const TPatternError& error) { return error.Message + " a
 
 }  // namespace
 
-std::optional<std::string> PatternProblem(std::u16string_view pattern, const TPatternFlags& flags,
-                                          const std::u16string* replacement) {
+std::optional<TPatternError> PatternRefusal(std::u16string_view pattern, const TPatternFlags& flags,
+                                            const std::u16string* replacement) {
   if (!flags.Regex) return std::nullopt;
   TPatternMatcher matcher(TRegexWay::Interpreter);
-  if (const std::optional<TPatternError> error = matcher.Compile(PatternSettingOf(pattern, flags)))
-    return ProblemText(*error);
-  if (replacement)
-    if (const std::optional<TPatternError> error = matcher.SetReplacement(*replacement)) return ProblemText(*error);
-  return std::nullopt;
+  if (std::optional<TPatternError> error = matcher.Compile(PatternSettingOf(pattern, flags))) return error;
+  return replacement ? matcher.SetReplacement(*replacement) : std::nullopt;
+}
+
+std::optional<std::string> PatternProblem(std::u16string_view pattern, const TPatternFlags& flags,
+                                          const std::u16string* replacement) {
+  const std::optional<TPatternError> error = PatternRefusal(pattern, flags, replacement);
+  return error ? std::optional(ProblemText(*error)) : std::nullopt;
 }
 
 std::optional<std::string> ProfilePatternProblem(const TProfileSettings& settings) {

@@ -23,6 +23,9 @@ TPatternSetting PatternSettingOf(std::u16string_view text, const TPatternFlags& 
 // it; nothing for any other pattern.
 std::optional<std::string> PatternProblem(std::u16string_view pattern, const TPatternFlags& flags,
                                           const std::u16string* replacement);
+// The same as PCRE2's message and the offset (UTF-16 code units from 0).
+std::optional<TPatternError> PatternRefusal(std::u16string_view pattern, const TPatternFlags& flags,
+                                            const std::u16string* replacement);
 // The first such pattern of a profile, as the run log says it: "Error: Pattern is not a
 // valid regular expression: <message> at <offset>. Profile: <name>" (or "Error:
 // Replacement is not valid for the regular expression: ..."). Every pattern is looked at,

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/rules/Line.h"
+#include "engine/rules/Rulepattern.h"
 #include "engine/rules/Textmatch.h"
 #include "store/Settings.h"
 
@@ -32,10 +33,11 @@ class TSelectionProc : public TSelectionSettings {
   // line that ends is certainly not selected, found without a look at each; 0 when the
   // pattern cannot be sought in the bytes.
   std::size_t UnselectedAhead(const TLine& line);
-  // The search of the "Line contain" test when `pattern` is its pattern, else nullptr:
-  // another rule that seeks the same pattern in the same lines may use it, and then
-  // finds on each line what the test found there, without a search of its own.
-  TCodedPattern* ContainSearch(std::u16string_view pattern);
+  // The search of the "Line contain" test when `pattern` is its pattern, literal (`flags`
+  // all off) as the test's, else nullptr: another rule that seeks the same pattern in the
+  // same lines may use it, and then finds on each line what the test found there, without
+  // a search of its own.
+  TCodedPattern* ContainSearch(std::u16string_view pattern, const TPatternFlags& flags);
   // The pattern of the "Line contain" test when that test alone selects (then exactly
   // the lines whose text holds it are selected); else empty.
   std::u16string_view ContainAlonePattern() const {
@@ -46,13 +48,16 @@ class TSelectionProc : public TSelectionSettings {
   void PassLines(std::int64_t lines, std::int64_t found) { SelectedCount += SELallLines ? lines : found; }
 
   std::int64_t SelectedCount = 0;  // 64 bits, as the line count
+  // The first search of the file that hit a limit; the pass fails the file.
+  mutable TMatchFailure Failure;
 
  private:
   bool Matches(const TLine& line) const;
   bool PassesTests(const TLine& line) const;
 
-  // The patterns in the file's bytes.
-  mutable TCodedPattern SameCoded_, StartCoded_, ContainCoded_, EndCoded_;
+  bool Holds(TRulePattern& pattern, const TLine& line, int mode) const { return pattern.Holds(line, mode, Failure); }
+
+  mutable TRulePattern Same_, Start_, Contain_, End_;
 };
 
 }  // namespace qln

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "gtest/gtest.h"
 #include "platform/Codepage.h"
 #include "store/Maindatamoduleunit.h"
+#include "store/Patternsettings.h"
 #include "support/Linerules.h"
 #include "support/Testsupport.h"
 
@@ -56,6 +58,8 @@ struct TContainRules {
   std::int32_t Action = ActReplacePattern;
   std::u16string ActionPattern;
   std::u16string Replacement;
+  TPatternFlags ContainFlags{}, ActionFlags{};
+  bool EveryMatch = false;
 };
 
 // A profile that copies its files unchanged, loaded into a TProfileProc with a recording
@@ -282,6 +286,15 @@ void ProfileprocTest::ExpectAsLineByLine(const TContainRules& rules, const std::
   test::ExecSql(Db, "UPDATE actions SET ACTindex = " + std::to_string(rules.Action) + ", ACTpattern = '" +
                         Utf16ToUtf8(rules.ActionPattern) + "', ACTreplace = '" + Utf16ToUtf8(rules.Replacement) +
                         "', ACTpos1 = 3, ACTpos2 = 5 WHERE ACTprofileID = " + id);
+  const auto flagsRow = [&](int place, const TPatternFlags& flags, bool every) {
+    test::ExecSql(Db, "INSERT INTO patterns (PATprofileID, PATplace, PATignoreCase, PATwholeWord, PATregex, "
+                      "PATeveryMatch) VALUES (" +
+                          id + ", " + std::to_string(place) + ", " + std::to_string(flags.IgnoreCase) + ", " +
+                          std::to_string(flags.WholeWord) + ", " + std::to_string(flags.Regex) + ", " +
+                          std::to_string(every) + ")");
+  };
+  flagsRow(PlaceContain, rules.ContainFlags, false);
+  flagsRow(PlaceAction, rules.ActionFlags, rules.EveryMatch);
   test::AddSourceTarget(Db, std::stoi(id), {.Source = source, .Coding = coding, .Target = target});
   TProfileProc proc;
   Memo.Lines.clear();
@@ -293,7 +306,10 @@ void ProfileprocTest::ExpectAsLineByLine(const TContainRules& rules, const std::
   selection.SELallLines = rules.EveryLine;
   selection.SELuseContain = 1;
   selection.SELcontainPtrn = rules.Pattern;
+  selection.SELcontainFlags = rules.ContainFlags;
   TActionProc action;
+  action.ACTflags = rules.ActionFlags;
+  action.ACTeveryMatch = rules.EveryMatch;
   action.ACTindex = rules.Action;
   action.ACTpattern = rules.ActionPattern;
   action.ACTreplace = rules.Replacement;
@@ -357,6 +373,59 @@ TEST_F(ProfileprocTest, ByteChangesOfWholeBlocksCountAsLineByLine) {
                               .Replacement = replacement},
                              content, CodingUtf8);
         }
+}
+
+// A pattern with a setting on, or an action at every match, is never sought in a whole
+// block: each line is matched on its own, and comes out as line by line.
+TEST_F(ProfileprocTest, PatternSettingsAndEveryMatchGiveWhatLineByLineGives) {
+  test::TRandomText random(23);
+  struct TSettings {
+    TPatternFlags Contain, Action;
+    bool Every;
+  };
+  const TSettings settings[] = {{{}, {}, true},
+                                {{.IgnoreCase = 1}, {.IgnoreCase = 1}, true},
+                                {{.WholeWord = 1}, {}, false},
+                                {{}, {.Regex = 1}, true},
+                                {{.Regex = 1}, {.WholeWord = 1, .Regex = 1}, false}};
+  int profile = 0;
+  for (int coding : test::EveryCoding)
+    for (const TSettings& s : settings)
+      for (const bool lossless : {false, true}) {
+        ++profile;
+        const std::int32_t action = std::array{ActRemovePattern, ActInsertBeforePattern, ActInsertAfterPattern,
+                                               ActReplacePattern, ActRemoveAfterPattern}[profile % 5];
+        SCOPED_TRACE(testing::Message() << "coding " << coding << " action " << action << " flags "
+                                        << s.Contain.IgnoreCase << s.Contain.WholeWord << s.Contain.Regex
+                                        << s.Action.IgnoreCase << s.Action.WholeWord << s.Action.Regex << s.Every
+                                        << (lossless ? " lossless" : ""));
+        ExpectAsLineByLine({.EveryLine = profile % 2 == 0,
+                            .Pattern = u"o",
+                            .Action = action,
+                            .ActionPattern = u"o",
+                            .Replacement = u"[\u00E9]",
+                            .ContainFlags = s.Contain,
+                            .ActionFlags = s.Action,
+                            .EveryMatch = s.Every},
+                           LargeFile(random, coding, lossless), coding);
+      }
+}
+
+// A search that hits a limit of the matcher fails its file, naming the line; the target
+// is not made.
+TEST_F(ProfileprocTest, ASearchThatHitsALimitFailsTheFileNamingTheLine) {
+  const std::string source = Dir / "in.txt", target = Dir / "out.txt";
+  WriteFile(source, "ab\r\n" + std::string(30, 'a') + "b\r\ncd\r\n");
+  const int id = test::AddCopyProfile(Db, "Copy");
+  test::ExecSql(Db, "UPDATE actions SET ACTindex = 19, ACTpattern = '(a+)+$', ACTreplace = 'x'; INSERT INTO patterns "
+                    "(PATprofileID, PATplace, PATregex) VALUES (" +
+                        std::to_string(id) + ", 8, 1)");
+  test::AddSourceTarget(Db, id, {.Source = source, .Target = target});
+  ASSERT_TRUE(Proc.Load(Store.SQLQuery, TProfileId(id), {Log}, nullptr, 100000));
+  EXPECT_FALSE(Proc.Run());
+  EXPECT_EQ(Memo.Lines, (std::vector<std::string>{"Open profile: Copy", SourceTarget(source, target),
+                                                  "Error: Pattern match failed: match limit exceeded. Line: 2"}));
+  EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 // Blocks opened and closed by triggers over files of several blocks: the lines before
