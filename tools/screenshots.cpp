@@ -235,7 +235,9 @@ void MakeDemoSettings(TMainDataModule& store, const TDemo& demo) {
   make.Triggers(footer,
                 {{1, "<footer", 1, 0, 0, 2}, {1, "&copy;", 2, 1, 20, 2}, {1, "</footer>", 0, 0, 0, 2}, NoTrigger});
   make.SelectContaining(footer, "&copy; 2023", 1, 10);
-  Require(store.ChangeAction(TProfileId(footer), {u"2023", u"2024", 0, 0, 0, 0, 19}), "ChangeAction");
+  // Every year in the line, as a whole word.
+  Require(store.ChangeAction(TProfileId(footer), {u"2023", u"2024", 0, 0, 0, 0, 19, {.WholeWord = 1}, 1}),
+          "ChangeAction");
 
   const int charset = make.FullRangeProfile(
       "Fix charset meta", {{RowIsDirectory, demo.Dir("web"), "*.html", 0, false, demo.Dir("web/output"), "", ""}},

@@ -66,6 +66,13 @@ TActionTab::TActionTab(TMainDataModule& store, QWidget* parent) : QWidget(parent
   };
   AcPgPatternEdit = Named(new QLineEdit(this), "AcPgPatternEdit", "Pattern", "String used for definition of position");
   labelled(AcPgPatternStaticText, AcPgPatternEdit, "AcPgPatternStaticText", "Pattern", 8, 4);
+  AcPgEveryMatchCheckBox = Named(new QCheckBox("Every match", this), "AcPgEveryMatchCheckBox", "Every match",
+                                 "Every match in the line, left to right, instead of the first");
+  const int everyWidth = AcPgEveryMatchCheckBox->sizeHint().width();
+  AcPgPatternEdit->resize(AcPgPatternEdit->width() - everyWidth - 8, AcPgPatternEdit->height());
+  AcPgEveryMatchCheckBox->setGeometry(PageRight - everyWidth, 6, everyWidth, 17);
+  AcPgEveryMatchCheckBox->setEnabled(false);
+  AcPgPatternToggles.emplace(AcPgPatternEdit, "AcPgPattern", "Pattern", [this] { AcPgApplyBitBtn->setEnabled(true); });
   AcPgReplaceEdit = Named(new QLineEdit(this), "AcPgReplaceEdit", "Replace", "String for Replace or Insert");
   labelled(AcPgReplaceStaticText, AcPgReplaceEdit, "AcPgReplaceStaticText", "Replace", 8, 27);
   AcPgPosition1Edit = NewNumberEdit(this, "AcPgPosition1Edit", "Position 1", "", "First char = 1");
@@ -114,7 +121,14 @@ TActionTab::TActionTab(TMainDataModule& store, QWidget* parent) : QWidget(parent
   AcPgApplyBitBtn->setEnabled(false);
 
   // Edits first in the tab order, then the choice, then Apply.
-  std::vector<QWidget*> order{AcPgPatternEdit, AcPgReplaceEdit, AcPgPosition1Edit, AcPgPosition2Edit};
+  std::vector<QWidget*> order{AcPgPatternEdit,
+                              AcPgPatternToggles->IgnoreCase,
+                              AcPgPatternToggles->WholeWord,
+                              AcPgPatternToggles->Regex,
+                              AcPgEveryMatchCheckBox,
+                              AcPgReplaceEdit,
+                              AcPgPosition1Edit,
+                              AcPgPosition2Edit};
   for (QAbstractButton* button : AcPgActionButtons->buttons()) order.push_back(button);
   order.push_back(AcPgApplyBitBtn);
   TabOrder(order);
@@ -124,8 +138,10 @@ TActionTab::TActionTab(TMainDataModule& store, QWidget* parent) : QWidget(parent
   connect(AcPgActionButtons, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
     if (!checked) return;
     ActionIndex_ = index;
+    AcPgEveryMatchCheckBox->setEnabled(TakesEveryMatch(index));
     AcPgApplyBitBtn->setEnabled(true);
   });
+  connect(AcPgEveryMatchCheckBox, &QCheckBox::toggled, this, [this] { AcPgApplyBitBtn->setEnabled(true); });
   OnExit(AcPgPosition1Edit, [this] { AcPgPositionEditExit(true); });
   OnExit(AcPgPosition2Edit, [this] { AcPgPositionEditExit(false); });
   connect(AcPgApplyBitBtn, &QPushButton::clicked, this, &TActionTab::AcPgApplyBitBtnClick);
@@ -163,6 +179,9 @@ void TActionTab::AcPgPositionEditExit(bool first) {
 
 void TActionTab::AcPgApplyBitBtnClick() {
   if (ProfileID_ == 0) return;
+  if (RefusedPattern(this, AcPgPatternEdit, AcPgPatternToggles->Flags(),
+                     ActionIndex_ == ActReplacePattern ? AcPgReplaceEdit : nullptr))
+    return;
   AcPgApplyBitBtn->setEnabled(false);
   if (!Store_.CheckAction(Store_.SQLQuery, ProfileID_)) return;
   ReportingNumberErrors(this, [this] { Store_.ChangeAction(TProfileId(ProfileID_), Shown()); });
@@ -177,7 +196,9 @@ TActionSettings TActionTab::Shown() const {
                                .ACTpos1 = position(AcPgPosition1Edit),
                                .ACTpos2zero = given(AcPgPosition2Edit),
                                .ACTpos2 = position(AcPgPosition2Edit),
-                               .ACTindex = ActionIndex_};
+                               .ACTindex = ActionIndex_,
+                               .ACTflags = AcPgPatternToggles->Flags(),
+                               .ACTeveryMatch = AcPgEveryMatchCheckBox->isChecked() ? 1 : 0};
   if (action.ACTpos1zero && action.ACTpos2zero) CheckOrder(action.ACTpos1, action.ACTpos2, "Position 1", "Position 2");
   return action;
 }
@@ -198,6 +219,8 @@ void TActionTab::Load(int profileId) {
   AcPgReplaceEdit->setText(QString::fromStdU16String(action.ACTreplace));
   AcPgPosition1Edit->setText(action.ACTpos1zero ? QString::number(action.ACTpos1) : QString());
   AcPgPosition2Edit->setText(action.ACTpos2zero ? QString::number(action.ACTpos2) : QString());
+  AcPgPatternToggles->SetFlags(action.ACTflags);
+  AcPgEveryMatchCheckBox->setChecked(action.ACTeveryMatch != 0);
   if (QAbstractButton* button = AcPgActionButtons->button(action.ACTindex)) button->setChecked(true);
   AcPgApplyBitBtn->setEnabled(false);
 }

@@ -5,13 +5,17 @@
 // button.
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
+#include <optional>
+
 #include "store/Maindatamoduleunit.h"
+#include "ui/tabs/Patterntoggles.h"
 
 namespace qln {
 
@@ -47,6 +51,9 @@ class TActionTab : public QWidget {
 
   QLabel* AcPgPatternStaticText = nullptr;
   QLineEdit* AcPgPatternEdit = nullptr;
+  std::optional<TPatternToggles> AcPgPatternToggles;  // AcPgPatternIgnoreCaseButton, ...
+  // The four actions that put something at a match take every match instead of the first.
+  QCheckBox* AcPgEveryMatchCheckBox = nullptr;
   QLabel* AcPgReplaceStaticText = nullptr;
   QLineEdit* AcPgReplaceEdit = nullptr;
   QLabel* AcPgPosition1StaticText = nullptr;

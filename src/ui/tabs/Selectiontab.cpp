@@ -3,6 +3,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <vector>
 
 #include "ui/Anchorlayout.h"
 #include "ui/Controlnames.h"
@@ -46,6 +47,8 @@ TSelectionTab::TSelectionTab(TMainDataModule& store, QWidget* parent) : QWidget(
     row.Box->setGeometry(BoxX, y + 2, boxWidth, 17);
     row.Edit = Named(new QLineEdit(this), row.EditName, QString(row.Caption) + " text");
     row.Edit->setGeometry(editX, y, editWidth, 20);
+    SePgPatternToggles[static_cast<std::size_t>(&row - rows)].emplace(row.Edit, row.EditName, row.Caption,
+                                                                      [this] { SePgApplyBitBtn->setEnabled(true); });
     row.Box->setEnabled(false);
     row.Edit->setEnabled(false);
     connect(row.Edit, &QLineEdit::textChanged, this, [this] { SePgApplyBitBtn->setEnabled(true); });
@@ -84,9 +87,14 @@ TSelectionTab::TSelectionTab(TMainDataModule& store, QWidget* parent) : QWidget(
   new TAnchorLayout(this, TabPageDesignSize);
   SePgApplyBitBtn->setEnabled(false);
 
-  // Each box followed by its edit.
-  TabOrder({SePgAllLineCheckBox, SePgLineStringCheckBox, SePgLineStringEdit, SePgLineStartCheckBox, SePgLineStartEdit,
-            SePgLineContainCheckBox, SePgLineContainEdit, SePgLineEndCheckBox, SePgLineEndEdit, SePgLengthCheckBox});
+  // Each box followed by its edit and the edit's toggles.
+  std::vector<QWidget*> order{SePgAllLineCheckBox};
+  for (const TTextRow& row : rows) {
+    const TPatternToggles& toggles = *SePgPatternToggles[static_cast<std::size_t>(&row - rows)];
+    order.insert(order.end(), {row.Box, row.Edit, toggles.IgnoreCase, toggles.WholeWord, toggles.Regex});
+  }
+  order.push_back(SePgLengthCheckBox);
+  TabOrder(order);
 
   SePgAllLineCheckBox->setChecked(true);
   connect(SePgAllLineCheckBox, &QCheckBox::toggled, this, &TSelectionTab::SePgAllLineCheckBoxClick);
@@ -144,6 +152,9 @@ void TSelectionTab::SePgLengthCheckBoxClick(bool checked) {
 
 void TSelectionTab::SePgApplyBitBtnClick() {
   if (ProfileID_ == 0) return;
+  QLineEdit* const edits[] = {SePgLineStringEdit, SePgLineStartEdit, SePgLineContainEdit, SePgLineEndEdit};
+  for (std::size_t p = 0; p < 4; ++p)
+    if (RefusedPattern(this, edits[p], SePgPatternToggles[p]->Flags())) return;
   SePgApplyBitBtn->setEnabled(false);
   if (!Store_.CheckSelection(Store_.SQLQuery, ProfileID_)) return;
   ReportingNumberErrors(this, [this] { Store_.ChangeSelection(TProfileId(ProfileID_), Shown()); });
@@ -157,7 +168,11 @@ TSelectionSettings TSelectionTab::Shown() const {
                                .SELcontainPtrn = SePgLineContainEdit->text().toStdU16String(),
                                .SELendPtrn = SePgLineEndEdit->text().toStdU16String(),
                                .SELlength = EditNumber(SePgLengthEdit),
-                               .SELlengthMode = SelectionLengthMode_};
+                               .SELlengthMode = SelectionLengthMode_,
+                               .SELsameFlags = SePgPatternToggles[0]->Flags(),
+                               .SELstartFlags = SePgPatternToggles[1]->Flags(),
+                               .SELcontainFlags = SePgPatternToggles[2]->Flags(),
+                               .SELendFlags = SePgPatternToggles[3]->Flags()};
   if (SePgAllLineCheckBox->isChecked()) {
     selection.SELallLines = 1;
   } else if (SePgLineStringCheckBox->isChecked()) {
@@ -185,6 +200,9 @@ void TSelectionTab::Load(int profileId) {
   SePgLineContainEdit->setText(QString::fromStdU16String(selection.SELcontainPtrn));
   SePgLineEndEdit->setText(QString::fromStdU16String(selection.SELendPtrn));
   SePgLengthEdit->setText(QString::number(selection.SELlength));
+  for (std::size_t p = 0; p < 4; ++p)
+    SePgPatternToggles[p]->SetFlags(std::array{selection.SELsameFlags, selection.SELstartFlags,
+                                               selection.SELcontainFlags, selection.SELendFlags}[p]);
   if (selection.SELallLines) {
     if (!SePgAllLineCheckBox->isChecked()) {
       SePgAllLineCheckBox->setEnabled(true);

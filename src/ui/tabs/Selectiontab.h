@@ -12,7 +12,11 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <array>
+#include <optional>
+
 #include "store/Maindatamoduleunit.h"
+#include "ui/tabs/Patterntoggles.h"
 
 namespace qln {
 
@@ -55,6 +59,8 @@ class TSelectionTab : public QWidget {
   QLineEdit* SePgLineContainEdit = nullptr;
   QCheckBox* SePgLineEndCheckBox = nullptr;
   QLineEdit* SePgLineEndEdit = nullptr;
+  // After the same, start, contain and end edits: SePgLineStringEditIgnoreCaseButton, ...
+  std::array<std::optional<TPatternToggles>, 4> SePgPatternToggles;
   QCheckBox* SePgLengthCheckBox = nullptr;
   QGroupBox* SePgLengthGroupBox = nullptr;
   QButtonGroup* SePgLengthButtons = nullptr;  // ids are the length modes

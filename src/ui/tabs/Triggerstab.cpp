@@ -49,6 +49,9 @@ TTriggersTab::TTriggersTab(TMainDataModule& store, QWidget* parent) : QWidget(pa
                 QString("%1 trigger").arg(TriggerLetters[trigger]), c.TriggerStaticText, x + PanelWidth);
     c.TriggerPatternEdit = named(new QLineEdit(this), "TriggerPatternEdit", who + "pattern", "Pattern");
     c.TriggerPatternEdit->setGeometry(x, y + 16, PanelWidth, 20);
+    c.PatternToggles.emplace(c.TriggerPatternEdit, QString::fromStdString(ControlName(trigger, "Pattern")),
+                             QString("Trigger %1").arg(TriggerLetters[trigger]),
+                             [this] { TrPgApplyBitBtn->setEnabled(true); });
 
     // "Line is [same / start / contain / end] pattern"
     c.TriggerPatternCheckBox = named(new QCheckBox("Line is", this), "TriggerPatternCheckBox", who + "Line is");
@@ -156,6 +159,9 @@ void TTriggersTab::TrPgTriggerLengthCheckBoxClick(int trigger, bool checked) {
 
 void TTriggersTab::TrPgApplyBitBtnClick() {
   if (ProfileID_ == 0) return;
+  // A regular expression that cannot be compiled is not stored: its place is shown.
+  for (TTriggerControls& c : TrPgTriggers)
+    if (RefusedPattern(this, c.TriggerPatternEdit, c.PatternToggles->Flags())) return;
   TrPgApplyBitBtn->setEnabled(false);
   if (!Store_.CheckTriggersAndRange(Store_.SQLQuery, ProfileID_)) return;
   // All four are read before any is stored, so a number that does not convert stores none.
@@ -175,7 +181,8 @@ TTriggers TTriggersTab::Shown() const {
                  TriggerPatternMode_[t],
                  c.TriggerLengthCheckBox->isChecked() && (TriggerPatternMode_[t] != 0 || !usePattern) ? 1 : 0,
                  EditNumber(c.LengthEdit),
-                 TriggerLengthMode_[t]};
+                 TriggerLengthMode_[t],
+                 c.PatternToggles->Flags()};
   }
   return values;
 }
@@ -196,6 +203,7 @@ void TTriggersTab::Load(int profileId) {
     }
     TTriggerControls& c = TrPgTriggers[t];
     c.TriggerPatternEdit->setText(QString::fromStdU16String(v.TRGpattern));
+    c.PatternToggles->SetFlags(v.TRGflags);
     if (!v.TRGpattern.empty()) {
       c.TriggerPatternCheckBox->setEnabled(true);
       if (v.TRGusePattern) {

@@ -13,8 +13,10 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 #include "store/Maindatamoduleunit.h"
+#include "ui/tabs/Patterntoggles.h"
 
 namespace qln {
 
@@ -49,7 +51,8 @@ class TTriggersTab : public QWidget {
     QLabel* TriggerStaticText = nullptr;
     QFrame* TriggerHeadPanel = nullptr;
     QLineEdit* TriggerPatternEdit = nullptr;
-    QCheckBox* TriggerPatternCheckBox = nullptr;  // "Line is"
+    std::optional<TPatternToggles> PatternToggles;  // TrPg<letter>PatternIgnoreCaseButton, ...
+    QCheckBox* TriggerPatternCheckBox = nullptr;    // "Line is"
     QGroupBox* PatternGroupBox = nullptr;
     QButtonGroup* PatternButtons = nullptr;  // ids are the pattern modes
     QLabel* PatternStaticText = nullptr;

@@ -82,8 +82,9 @@ class ActiontabTest : public QObject {
     QCOMPARE(UnnamedControls(f.Find<QWidget>("AcPg")), QStringList());
     // The edits, the chosen action, Apply.
     QCOMPARE(TabStops(&f.Form, f.Find<QWidget>("AcPg")),
-             QStringList({"AcPgPatternEdit", "AcPgReplaceEdit", "AcPgPosition1Edit", "AcPgPosition2Edit",
-                          "AcPgInsLineBeforeRadioButton", "AcPgApplyBitBtn"}));
+             QStringList({"AcPgPatternEdit", "AcPgPatternIgnoreCaseButton", "AcPgPatternWholeWordButton",
+                          "AcPgPatternRegexButton", "AcPgEveryMatchCheckBox", "AcPgReplaceEdit", "AcPgPosition1Edit",
+                          "AcPgPosition2Edit", "AcPgInsLineBeforeRadioButton", "AcPgApplyBitBtn"}));
   }
 
   void TheActionsFollowTheEdits_data() {
@@ -284,8 +285,9 @@ class ActiontabTest : public QObject {
     QLineEdit* pattern = Edit(f, "AcPgPatternEdit");
     pattern->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(pattern, "cd");
-    // Tab passes Replace and the positions and stops on the chosen action only.
-    for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // Tab passes the pattern's toggles, Replace and the positions and stops on the chosen
+    // action only (Every match is not offered for it).
+    for (int i = 0; i < 7; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Action(f, 2)));
     // Arrows move through the column and across, passing what is not offered.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);

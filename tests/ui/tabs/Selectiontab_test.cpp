@@ -56,11 +56,31 @@ class SelectiontabTest : public QObject {
     QCOMPARE(f.Find<QPushButton>("SePgApplyBitBtn")->text(), QString(" Apply Selection settings"));
     QCOMPARE(UnnamedControls(f.Find<QWidget>("SePg")), QStringList());
     // Row by row, each box before its edit.
-    QCOMPARE(TabStops(&f.Form, f.Find<QWidget>("SePg")),
-             QStringList({"SePgAllLineCheckBox", "SePgLineStringCheckBox", "SePgLineStringEdit",
-                          "SePgLineStartCheckBox", "SePgLineStartEdit", "SePgLineContainCheckBox",
-                          "SePgLineContainEdit", "SePgLineEndCheckBox", "SePgLineEndEdit", "SePgLengthCheckBox",
-                          "SePgLengthLongerRadioButton", "SePgLengthEdit", "SePgApplyBitBtn"}));
+    QCOMPARE(TabStops(&f.Form, f.Find<QWidget>("SePg")), QStringList({"SePgAllLineCheckBox",
+                                                                      "SePgLineStringCheckBox",
+                                                                      "SePgLineStringEdit",
+                                                                      "SePgLineStringEditIgnoreCaseButton",
+                                                                      "SePgLineStringEditWholeWordButton",
+                                                                      "SePgLineStringEditRegexButton",
+                                                                      "SePgLineStartCheckBox",
+                                                                      "SePgLineStartEdit",
+                                                                      "SePgLineStartEditIgnoreCaseButton",
+                                                                      "SePgLineStartEditWholeWordButton",
+                                                                      "SePgLineStartEditRegexButton",
+                                                                      "SePgLineContainCheckBox",
+                                                                      "SePgLineContainEdit",
+                                                                      "SePgLineContainEditIgnoreCaseButton",
+                                                                      "SePgLineContainEditWholeWordButton",
+                                                                      "SePgLineContainEditRegexButton",
+                                                                      "SePgLineEndCheckBox",
+                                                                      "SePgLineEndEdit",
+                                                                      "SePgLineEndEditIgnoreCaseButton",
+                                                                      "SePgLineEndEditWholeWordButton",
+                                                                      "SePgLineEndEditRegexButton",
+                                                                      "SePgLengthCheckBox",
+                                                                      "SePgLengthLongerRadioButton",
+                                                                      "SePgLengthEdit",
+                                                                      "SePgApplyBitBtn"}));
   }
 
   void TheBoxesExcludeEachOther_data() {

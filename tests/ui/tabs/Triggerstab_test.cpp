@@ -63,7 +63,8 @@ class TriggerstabTest : public QObject {
     // Panel by panel, each as it reads; a choice is one stop.
     QStringList stops;
     for (char letter : {'A', 'B', 'C', 'D'})
-      for (const char* rest : {"TriggerPatternEdit", "TriggerPatternCheckBox", "TPContainRadioButton",
+      for (const char* rest : {"TriggerPatternEdit", "PatternIgnoreCaseButton", "PatternWholeWordButton",
+                               "PatternRegexButton", "TriggerPatternCheckBox", "TPContainRadioButton",
                                "TriggerLengthCheckBox", "TLLongerRadioButton", "TLengthEdit"})
         stops << QString::fromStdString(Name(letter, rest));
     QCOMPARE(TabStops(&f.Form, f.Find<QWidget>("TrPg")), stops << "TrPgApplyBitBtn");
