@@ -223,6 +223,10 @@ class TProfileProc {
   void PassFound(TSink& sink, std::string_view lines);
   template <class TSink>
   void PassEveryLine(TSink& sink, std::string_view lines);
+  // The action at every occurrence of the line that holds one at `at`, up to `lineEnd`.
+  template <class TSink>
+  void ChangeEveryInLine(TSink& sink, std::string_view lines, std::size_t at, std::size_t lineEnd,
+                         std::size_t& written);
   // Makes the action's change in the line [start, end) of `lines` whose text ends at
   // `textEnd`, whose pattern begins at `at` (npos: nowhere): what comes before the change
   // and is not written yet goes out first. `written` is where that begins, and afterwards
@@ -342,6 +346,7 @@ class TProfileProc {
   std::optional<TActionProc::TNearChange> NearChange_;
   TActionProc::TEdgeChange EdgeChange_;  // the action's insert, where the block way is EveryLine
   std::u16string Decoded_;               // the decoded line, when a rule needs it
+  std::string Between_;                  // a line's inserts and what lies between them, at every match
   std::int64_t LinesHandedOn_ = 0;
   std::int64_t FailedLine_ = 0;  // the line whose search failed, 0 while none did
   // The lines of the file that hold bytes not valid in its coding (a single byte left over

@@ -169,8 +169,10 @@ void TProfileProc::ChooseBlockWay() {
   }
   BlockSearch_.Prepare(pattern, coding);
   if (!BlockSearch_.InBytes) return;
-  BlockWay_ = TBlockWay::Found;
   if (BlockSearch_.AlwaysInText()) NearChange_ = ActionProc_.PlanNearPattern(BlockSearch_.Bytes.size());
+  // Every occurrence is changed where it stands; without that plan, line by line.
+  if (!NearChange_ && ActionProc_.EveryMatchInBytes()) return;
+  BlockWay_ = TBlockWay::Found;
 }
 
 void TProfileProc::MakeBlock() {
@@ -374,15 +376,45 @@ inline void TProfileProc::WriteChange(TSink& sink, std::string_view lines, std::
   written = lineEnd;
 }
 
+// Every occurrence from `at` on to the line's end is changed, and the line goes out as one
+// change: what lies between the first and the last occurrence is put together with the
+// inserts.
+template <class TSink>
+void TProfileProc::ChangeEveryInLine(TSink& sink, std::string_view lines, std::size_t at, std::size_t lineEnd,
+                                     std::size_t& written) {
+  const TActionProc::TByteChange& change = NearChange_->Change;
+  const std::size_t patternBytes = BlockSearch_.Bytes.size();
+  const char* const data = lines.data();
+  Between_.assign(change.Insert);
+  std::size_t last = at;
+  for (std::size_t next = at + patternBytes; next + patternBytes <= lineEnd;) {
+    const std::size_t hit = BlockSearch_.Find(lines.substr(next, lineEnd - next));
+    if (hit == std::string_view::npos) break;
+    Between_.append(data + last + change.To, next + hit + change.From - (last + change.To)).append(change.Insert);
+    last = next + hit;
+    next = last + patternBytes;
+  }
+  sink.ChangeInBlock(std::string_view(data + written, at + change.From - written), Between_,
+                     std::string_view(data + last + change.To, lineEnd - last - change.To));
+  written = lineEnd;
+}
+
 template <class TSink>
 void TProfileProc::PassFound(TSink& sink, std::string_view lines) {
   std::int64_t found = 0;
   std::size_t written = 0;
   const std::size_t patternBytes = BlockSearch_.Bytes.size();
+  const bool every = ActionProc_.EveryMatchInBytes();
   for (std::size_t from = 0; from < lines.size();) {
     const std::size_t hit = BlockSearch_.Find(lines.substr(from));
     if (hit == std::string_view::npos) break;
     const std::size_t at = from + hit;
+    if (every) {
+      from = AfterLineFeed(lines, at + patternBytes);
+      ++found;
+      if (NearChange_->Counted) ChangeEveryInLine(sink, lines, at, from, written);
+      continue;
+    }
     if (NearChange_) {
       // Neither end of the line matters but the next line's start.
       from = AfterLineFeed(lines, at + patternBytes);

@@ -283,8 +283,9 @@ bool TActionProc::SpliceAtEdge(std::size_t end, TSplice& splice) const {
 
 TActionProc::TByteWay TActionProc::ByteWay() const {
   if (ACTindex < ActRemoveLine || ACTindex > ActReplacePattern) return TByteWay::Unchanged;
-  // A block search finds one place at a time, and no line edges.
-  if (AtMatches()) return TByteWay::None;
+  // A block search knows no line edges, which an expression, a whole word or a letter's
+  // case may depend on.
+  if (AtMatches()) return EveryMatchInBytes() ? TByteWay::AtPattern : TByteWay::None;
   if (ACTindex == ActInsertAtStart || ACTindex == ActInsertAtEnd) return TByteWay::AtEdge;
   return ACTindex >= ActRemoveBeforePattern ? TByteWay::AtPattern : TByteWay::None;
 }

@@ -40,6 +40,9 @@ class TActionProc : public TActionSettings {
     AtPattern,  // the text's end and where ACTpattern begins in the bytes
   };
   TByteWay ByteWay() const;
+  // The action changes every occurrence of a literal ACTpattern: a search in the bytes
+  // goes on after each one it changes (TByteWay::AtPattern), and a line counts once.
+  bool EveryMatchInBytes() const { return ACTeveryMatch && TakesEveryMatch(ACTindex) && ACTflags.IsPlain(); }
   // A change in the bytes of a lossless line: [From, To) gives way to Insert.
   struct TByteChange {
     std::size_t From = 0;

@@ -352,8 +352,9 @@ TEST_F(ProfileprocTest, SearchesOverBlocksFindWhatEachLineHolds) {
 }
 
 // Where a lossless block goes by as a whole, each action that needs nothing but bytes
-// (at a line's edge, or at a pattern with or without a line end in it) changes and counts
-// the lines as line by line, an insert of nothing included, which changes no line.
+// (at a line's edge, or at a pattern with or without a line end in it, at its first or
+// every occurrence) changes and counts the lines as line by line, an insert of nothing
+// included, which changes no line.
 TEST_F(ProfileprocTest, ByteChangesOfWholeBlocksCountAsLineByLine) {
   test::TRandomText random(19);
   const std::string content = LargeFile(random, CodingUtf8, true);
@@ -363,16 +364,20 @@ TEST_F(ProfileprocTest, ByteChangesOfWholeBlocksCountAsLineByLine) {
   for (const std::int32_t action : actions)
     for (const std::u16string pattern : {u"foo", u"foo\r"})
       for (const std::u16string replacement : {u"", u"[\u00E9]"})
-        for (const bool everyLine : {false, true}) {
-          SCOPED_TRACE(testing::Message() << "action " << action << " pattern " << Utf16ToUtf8(pattern) << " insert "
-                                          << Utf16ToUtf8(replacement) << (everyLine ? " every line" : ""));
-          ExpectAsLineByLine({.EveryLine = everyLine,
-                              .Pattern = pattern,
-                              .Action = action,
-                              .ActionPattern = pattern,
-                              .Replacement = replacement},
-                             content, CodingUtf8);
-        }
+        for (const bool everyLine : {false, true})
+          for (const bool everyMatch : {false, true}) {
+            if (everyMatch && !TakesEveryMatch(action)) continue;
+            SCOPED_TRACE(testing::Message() << "action " << action << " pattern " << Utf16ToUtf8(pattern) << " insert "
+                                            << Utf16ToUtf8(replacement) << (everyLine ? " every line" : "")
+                                            << (everyMatch ? " every match" : ""));
+            ExpectAsLineByLine({.EveryLine = everyLine,
+                                .Pattern = pattern,
+                                .Action = action,
+                                .ActionPattern = pattern,
+                                .Replacement = replacement,
+                                .EveryMatch = everyMatch},
+                               content, CodingUtf8);
+          }
 }
 
 // A pattern with a setting on, or an action at every match, is never sought in a whole
