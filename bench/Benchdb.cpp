@@ -15,6 +15,10 @@
 //                                          directory SOURCE and the folders below it
 //   rules     PATTERN REPLACEMENT EXCLUDE  as tree, for every file in the tree that its
 //                                          ignore files and the exclude EXCLUDE leave in
+//   everymatch CODING PATTERN REPLACEMENT HOW
+//                                          every line: every match of PATTERN becomes
+//                                          REPLACEMENT; HOW "literal", "regex" (groups in
+//                                          REPLACEMENT) or "icase" (letter case ignored)
 //   batch     COUNT                        a batch named PROFILE of COUNT copy profiles, the
 //                                          k-th ("PROFILE k") copying SOURCE/k.txt to TARGET/k.txt
 
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "platform/Sqldatabase.h"
+#include "store/Patternsettings.h"
 #include "support/Testsupport.h"
 
 namespace {
@@ -51,6 +56,16 @@ class TBenchDatabase {
     Exec("UPDATE actions SET ACTindex = 19, ACTpattern = :pattern, ACTreplace = :replacement WHERE ACTprofileID = ",
          {{"pattern", pattern}, {"replacement", replacement}});
   }
+  // Every line selected, action 19 at every match, the pattern read as `how` says.
+  void ReplaceEvery(const std::string& pattern, const std::string& replacement, const std::string& how) {
+    Exec("UPDATE actions SET ACTindex = 19, ACTpattern = :pattern, ACTreplace = :replacement WHERE ACTprofileID = ",
+         {{"pattern", pattern}, {"replacement", replacement}});
+    Query_.SetSQL(qln::CreatePatternTableStatement);
+    Query_.ExecSQL();
+    Exec("INSERT INTO patterns (PATplace, PATignoreCase, PATregex, PATeveryMatch, PATprofileID) VALUES "
+         "(:place, :icase, :regex, 1, ",
+         {{"place", qln::PlaceAction}, {"icase", how == "icase" ? 1 : 0}, {"regex", how == "regex" ? 1 : 0}}, ")");
+  }
   // Blocks from a line `begin` to a line `end` (both in range, again and again), and
   // action 9: `text` at the end of every line in them.
   void AppendInBlocks(const std::string& begin, const std::string& end, const std::string& text) {
@@ -68,8 +83,8 @@ class TBenchDatabase {
 
  private:
   // The statement ends with the profile's key.
-  void Exec(const std::string& sql, const TSqlParams& params) {
-    Query_.SetSQL(sql + std::to_string(ProfileId_));
+  void Exec(const std::string& sql, const TSqlParams& params, const std::string& after = "") {
+    Query_.SetSQL(sql + std::to_string(ProfileId_) + after);
     Query_.Bind(params);
     Query_.ExecSQL();
   }
@@ -91,6 +106,7 @@ int Usage() {
   std::cerr << "usage: qln_benchdb DATABASE copy PROFILE SOURCE TARGET\n"
                "       qln_benchdb DATABASE replace PROFILE SOURCE TARGET CODING PATTERN REPLACEMENT\n"
                "       qln_benchdb DATABASE append PROFILE SOURCE TARGET BEGIN END TEXT\n"
+               "       qln_benchdb DATABASE everymatch PROFILE SOURCE TARGET CODING PATTERN REPLACEMENT HOW\n"
                "       qln_benchdb DATABASE appendall PROFILE SOURCE TARGET TEXT\n"
                "       qln_benchdb DATABASE samefile PROFILE DIRECTORY - PATTERN REPLACEMENT\n"
                "       qln_benchdb DATABASE tree PROFILE DIRECTORY - PATTERN REPLACEMENT\n"
@@ -124,9 +140,10 @@ int main(int argc, char** argv) {
   const std::size_t extra = job == "copy"                          ? 0
                             : job == "appendall" || job == "batch" ? 1
                             : inPlace && job != "rules"            ? 2
+                            : job == "everymatch"                  ? 4
                                                                    : 3;
-  if (args.size() != 5 + extra ||
-      (job != "copy" && job != "replace" && job != "append" && job != "appendall" && !inPlace && job != "batch"))
+  if (args.size() != 5 + extra || (job != "copy" && job != "replace" && job != "append" && job != "appendall" &&
+                                   !inPlace && job != "batch" && job != "everymatch"))
     return Usage();
   try {
     if (job == "batch") {
@@ -152,11 +169,12 @@ int main(int argc, char** argv) {
       db.ReplaceFirst(args[5], args[6]);
       return 0;
     }
-    const int coding = job == "replace" ? std::stoi(args[5]) : 1;
+    const int coding = job == "replace" || job == "everymatch" ? std::stoi(args[5]) : 1;
     db.AddRow({.Source = args[3], .Coding = coding, .Target = args[4]});
     if (job == "replace") db.ReplaceFirst(args[6], args[7]);
     if (job == "append") db.AppendInBlocks(args[5], args[6], args[7]);
     if (job == "appendall") db.AppendToEveryLine(args[5]);
+    if (job == "everymatch") db.ReplaceEvery(args[6], args[7], args[8]);
   } catch (const std::exception& error) {
     std::cerr << error.what() << '\n';
     return 1;

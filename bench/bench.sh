@@ -5,7 +5,7 @@
 #   IPB_MIB=N bench/bench.sh ...          (the sample for instructions per byte, default 16)
 #   JOBS="dense every" bench/bench.sh ... (only these jobs: startup copy replace append every
 #                                          dense cyrillic ansi pages tree rules utf16 preview
-#                                          batch history, the default all)
+#                                          batch history everymatch, the default all)
 #
 # Builds a Release qln in build-bench (scripts/setup.sh installs what is missing; the
 # `time` and `valgrind` packages are installed when missing), makes the corpora in a
@@ -48,6 +48,12 @@
 # (/dev/shm), whose old contents the history must copy to its own file system, with and
 # without (shown, no target). The history lies in the work directory, beside the copy of qln.
 #
+# The every-match job replaces every match of a literal in the dense corpus against
+# sed 's///g' (at most 0.3 times its time) and sd -s (at most 1.0), of a regular expression
+# with two groups in lines with e-mail addresses against perl -pe 's///g' (at most 0.3) and
+# sd (at most 1.0), and of a Russian word with letter case ignored against perl -CSD -Mutf8
+# -pe 's///gi' (shown); sd is installed when missing. Every output must be the peers'.
+#
 # Each job is a function; a further comparison adds a function and a line in main.
 set -euo pipefail
 
@@ -89,6 +95,9 @@ ansi_pattern=für
 ansi_replacement=FÜR
 sed_cyrillic="s/$cyrillic_pattern/$cyrillic_replacement/"
 sed_ansi=$'s/f\xFCr/F\xDCR/'
+# Every match: a literal, an expression with two groups, a Russian word in either case.
+every_regex='([a-z]+)@([a-z]+)\.com'
+every_regex_replacement='$2 at $1'
 
 work=""
 failed=0
@@ -98,6 +107,7 @@ install_tools() {
   [ -x /usr/bin/time ] || missing+=(time)
   command -v valgrind >/dev/null || missing+=(valgrind)
   command -v rg >/dev/null || missing+=(ripgrep)
+  command -v sd >/dev/null || missing+=(sd)
   [ ${#missing[@]} -eq 0 ] || bash "$here/scripts/install-missing.sh" "${missing[@]}" >&2 ||
     echo "Could not install ${missing[*]}." >&2
 }
@@ -106,7 +116,7 @@ build_release() {
   if ! cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1; then
     "$here/scripts/setup.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Release
   fi
-  cmake --build "$build_dir" --target qln qln_benchdb qln_benchcorpus qln_benchwindow >&2
+  cmake --build "$build_dir" --target qln qln_benchdb qln_benchcorpus qln_benchwindow qln_benchpattern >&2
 }
 
 # corpus KIND FILE|DIR ... [PATTERN]: qln_benchcorpus with the markers (and "foo" unless told).
@@ -150,6 +160,12 @@ profiles() {
   k=cyrillic && profile "$dir" replace Cyrillic "$($source_of $k)" "$work/$k.qln" 1 "$cyrillic_pattern" \
     "$cyrillic_replacement"
   k=ansi && profile "$dir" replace Ansi "$($source_of $k)" "$work/$k.qln" 0 "$ansi_pattern" "$ansi_replacement"
+  k=everyliteral && profile "$dir" everymatch EveryLiteral "$($source_of $k)" "$work/$k.qln" 1 "$pattern" \
+    "$replacement" literal
+  k=everyregex && profile "$dir" everymatch EveryRegex "$($source_of $k)" "$work/$k.qln" 1 "$every_regex" \
+    "$every_regex_replacement" regex
+  k=everycase && profile "$dir" everymatch EveryCase "$($source_of $k)" "$work/$k.qln" 1 "$cyrillic_pattern" \
+    "$cyrillic_replacement" icase
   # A change of the few marker lines, run, and previewed into a target that is there, so
   # that the preview shows those lines, not a whole new file.
   k=preview && profile "$dir" replace Few "$($source_of $k)" "$work/few.qln" 1 "$few_pattern" "$few_replacement"
@@ -448,6 +464,61 @@ bench_ansi() {
     "Job 8: \"$ansi_pattern\" replaced by \"$ansi_replacement\" in German and French text, ANSI (Windows-1252)"
 }
 
+# The peers of the every-match job, each reading the source named last (sd on standard
+# input: given a file, it changes it in place), and the most times a peer's time qln may take.
+peer_sed=(env LC_ALL=C sed "s/$pattern/$replacement/g")
+peer_sdliteral=(sh -c 'exec sd -s "$1" "$2" <"$3"' sd "$pattern" "$replacement")
+peer_perl=(perl -pe "s/$every_regex/\$2 at \$1/g")
+peer_sdregex=(sh -c 'exec sd "$1" "$2" <"$3"' sd "$every_regex" "$every_regex_replacement")
+peer_perlcase=(perl -CSD -Mutf8 -pe "s/$cyrillic_pattern/$cyrillic_replacement/gi")
+declare -A peer_limit=([sed]=0.3 [sdliteral]=1.0 [perl]=0.3 [sdregex]=1.0)
+
+# against_peers KEY PROFILE TITLE PEER...: qln's profile and each peer (peer_PEER) on the
+# job's source, in turns; qln's output must be each peer's.
+against_peers() {
+  local key=$1 profile=$2 title=$3 source p
+  shift 3
+  source=$(source_of "$key")
+  warm=$source
+  time_qln() { measure "$key.qln" "$work/$key.qln" /dev/null "$qln_exe" "/p:$profile" "$qln_log"; }
+  local steps=(time_qln)
+  for p in "$@"; do
+    eval "time_$p() { measure $key.$p \"\$work/$key.$p\" \"\$work/$key.$p\" \"\${peer_$p[@]}\" \"$source\"; }"
+    steps+=("time_$p")
+  done
+  in_turns "$runs" "${steps[@]}"
+  echo "$title, $size_mb MiB ($runs runs of each tool)"
+  report "$key.qln" qln "$size_mb"
+  for p in "$@"; do report "$key.$p" "$p" "$size_mb"; done
+  for p in "$@"; do ratio "qln / $p" "$key.qln" "$key.$p" "${peer_limit[$p]:-}"; done
+  check_peak "$key.qln"
+  for p in "$@"; do same "qln output and $p output" cmp "$work/$key.qln" "$work/$key.$p"; done
+  rm -f "$work/$key.qln"
+  for p in "$@"; do rm -f "$work/$key.$p"; done
+  instructions_per_byte "$profile" "$source"
+}
+
+# pattern_corpus KEY [russian]: the matcher bench's text (words, "foo" and e-mail
+# addresses in most lines, CR LF ends; or Russian in either case) as the job's source.
+pattern_corpus() {
+  echo "Making the ${2:-English} text of the pattern bench ..." >&2
+  "$build_dir/bench/qln_benchpattern" --write "$work/$1.txt" "$size_mb" ${2:+"$2"}
+}
+
+bench_everymatch() {
+  own_corpus dense everyliteral "$pattern" against_peers everyliteral EveryLiteral \
+    "Job 12: every \"$pattern\" replaced by \"$replacement\" where about 45 % of the lines hold it, UTF-8, CR LF" \
+    sed sdliteral
+  pattern_corpus everyregex
+  against_peers everyregex EveryRegex \
+    "Job 13: every match of $every_regex replaced by $every_regex_replacement, UTF-8, CR LF" perl sdregex
+  rm -f "$work/everyregex.txt"
+  pattern_corpus everycase russian
+  against_peers everycase EveryCase \
+    "Job 14: every \"$cyrillic_pattern\" in either case replaced by \"$cyrillic_replacement\", Russian UTF-8" perlcase
+  rm -f "$work/everycase.txt"
+}
+
 bench_pages() {
   # Both tools spend most of this job waiting on the file system's work for each
   # replaced file, which varies from run to run; its runs are short, so it takes more.
@@ -702,7 +773,8 @@ main() {
     "$(sed --version | sed -n '1s/.* //p'), $(nproc) cores"
   echo "Wall time: the median of the runs (the fastest and the slowest in brackets); MB/s of the median."
   local job
-  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages tree rules utf16 preview batch history}; do
+  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages tree rules utf16 preview batch history \
+    everymatch}; do
     "bench_$job"
   done
   [ "$failed" -eq 0 ] || echo "Some targets were missed or outputs differ." >&2
