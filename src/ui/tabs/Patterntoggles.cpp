@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QMessageBox>
 
+#include <algorithm>
+
 #include "engine/rules/Rulepattern.h"
 #include "ui/Controlnames.h"
 #include "ui/Dialogseam.h"
@@ -39,8 +41,6 @@ class TFollowEnabled : public QObject {
 TPatternToggles::TPatternToggles(QLineEdit* edit, const QString& stem, const QString& who,
                                  std::function<void()> changed) {
   QWidget* parent = edit->parentWidget();
-  const QRect room = edit->geometry();
-  edit->setGeometry(room.x(), room.y(), room.width() - PatternTogglesWidth, room.height());
   struct TToggle {
     QToolButton*& Button;
     const char* Name;
@@ -55,7 +55,8 @@ TPatternToggles::TPatternToggles(QLineEdit* edit, const QString& stem, const QSt
        "inside a word",
        "whole word"},
       {Regex, "RegexButton", ".*", "Regular expression (Perl's syntax)", "regular expression"}};
-  int x = room.x() + room.width() - PatternTogglesWidth + 2;
+  // Each as wide as its caption needs in the style and font in use, at least square.
+  int room = 2;
   for (const TToggle& toggle : toggles) {
     const std::string name = (stem + toggle.Name).toStdString();
     toggle.Button = Named(new QToolButton(parent), name.c_str(), who + ": " + toggle.What, toggle.Hint);
@@ -63,9 +64,16 @@ TPatternToggles::TPatternToggles(QLineEdit* edit, const QString& stem, const QSt
     toggle.Button->setCheckable(true);
     toggle.Button->setAutoRaise(true);
     toggle.Button->setFocusPolicy(Qt::TabFocus);
-    toggle.Button->setGeometry(x, room.y() + (room.height() - ButtonSize) / 2, ButtonSize, ButtonSize);
+    room += std::max(ButtonSize, toggle.Button->sizeHint().width());
     QObject::connect(toggle.Button, &QToolButton::clicked, parent, [changed] { changed(); });
-    x += PatternTogglesWidth / 3;
+  }
+  const QRect line = edit->geometry();
+  edit->setGeometry(line.x(), line.y(), line.width() - room, line.height());
+  int x = line.x() + line.width() - room + 2;
+  for (const TToggle& toggle : toggles) {
+    const int width = std::max(ButtonSize, toggle.Button->sizeHint().width());
+    toggle.Button->setGeometry(x, line.y() + (line.height() - ButtonSize) / 2, width, ButtonSize);
+    x += width;
   }
   new TFollowEnabled(edit, {IgnoreCase, WholeWord, Regex});
 }

@@ -31,9 +31,6 @@ class TPatternToggles {
   QToolButton* Regex = nullptr;
 };
 
-// The width the three buttons take after their edit.
-inline constexpr int PatternTogglesWidth = 3 * 22;
-
 // Where the pattern of `edit` with `flags` is a regular expression that cannot be
 // compiled: an error box with PCRE2's message and the offset, the edit given the focus
 // with the cursor there; true then, and Apply stores nothing. `replacement`, when given,
