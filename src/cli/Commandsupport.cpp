@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -16,6 +17,23 @@ void Say(std::FILE* stream, std::initializer_list<std::string_view> parts) {
   std::string text;
   for (const std::string_view part : parts) text += part;
   std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+std::string WithoutEmptyParts(const std::string& path) {
+  std::string kept = path.starts_with('/') ? "/" : "";
+  bool folder = false;
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view part = std::string_view(path).substr(at, end - at);
+    folder = part.empty() || part == ".";
+    if (!folder) {
+      if (!kept.empty() && !kept.ends_with('/')) kept += '/';
+      kept += part;
+    }
+    at = end + 1;
+  }
+  if (folder && !kept.empty() && !kept.ends_with('/')) kept += '/';
+  return kept.empty() ? path : kept;
 }
 
 std::string FromWorkingDirectory(std::string path) {

@@ -21,6 +21,11 @@ void Say(std::FILE* stream, std::initializer_list<std::string_view> parts);
 // `path` as an absolute path: relative to the working directory when it is not one.
 std::string FromWorkingDirectory(std::string path);
 
+// `path` without its parts that say nothing: "." and the empty ones of "a//b", so that what
+// qln shows and keeps of a path the user typed reads as they would write it. ".." stays:
+// where it leads depends on the links before it.
+std::string WithoutEmptyParts(const std::string& path);
+
 // The settings database is made ready before anything reads it (a first start makes the
 // user's own); a failure names the path on `err` and is false.
 bool SettingsReady(std::FILE* err);

@@ -32,7 +32,7 @@ namespace {
 std::optional<std::string> LookAtPaths(const TOneOffRequest& request, std::vector<std::string>& paths,
                                        std::vector<bool>& directories) {
   for (const std::string& given : request.Paths) {
-    std::string path = FromWorkingDirectory(given);
+    std::string path = WithoutEmptyParts(FromWorkingDirectory(given));
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return "qln: " + given + ": " + std::strerror(errno);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return "qln: " + given + ": neither a file nor a directory";

@@ -257,6 +257,25 @@ TEST_F(OneOffTest, AnEditKeptAsAProfileRepeatsIt) {
   EXPECT_EQ(Tree(Dir / "tree"), edited);
 }
 
+// A path as a user types it from where they are ("." or "./tree//sub") names its files
+// without the parts that say nothing, in what qln shows and keeps.
+TEST_F(OneOffTest, PathsAreShownWithoutDotsAndDoubledSlashes) {
+  const struct {
+    std::string Cwd, Path, Header;
+  } cases[] = {
+      {Dir / "tree", ".", "--- " + Dir / "tree/a.txt\n"},
+      {Dir.Path(), "./tree//sub/.", "--- " + Dir / "tree/sub/b.html\n"},
+      {Dir.Path(), "tree/./sub//b.html", "--- " + Dir / "tree/sub/b.html\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const test::TRunResult result =
+        test::RunProgram(Qln, {"--replace", "foo", "bar", "--preview", "--color=never", c.Path}, c.Cwd);
+    EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
+    EXPECT_TRUE(result.Stdout.starts_with(c.Header)) << result.Stdout;
+  }
+}
+
 // A new user's database is the delivered one, without tables until something makes them:
 // no name is taken there, so the edit is kept, and a run of another name says it is none.
 TEST_F(OneOffTest, AFreshDatabaseKeepsAnEditAsAProfile) {
