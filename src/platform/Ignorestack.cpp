@@ -51,6 +51,14 @@ void TIgnoreStack::EnterWorktree(int fd, std::string_view folder) {
   Worktrees_.push_back(std::move(worktree));
 }
 
+void TIgnoreStack::Restart() {
+  Ignores_.clear();
+  Gitignores_.clear();
+  Worktrees_.clear();
+  Levels_.clear();
+  Unreadable_.clear();
+}
+
 void TIgnoreStack::Leave() {
   const TLevel level = Levels_.back();
   Levels_.pop_back();

@@ -46,6 +46,9 @@ class TIgnoreStack {
   // `names` says which of the names rule files go by the folder holds (TRuleNames).
   void Enter(int fd, std::string_view folder, unsigned names = AnyRuleNames);
   void Leave();
+  // Forgets every folder entered, for a walk from another top folder of the same tree: the
+  // user's excludes file, once read, is kept (it is the user's, whichever folder asks).
+  void Restart();
   // Whether the entry at `path` (from "/", without the first "/", ending in its `name`)
   // of the folder entered last is left out. `path` begins with that folder's path.
   bool Ignored(std::string_view path, std::string_view name, bool folder) const;

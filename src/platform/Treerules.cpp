@@ -19,7 +19,7 @@ TTreeRules::TTreeRules(const TSettings& settings)
 void TTreeRules::Begin(const std::string& directory, int fd, unsigned names) {
   Path_ = directory.substr(1);
   Folders_.clear();
-  Ignores_ = {};
+  Ignores_.Restart();
   if (IgnoreFiles_) {
     // The folders above, from "/" down, by their paths: the walk holds none of them.
     for (std::size_t end = 0; end < Path_.size(); end = Path_.find('/', end) + 1) {

@@ -43,7 +43,8 @@ class TTreeRules {
   explicit TTreeRules(const TSettings& settings);
 
   // The row's directory (absolute, ending in "/"), open as `fd`: with ignore files, those
-  // of the folders above it that hold are read too. `names`, where the walk listed the
+  // of the folders above it that hold are read too. Rules begun again keep the user's
+  // excludes file they read (git is asked for it once). `names`, where the walk listed the
   // folder first, says which names that rule files go by it holds (TRuleNames, RuleNameOf):
   // the others are not looked up.
   void Begin(const std::string& directory, int fd, unsigned names = AnyRuleNames);

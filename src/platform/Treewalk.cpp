@@ -186,7 +186,8 @@ bool TTreeWalk::RulesTake(std::string_view relative, bool folder) const {
   const int topFd = open(Directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (topFd < 0) return false;
   held.Fds.push_back(topFd);
-  TTreeRules rules(Settings_);
+  if (!Probe_) Probe_ = std::make_unique<TTreeRules>(Settings_);
+  TTreeRules& rules = *Probe_;
   rules.Begin(Directory_, topFd);
   for (std::size_t slash; (slash = relative.find('/')) != std::string_view::npos; relative.remove_prefix(slash + 1)) {
     const std::string name(relative.substr(0, slash));

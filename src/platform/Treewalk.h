@@ -126,6 +126,8 @@ class TTreeWalk {
     unsigned char Type;
   };
   std::vector<TRawEntry> Entries_;
+  // The rules RulesTake asks, begun again for each question (made at the first).
+  mutable std::unique_ptr<TTreeRules> Probe_;
   std::vector<TFileId> PassedOver_;
   std::unordered_map<TFileId, std::string, TFileIdHash> Entered_;  // with their paths below it
   std::vector<TFrame> Stack_;
