@@ -221,6 +221,12 @@ class TProfileProc {
   // `sink` is the one the lines go to (ToSink), fixed for the whole loop over lines.
   template <class TSink>
   void PassFound(TSink& sink, std::string_view lines);
+  // The same where every occurrence is changed; then, for both, what is left of the block
+  // and the counts of its `found` lines.
+  template <class TSink>
+  void PassFoundEvery(TSink& sink, std::string_view lines);
+  template <class TSink>
+  void PassedFound(TSink& sink, std::string_view lines, std::size_t written, std::int64_t found);
   template <class TSink>
   void PassEveryLine(TSink& sink, std::string_view lines);
   // The action at every occurrence of the line that holds one at `at`, up to `lineEnd`.

@@ -359,6 +359,8 @@ void TProfileProc::PassBlock(std::string_view block, std::size_t whole) {
   ToSink([&](auto& sink) {
     if (BlockWay_ == TBlockWay::EveryLine)
       PassEveryLine(sink, lines);
+    else if (ActionProc_.EveryMatchInBytes())
+      PassFoundEvery(sink, lines);
     else
       PassFound(sink, lines);
   });
@@ -374,6 +376,24 @@ inline void TProfileProc::WriteChange(TSink& sink, std::string_view lines, std::
   sink.ChangeInBlock(std::string_view(data + written, base + change.From - written), change.Insert,
                      std::string_view(data + base + change.To, lineEnd - base - change.To));
   written = lineEnd;
+}
+
+// The Found way where the action changes every occurrence (with a near change, as
+// ChooseBlockWay makes sure): a line found goes out with all of them changed, counted once.
+template <class TSink>
+void TProfileProc::PassFoundEvery(TSink& sink, std::string_view lines) {
+  std::int64_t found = 0;
+  std::size_t written = 0;
+  const std::size_t patternBytes = BlockSearch_.Bytes.size();
+  for (std::size_t from = 0; from < lines.size();) {
+    const std::size_t hit = BlockSearch_.Find(lines.substr(from));
+    if (hit == std::string_view::npos) break;
+    const std::size_t at = from + hit;
+    from = AfterLineFeed(lines, at + patternBytes);
+    ++found;
+    if (NearChange_->Counted) ChangeEveryInLine(sink, lines, at, from, written);
+  }
+  PassedFound(sink, lines, written, found);
 }
 
 // Every occurrence from `at` on to the line's end is changed, and the line goes out as one
@@ -404,17 +424,10 @@ void TProfileProc::PassFound(TSink& sink, std::string_view lines) {
   std::int64_t found = 0;
   std::size_t written = 0;
   const std::size_t patternBytes = BlockSearch_.Bytes.size();
-  const bool every = ActionProc_.EveryMatchInBytes();
   for (std::size_t from = 0; from < lines.size();) {
     const std::size_t hit = BlockSearch_.Find(lines.substr(from));
     if (hit == std::string_view::npos) break;
     const std::size_t at = from + hit;
-    if (every) {
-      from = AfterLineFeed(lines, at + patternBytes);
-      ++found;
-      if (NearChange_->Counted) ChangeEveryInLine(sink, lines, at, from, written);
-      continue;
-    }
     if (NearChange_) {
       // Neither end of the line matters but the next line's start.
       from = AfterLineFeed(lines, at + patternBytes);
@@ -429,6 +442,11 @@ void TProfileProc::PassFound(TSink& sink, std::string_view lines) {
     ++found;
     ChangeInBlock(sink, lines, start, end, textEnd, at - start, written);
   }
+  PassedFound(sink, lines, written, found);
+}
+
+template <class TSink>
+void TProfileProc::PassedFound(TSink& sink, std::string_view lines, std::size_t written, std::int64_t found) {
   sink.Keep(lines.substr(written));
   const std::int64_t count = CountLineFeeds(lines);
   RangeProc_.PassInRange(count);
