@@ -87,8 +87,12 @@ int OneOffEdit(std::span<const char* const> args, TSqlQuery& query, std::FILE* o
     Say(err, {*wrong, "\n"});
     return ExitUsage;
   }
+  const bool filter = paths.empty();
   TStopRequest stop;
-  const TStopSignals signals(stop);
+  // A filter may wait on its input for ever, where a stop would not be noticed; it writes
+  // nothing a signal could leave half done, so a signal ends it as it ends sed.
+  std::optional<TStopSignals> signals;
+  if (!filter) signals.emplace(stop);
   const TProfileSettings profile = OneOffProfile(request, paths, directories);
   if (request.SaveAs) {
     if (!SettingsReady(err)) return ExitRunFailed;
@@ -104,7 +108,6 @@ int OneOffEdit(std::span<const char* const> args, TSqlQuery& query, std::FILE* o
     }
     if (!SaveAs(profile, *request.SaveAs, err)) return ExitRunFailed;
   }
-  const bool filter = paths.empty();
   std::optional<TPreviewOutput> preview;
   if (request.Preview) preview.emplace(out, err, *colour, request.Json);
   using TSummary = TRunConsole::TSummary;
@@ -125,7 +128,7 @@ int OneOffEdit(std::span<const char* const> args, TSqlQuery& query, std::FILE* o
                                          nullptr);
   const bool ok = FinishRun(console, run.Whole, stop.Honoured(), run.LogFileFailure,
                             preview ? "the preview" : "the JSON lines", out, err);
-  if (stop.Honoured()) return ExitStoppedBy + signals.Caught();
+  if (stop.Honoured()) return ExitStoppedBy + (signals ? signals->Caught() : 0);
   return ok ? ExitOk : ExitRunFailed;
 }
 

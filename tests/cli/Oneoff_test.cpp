@@ -4,8 +4,10 @@
 // writes nothing; an edit kept as a profile that repeats it; the codings; the summary at a
 // terminal; a stop by a signal.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -329,6 +331,40 @@ TEST_F(OneOffTest, ASignalStopsTheEditAndLeavesWholeFiles) {
     return;
   }
   ADD_FAILURE() << "every run had ended before the signal came";
+}
+
+TEST_F(OneOffTest, ASignalEndsAFilterThatWaitsForItsInput) {
+  // Standard input a pipe whose writer stays: the filter waits in its read.
+  ASSERT_EQ(mkfifo((Dir / "fifo").c_str(), 0600), 0);
+  test::TStartedProgram program =
+      test::StartProgram("/bin/sh", {"-c", "exec \"$0\" --replace foo bar < fifo", Qln}, Dir.Path());
+  const int writer = open((Dir / "fifo").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  // Until it has waited in a read (system call 0) a while.
+  const std::string calls = "/proc/" + std::to_string(program.Pid) + "/syscall";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int reading = 0; reading < 5 && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::string call;
+    try {
+      call = ReadFile(calls);
+    } catch (const std::exception&) {
+    }
+    reading = call.starts_with("0 ") ? reading + 1 : 0;
+  }
+  kill(program.Pid, SIGTERM);
+  // It ends (a zombie until it is waited for), or it is killed as having gone on waiting.
+  const std::string status = "/proc/" + std::to_string(program.Pid) + "/stat";
+  bool ended = false;
+  for (int tries = 0; tries < 3000 && !ended; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string stat = ReadFile(status);
+    ended = stat.find(") Z ") != std::string::npos;
+  }
+  if (!ended) kill(program.Pid, SIGKILL);
+  EXPECT_TRUE(ended) << "the filter went on waiting after SIGTERM";
+  EXPECT_EQ(test::WaitForProgram(program).ExitStatus, 128 + SIGTERM);
+  close(writer);
 }
 
 }  // namespace
