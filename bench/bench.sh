@@ -5,7 +5,8 @@
 #   IPB_MIB=N bench/bench.sh ...          (the sample for instructions per byte, default 16)
 #   JOBS="dense every" bench/bench.sh ... (only these jobs: startup copy replace append every
 #                                          dense cyrillic ansi pages tree rules utf16 preview
-#                                          batch history everymatch, the default all)
+#                                          batch history everymatch oneoffstartup oneoffbig
+#                                          oneofftree, the default all)
 #
 # Builds a Release qln in build-bench (scripts/setup.sh installs what is missing; the
 # `time` and `valgrind` packages are installed when missing), makes the corpora in a
@@ -40,6 +41,13 @@
 # (offscreen) opening the largest and showing its list within 1 s; the
 # preview of a change of few lines at most 1.2 times the run's time and at most 1 MB more
 # memory than the run. Job 3 runs at least 9 times.
+#
+# The one-off jobs time qln --replace against sd 0.7 and GNU sed -i, each rewriting its own
+# fresh copy in place, outputs compared: on one file of SIZE_MIB MiB where about 45 % of the
+# lines hold "foo" (every match replaced, the literal and a regular expression; at most 1.0
+# times sd's time), on the tree of job 11 (against ripgrep listing the files that hold the
+# pattern for sd, as fastmod-style pipelines do, and find -exec sed -i; at most 0.5 times the
+# faster peer), and the start-up on a file of one line (at most 1.2 times sd's).
 #
 # Every job but the history job runs with the run history off (QLN_HISTORY=off), as qln ran
 # before it had one. The history job times job 3 with the history on against job 3 without
@@ -754,6 +762,101 @@ bench_window() {
   rm -f "$work"/window.*
 }
 
+# ---- one-off edits ----
+
+# in_place_three KEY LIMIT TITLE QLN_COMMAND PEER1_LABEL PEER1_COMMAND PEER2_LABEL PEER2_COMMAND:
+# the three commands (each a string run by bash with $1 the directory it rewrites in place,
+# a fresh copy of $fresh_from), in turns; qln's time over the faster peer's held to LIMIT,
+# and the three directories compared.
+in_place_three() {
+  local key=$1 limit=$2 title=$3 qln_command=$4 label1=$5 command1=$6 label2=$7 command2=$8 count total_mb best
+  count=$((runs < 3 ? 3 : runs))
+  time_qln() { measure "$key.qln" "$work/$key.qln/" /dev/null bash -c "$qln_command" qln "$work/$key.qln"; }
+  time_peer1() { measure "$key.p1" "$work/$key.p1/" /dev/null bash -c "$command1" peer "$work/$key.p1"; }
+  time_peer2() { measure "$key.p2" "$work/$key.p2/" /dev/null bash -c "$command2" peer "$work/$key.p2"; }
+  in_turns "$count" time_qln time_peer1 time_peer2
+  total_mb=$(du -sm --apparent-size "$fresh_from" | cut -f1)
+  echo "$title ($count runs of each tool)"
+  report "$key.qln" qln "$total_mb"
+  report "$key.p1" "$label1" "$total_mb"
+  report "$key.p2" "$label2" "$total_mb"
+  best=$key.p1
+  awk -v a="$(median "${wall[$key.p2]}")" -v b="$(median "${wall[$key.p1]}")" 'BEGIN { exit !(a < b) }' &&
+    best=$key.p2
+  ratio "qln / $label1" "$key.qln" "$key.p1" "$([ "$best" = "$key.p1" ] && echo "$limit")"
+  ratio "qln / $label2" "$key.qln" "$key.p2" "$([ "$best" = "$key.p2" ] && echo "$limit")"
+  check_peak "$key.qln"
+  same "qln files and $label1 files" diff -r "$work/$key.qln" "$work/$key.p1"
+  same "qln files and $label2 files" diff -r "$work/$key.qln" "$work/$key.p2"
+  if diff -rq "$fresh_from" "$work/$key.qln" >/dev/null; then
+    echo "  qln changed no file: nothing was measured"
+    failed=1
+  fi
+  rm -rf "$work/$key".*
+}
+
+# One file of SIZE_MIB MiB, "foo" in about 45 % of its lines: every match replaced, by a
+# literal and by a regular expression, qln against sd and sed -i.
+bench_oneoffbig() {
+  echo "Making the dense corpus ..." >&2
+  mkdir "$work/oneoff"
+  corpus dense "$work/oneoff/dense.txt" "$size_mb"
+  local fresh_from=$work/oneoff
+  warm=$work/oneoff/dense.txt
+  in_place_three oneoff.literal 1.0 "One-off A: every \"$pattern\" replaced by \"$replacement\" in one file of $size_mb MiB" \
+    "\"$qln_exe\" --replace $pattern $replacement \"\$1\"" \
+    "sd -s" "sd -s $pattern $replacement \"\$1\"/dense.txt" \
+    "sed -i" "LC_ALL=C sed -i s/$pattern/$replacement/g \"\$1\"/dense.txt"
+  in_place_three oneoff.regex 1.0 "One-off B: every \"f(o+)\" replaced by \"F\$1\" (a regular expression) in the same file" \
+    "\"$qln_exe\" --replace 'f(o+)' 'F\$1' --regex \"\$1\"" \
+    "sd" "sd 'f(o+)' 'F\$1' \"\$1\"/dense.txt" \
+    "sed -E -i" "LC_ALL=C sed -E -i 's/f(o+)/F\\1/g' \"\$1\"/dense.txt"
+  rm -rf "$work/oneoff"
+}
+
+# The tree of job 11: qln --replace against ripgrep listing the pages that hold the pattern
+# for sd (fastmod-style) and find -exec sed -i over every page.
+bench_oneofftree() {
+  echo "Making the tree of pages ..." >&2
+  mkdir "$work/tree"
+  "$build_dir/bench/qln_benchcorpus" tree "$work/tree" "$tree_files" "$dir_file_kb" "$tree_folders" "$pattern" \
+    "$begin_marker" "$end_marker"
+  local fresh_from=$work/tree
+  warm=""
+  in_place_three oneoff.tree 0.5 \
+    "One-off C: every \"$pattern\" replaced in the tree of $tree_files pages in $tree_folders folders, in place" \
+    "\"$qln_exe\" --replace $pattern $replacement \"\$1\"" \
+    "rg | sd" "rg -l --null -F $pattern \"\$1\" | xargs -0 sd -s $pattern $replacement" \
+    "find -exec sed" "find \"\$1\" -type f -exec env LC_ALL=C sed -i s/$pattern/$replacement/g {} +"
+  rm -rf "$work/tree"
+}
+
+# Start-up: one line edited in place, qln --replace against sd, the file made afresh
+# before each run (untimed), the tools taking turns.
+bench_oneoffstartup() {
+  local i start times_qln="" times_sd="" line="a $pattern line"
+  startup_run() {
+    echo "$line" >"$work/one.txt"
+    start=$EPOCHREALTIME
+    "$@" "$work/one.txt" || { echo "Failed: $*" >&2; exit 1; }
+    awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.2f ", (e - s) * 1000 }'
+  }
+  for ((i = 0; i < startup_runs; i++)); do
+    times_qln+=$(startup_run "$qln_exe" --replace "$pattern" "$replacement")
+    cp "$work/one.txt" "$work/one.qln"
+    times_sd+=$(startup_run sd -s "$pattern" "$replacement")
+  done
+  local ms_qln ms_sd r
+  ms_qln=$(median "$times_qln")
+  ms_sd=$(median "$times_sd")
+  r=$(awk -v a="$ms_qln" -v b="$ms_sd" 'BEGIN { printf "%.2f", a / b }')
+  echo "One-off D: start-up, one line edited in place ($startup_runs runs of each)"
+  echo "  qln --replace median $ms_qln ms, sd -s median $ms_sd ms"
+  within "  qln / sd $r (target at most 1.2)" "$r" 1.2
+  same "qln file and sd file" cmp "$work/one.qln" "$work/one.txt"
+  rm -f "$work"/one.*
+}
+
 main() {
   install_tools
   choose_counter
@@ -770,11 +873,12 @@ main() {
   dd_to_out=(dd "of=$work/dd.out" bs=64k status=none)
   fresh_from=$work/pages
   echo "qln $(git -C "$here" describe --always --dirty 2>/dev/null || echo '?'), GNU sed" \
-    "$(sed --version | sed -n '1s/.* //p'), $(nproc) cores"
+    "$(sed --version | sed -n '1s/.* //p'), $(sd --version 2>/dev/null || echo 'no sd'), ripgrep" \
+    "$(rg --version 2>/dev/null | sed -n '1s/ripgrep \([^ ]*\).*/\1/p'), $(nproc) cores"
   echo "Wall time: the median of the runs (the fastest and the slowest in brackets); MB/s of the median."
   local job
   for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages tree rules utf16 preview batch history \
-    everymatch}; do
+    everymatch oneoffstartup oneoffbig oneofftree}; do
     "bench_$job"
   done
   [ "$failed" -eq 0 ] || echo "Some targets were missed or outputs differ." >&2
