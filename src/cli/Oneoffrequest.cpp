@@ -5,6 +5,7 @@
 
 #include "cli/Commandsupport.h"
 #include "engine/pass/Profileprocunit.h"
+#include "engine/rules/Rulepattern.h"
 #include "platform/Codepage.h"
 #include "store/Profiledocument.h"
 #include "store/Settingsrules.h"
@@ -34,6 +35,9 @@ struct TOneOffOption {
 
 constexpr TOneOffOption Options[] = {
     {"--first", "", &TOneOffRequest::First},
+    {"--regex", "-e", &TOneOffRequest::Regex},
+    {"--ignore-case", "-i", &TOneOffRequest::IgnoreCase},
+    {"--word", "-w", &TOneOffRequest::Word},
     {"--glob", "", nullptr, nullptr, &TOneOffRequest::Globs},
     {"--exclude", "", nullptr, nullptr, &TOneOffRequest::Excludes},
     {"--no-ignore", "", &TOneOffRequest::NoIgnore},
@@ -93,6 +97,10 @@ std::optional<std::string> ReadOption(std::span<const char* const> args, std::si
   return "qln: --coding takes ANSI, UTF-8, UTF-16LE or UTF-16BE, not '" + value + "'";
 }
 
+TPatternFlags FlagsOf(const TOneOffRequest& request) {
+  return {.IgnoreCase = request.IgnoreCase, .WholeWord = request.Word, .Regex = request.Regex};
+}
+
 // The checks of what was read that need no file.
 std::optional<std::string> CheckRequest(const TOneOffRequest& request) {
   if (request.Find.empty()) return "qln: --replace needs a FIND that is not empty";
@@ -100,6 +108,12 @@ std::optional<std::string> CheckRequest(const TOneOffRequest& request) {
     if (!IsWellFormedUtf8(text)) return "qln: FIND and REPLACEMENT must be UTF-8";
   if (request.Find.find_first_of("\r\n") != std::string::npos)
     return "qln: FIND holds a line end, and lines are edited one by one";
+  const TPatternFlags flags = FlagsOf(request);
+  const std::u16string find = Utf8ToUtf16(request.Find), replacement = Utf8ToUtf16(request.Replacement);
+  if (const std::optional<std::string> problem = PatternProblem(find, flags, nullptr))
+    return "qln: FIND is not a valid regular expression: " + *problem;
+  if (const std::optional<std::string> problem = PatternProblem(find, flags, &replacement))
+    return "qln: REPLACEMENT is not valid for the regular expression: " + *problem;
   for (const std::string& glob : request.Globs)
     if (glob.empty() || !FilterAllowed(Utf8ToUtf16(glob)))
       return "qln: --glob '" + glob + "': a wildcard for file names, not empty, holds none of \" ' \\ / < > : |";
@@ -194,6 +208,8 @@ TProfileSettings OneOffProfile(const TOneOffRequest& request, const std::vector<
   profile.Action.ACTpattern = Utf8ToUtf16(request.Find);
   profile.Action.ACTreplace = Utf8ToUtf16(request.Replacement);
   profile.Action.ACTindex = request.Replacement.empty() ? ActRemovePattern : ActReplacePattern;
+  profile.Action.ACTflags = FlagsOf(request);
+  profile.Action.ACTeveryMatch = request.First ? 0 : 1;
   return profile;
 }
 

@@ -17,6 +17,9 @@ struct TOneOffRequest {
   std::string Find;
   std::string Replacement;
   bool First = false;  // only the first match in a line
+  bool Regex = false;  // FIND a regular expression (PCRE2), REPLACEMENT with $1, ${name} ...
+  bool IgnoreCase = false;
+  bool Word = false;  // whole words only
   // What a directory's walk takes: the files whose names match one of Globs (none: every
   // file), none that Excludes leaves out; ignore files honoured unless NoIgnore; hidden
   // files and folders only with Hidden.

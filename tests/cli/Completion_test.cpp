@@ -74,6 +74,7 @@ TEST(Completion, OffersSwitchesAndTheNamesInTheDatabase) {
       {"qln --replace foo -", ""},
       {"qln --replace foo bar --f", "--first\n"},
       {"qln --replace foo bar --n", "--no-ignore\n"},
+      {"qln --replace foo bar --w", "--word\n"},
       {"qln --replace foo bar --glob ", ""},
       {"qln --replace foo bar --c", "--coding\n--color=\n"},
       {"qln --replace foo bar --coding U", "UTF-8\nUTF-16LE\nUTF-16BE\n"},

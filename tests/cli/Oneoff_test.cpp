@@ -97,6 +97,12 @@ TEST_F(OneOffTest, BadRequestsAreOneLineAndStatus2BeforeAnythingIsTouched) {
       {{"\xff", "x", "tree"}, "qln: FIND and REPLACEMENT must be UTF-8"},
       {{"foo", "\xc3", "tree"}, "qln: FIND and REPLACEMENT must be UTF-8"},
       {{"foo", "x", "tree", "missing"}, "qln: missing: No such file or directory"},
+      {{"a(b", "x", "-e", "tree"}, "qln: FIND is not a valid regular expression: missing closing parenthesis at 3"},
+      {{"a(b)", "$2", "--regex", "tree"},
+       "qln: REPLACEMENT is not valid for the regular expression: unknown substring at 2"},
+      {{"a", "${1", "-e", "tree"},
+       "qln: REPLACEMENT is not valid for the regular expression: expected closing curly bracket in replacement "
+       "string at 3"},
       {{"foo", "x", "/dev/null"}, "qln: /dev/null: neither a file nor a directory"},
       {{"foo", "x", "tree", "--coding"}, "qln: --coding needs a value"},
       {{"foo", "x", "tree", "--glob"}, "qln: --glob needs a value"},
@@ -145,7 +151,12 @@ TEST_F(OneOffTest, StandardInputIsEditedToStandardOutputAndNothingIsRecorded) {
     std::vector<std::string> Args;
     std::string Output;
   } cases[] = {
-      {"a foo b\nfoo\n", {"foo", "bar"}, "a bar b\nbar\n"},
+      {"a foo b foo\nfoo\n", {"foo", "bar"}, "a bar b bar\nbar\n"},
+      {"a foo b foo\n", {"foo", "bar", "--first"}, "a bar b foo\n"},
+      {"Foo FOO food\n", {"foo", "bar", "-i"}, "bar bar bard\n"},
+      {"foo food _foo foo-x\n", {"foo", "bar", "--word"}, "bar food _foo bar-x\n"},
+      {"x@y.com, a@b.com\n", {"([a-z]+)@([a-z]+)\\.com", "$2 at $1", "--regex"}, "y at x, b at a\n"},
+      {"Ab ab aB\n", {"a(b)", "<$1>", "-e", "-i", "-w"}, "<b> <b> <B>\n"},
       {"", {"foo", "bar"}, ""},
       {"no line end foo", {"foo", "bar"}, "no line end bar"},
       {"crlf foo\r\nfoo\r\n", {"foo", "bar"}, "crlf bar\r\nbar\r\n"},
