@@ -114,11 +114,17 @@ std::array<std::uint32_t, 256> Count(int coding) {
 }  // namespace
 
 const std::array<std::uint32_t, 256>& ByteCommonness(int coding) {
+  // Each is counted when a file of its coding first needs it: a short run pays for one.
   // Both byte orders of UTF-16 have the same bytes, only in another order.
-  static const std::array<std::uint32_t, 256> ansi = Count(CodingAnsi), utf8 = Count(CodingUtf8),
-                                              utf16 = Count(CodingUtf16LE);
-  if (coding == CodingUtf8) return utf8;
-  if (coding == CodingUtf16LE || coding == CodingUtf16BE) return utf16;
+  if (coding == CodingUtf8) {
+    static const std::array<std::uint32_t, 256> utf8 = Count(CodingUtf8);
+    return utf8;
+  }
+  if (coding == CodingUtf16LE || coding == CodingUtf16BE) {
+    static const std::array<std::uint32_t, 256> utf16 = Count(CodingUtf16LE);
+    return utf16;
+  }
+  static const std::array<std::uint32_t, 256> ansi = Count(CodingAnsi);
   return ansi;
 }
 
