@@ -301,6 +301,7 @@ int Preview(int argc, const char* const* argv, bool json, TSqlQuery& query, std:
   TStopRequest stop;
   const TStopSignals signals(stop);
   if (!SettingsReady(err)) return ExitRunFailed;
+  const TSqlHeldRead settingsRead(query.Connection());
   TPreviewOutput output(out, err, *colour, json);
   // The preview says its failures itself.
   TRunConsole console(out, err, {.Json = json, .Failures = false});
@@ -388,6 +389,10 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, TSqlQuery& 
   TStopRequest stop;
   const TStopSignals signals(stop);
   if ((!batchName.empty() || !profileName.empty()) && !SettingsReady(err)) return ExitRunFailed;
+  // The check and the run's start read the settings once; the run ends the read before
+  // its first file.
+  const std::optional<TSqlHeldRead> settingsRead =
+      batchName.empty() && profileName.empty() ? std::nullopt : std::make_optional<TSqlHeldRead>(query.Connection());
   // The parser lets through at most one of the two names.
   const bool isBatch = !batchName.empty();
   if (const std::string clash = CheckBeforeRun(isBatch, isBatch ? batchName : profileName, query, logFileName, err);

@@ -1,5 +1,6 @@
 #include "cli/Commandsupport.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,9 +53,15 @@ bool SettingsReady(std::FILE* err) {
 }
 
 std::string NeededFileAt(const std::string& logFileName) {
-  if (logFileName.empty()) return "";
-  if (SameFile(logFileName, SettingsDatabasePath())) return "the settings database";
-  if (SameFile(logFileName, "/proc/self/exe")) return "the qln program";
+  struct stat log;
+  // A log still to be made is neither.
+  if (logFileName.empty() || stat(logFileName.c_str(), &log) != 0) return "";
+  const auto isLog = [&log](const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && st.st_dev == log.st_dev && st.st_ino == log.st_ino;
+  };
+  if (isLog(SettingsDatabasePath())) return "the settings database";
+  if (isLog("/proc/self/exe")) return "the qln program";
   return "";
 }
 

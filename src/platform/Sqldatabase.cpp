@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -45,6 +46,13 @@ std::string ErrorMessage(sqlite3* db) {
   throw TDbError(what + ": " + (db ? ErrorMessage(db) : "no connection"));
 }
 
+// Ends a transaction that only read: nothing can be lost; a commit that fails (a statement
+// still running) is rolled back instead.
+void EndReading(sqlite3* db) {
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 TSqlConnection::~TSqlConnection() { Close(); }
@@ -72,13 +80,68 @@ void TSqlConnection::Open() {
   sqlite3_busy_timeout(db, BusyTimeoutMs);
   if (!CheckpointOnClose) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   Db_ = db;
+  // A read held from the connect on takes in what AfterConnect reads (and the schema).
+  if (HoldingRead_) HeldRead_ = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  HoldingRead_ = false;
   if (AfterConnect) AfterConnect(*this);
 }
 
 void TSqlConnection::Close() {
   if (!Db_) return;
+  EndHeldRead();
+  FinalizeKept();
   sqlite3_close_v2(Db_);
   Db_ = nullptr;
+}
+
+void TSqlConnection::HoldRead() {
+  if (HeldRead_) return;
+  if (!Db_) {
+    HoldingRead_ = true;
+    try {
+      Open();
+    } catch (const TDbError&) {
+      HoldingRead_ = false;
+      return;  // the readers meet the failure themselves, and report it
+    }
+    return;
+  }
+  HeldRead_ = sqlite3_get_autocommit(Db_) && sqlite3_exec(Db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void TSqlConnection::EndHeldRead() {
+  if (!HeldRead_) return;
+  HeldRead_ = false;
+  if (Db_ && !sqlite3_get_autocommit(Db_)) EndReading(Db_);
+}
+
+sqlite3_stmt* TSqlConnection::TakeKept(const std::string& sql) {
+  const auto kept = std::find_if(Kept_.begin(), Kept_.end(), [&](const auto& entry) { return entry.first == sql; });
+  if (kept == Kept_.end()) return nullptr;
+  sqlite3_stmt* statement = kept->second;
+  Kept_.erase(kept);
+  return statement;
+}
+
+void TSqlConnection::Keep(const std::string& sql, sqlite3_stmt* statement) {
+  // Enough for the statements that read one profile's settings.
+  constexpr std::size_t MostKept = 32;
+  if (!Db_ || sqlite3_db_handle(statement) != Db_) {
+    sqlite3_finalize(statement);
+    return;
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (Kept_.size() == MostKept) {
+    sqlite3_finalize(Kept_.front().second);
+    Kept_.erase(Kept_.begin());
+  }
+  Kept_.emplace_back(sql, statement);
+}
+
+void TSqlConnection::FinalizeKept() {
+  for (const auto& [sql, statement] : Kept_) sqlite3_finalize(statement);
+  Kept_.clear();
 }
 
 sqlite3* TSqlConnection::Handle() {
@@ -96,10 +159,7 @@ TSqlReadTransaction::TSqlReadTransaction(TSqlConnection& connection) {
 }
 
 TSqlReadTransaction::~TSqlReadTransaction() {
-  // Nothing was written, so ending it cannot lose anything; a commit that fails (a
-  // statement still running) is rolled back instead.
-  if (Db_ && sqlite3_exec(Db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-    sqlite3_exec(Db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (Db_) EndReading(Db_);
 }
 
 TSqlQuery::~TSqlQuery() { Close(); }
@@ -130,6 +190,10 @@ void TSqlQuery::Bind(const TSqlParams& params) {
 void TSqlQuery::Prepare() {
   Close();
   sqlite3* db = Connection_.Handle();
+  if ((Stmt_ = Connection_.TakeKept(Sql_))) {
+    BindParams(db);
+    return;
+  }
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(db, Sql_.c_str(), static_cast<int>(Sql_.size()), &Stmt_, &tail) != SQLITE_OK) {
     Stmt_ = nullptr;
@@ -139,7 +203,9 @@ void TSqlQuery::Prepare() {
   // or only its first part, and report success.
   if (!Stmt_) throw TDbError("prepare: no statement");
   if (!IsOnlyComment(db, tail, static_cast<int>(Sql_.c_str() + Sql_.size() - tail))) {
-    Close();
+    // Never kept: a kept statement is not looked at again.
+    sqlite3_finalize(Stmt_);
+    Stmt_ = nullptr;
     throw TDbError("prepare: more than one statement");
   }
   BindParams(db);
@@ -293,7 +359,7 @@ int TSqlQuery::ExecSQL() {
 }
 
 void TSqlQuery::Close() {
-  if (Stmt_) sqlite3_finalize(Stmt_);
+  if (Stmt_) Connection_.Keep(Sql_, Stmt_);
   Stmt_ = nullptr;
   Eof_ = true;
 }

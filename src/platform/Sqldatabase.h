@@ -57,8 +57,30 @@ class TSqlConnection {
   // The open handle; connects first when needed.
   sqlite3* Handle();
 
+  // Begins a read transaction that lasts until EndHeldRead or Close, over the reads of
+  // several callers that each would end their own: a run's start reads what it names, the
+  // rows it checks and the first profile's settings, and each read transaction costs a
+  // dozen system calls. Nothing where a transaction is open already, or where the file
+  // cannot be opened (the readers then meet the failure themselves).
+  void HoldRead();
+  // Ends the transaction HoldRead began, if it is still open.
+  void EndHeldRead();
+
+  // A statement of the text `sql` prepared before and done with, taken out of the kept
+  // ones; nullptr when none is kept. Parsing a statement costs more than most of the reads
+  // a run makes, and a run reads a profile's rows once to check them and again to run them.
+  sqlite3_stmt* TakeKept(const std::string& sql);
+  // Keeps `statement`, reset and without its values, for the next query of the same text;
+  // one of another connection, or one past the few kept, is finalized.
+  void Keep(const std::string& sql, sqlite3_stmt* statement);
+
  private:
+  void FinalizeKept();
+
   sqlite3* Db_ = nullptr;
+  bool HeldRead_ = false;
+  bool HoldingRead_ = false;  // HoldRead connects: the read begins before AfterConnect
+  std::vector<std::pair<std::string, sqlite3_stmt*>> Kept_;
 };
 
 class TSqlQuery {
@@ -116,6 +138,18 @@ class TSqlQuery {
   TSqlParams Params_;
   sqlite3_stmt* Stmt_ = nullptr;
   bool Eof_ = true;
+};
+
+// Holds the connection's read from HoldRead until it goes, unless EndHeldRead came first.
+class TSqlHeldRead {
+ public:
+  explicit TSqlHeldRead(TSqlConnection& connection) : Connection_(connection) { Connection_.HoldRead(); }
+  TSqlHeldRead(const TSqlHeldRead&) = delete;
+  TSqlHeldRead& operator=(const TSqlHeldRead&) = delete;
+  ~TSqlHeldRead() { Connection_.EndHeldRead(); }
+
+ private:
+  TSqlConnection& Connection_;
 };
 
 // Holds one read transaction over the queries run while it lives. Without it SQLite takes

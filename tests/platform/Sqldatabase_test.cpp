@@ -267,6 +267,55 @@ TEST_F(Sqldatabase, ReadTransactionHoldsTheFileUntilItEndsOnEveryWayOut) {
   EXPECT_EQ(count(), 3);
 }
 
+// A read held from the connect on takes in what AfterConnect reads, lasts over the queries
+// of several callers and their own read transactions, and gives the file back to writers
+// when it ends; statements kept for their next use serve two queries of one text at once.
+TEST_F(Sqldatabase, HeldReadLastsFromTheConnectUntilItEnds) {
+  Exec("INSERT INTO t (name) VALUES ('a')");
+  Exec("INSERT INTO t (name) VALUES ('b')");
+  Connection.Close();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(Connection.DatabasePath.c_str(), &other), SQLITE_OK);
+  const auto otherWrites = [other] {
+    return sqlite3_exec(other, "INSERT INTO t (name) VALUES ('other')", nullptr, nullptr, nullptr) == SQLITE_OK;
+  };
+  std::int64_t seenOnConnect = 0;
+  Connection.AfterConnect = [&](TSqlConnection& connection) {
+    TSqlQuery query(connection);
+    seenOnConnect = ReadInteger(query, "SELECT COUNT(*) FROM t");
+  };
+  const std::string names = "SELECT name FROM t ORDER BY name";
+  {
+    const TSqlHeldRead held(Connection);
+    EXPECT_EQ(seenOnConnect, 2);
+    EXPECT_FALSE(otherWrites());
+    { const TSqlReadTransaction inner(Connection); }
+    EXPECT_FALSE(otherWrites());
+    TSqlQuery second(Connection);
+    for (int round = 0; round < 2; ++round) {
+      Query.SetSQL(names);
+      second.SetSQL(names);
+      Query.Open();
+      second.Open();
+      std::string walked;
+      for (; !Query.Eof(); Query.Next(), second.Next()) walked += Query.FieldAsString(0) + second.FieldAsString(0);
+      EXPECT_EQ(walked, "aabb") << round;
+      Query.Close();
+      second.Close();
+    }
+    Connection.EndHeldRead();
+    EXPECT_TRUE(otherWrites());
+  }
+  {
+    const TSqlHeldRead held(Connection);
+    EXPECT_EQ(ReadInteger(Query, "SELECT COUNT(*) FROM t"), 3);
+    EXPECT_FALSE(otherWrites());
+  }
+  EXPECT_TRUE(otherWrites());
+  sqlite3_close(other);
+  EXPECT_EQ(ReadInteger(Query, "SELECT COUNT(*) FROM t"), 4);
+}
+
 TEST_F(Sqldatabase, BeforeConnectChoosesTheFileOnEveryConnect) {
   TSqlConnection connection;
   int connects = 0;

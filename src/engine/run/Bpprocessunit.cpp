@@ -164,7 +164,10 @@ bool RunProfileList(const std::vector<TProfileId>& profileIDs, TSqlQuery& query,
   try {
     for (std::size_t i = 0; result && i < profileIDs.size(); ++i) {
       TProfileProc profile;
-      result = profile.Load(query, profileIDs[i], run, &progress, share) && profile.Run();
+      result = profile.Load(query, profileIDs[i], run, &progress, share);
+      // A read its caller holds ends before the files: the window may save settings meanwhile.
+      query.Connection().EndHeldRead();
+      result = result && profile.Run();
     }
   } catch (...) {
     // The bar ends full on every way out; the caller reports what was thrown.

@@ -1,5 +1,6 @@
 #include "engine/run/Bpprocessunit.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -89,6 +90,23 @@ TEST_F(BpprocessTest, EveryProfileTakesAFileItsFirstProfileTookToo) {
   }
   EXPECT_TRUE(Runs(TRunChoice::Key(true, test::AddBatch(Db, "Marks", marks)), &Bar));
   EXPECT_EQ(ReadFile(file), "One;;\n");
+}
+
+// A read of the settings held from before the run (the command line's check) ends before
+// the first profile's files: the window may save settings while a long run goes on.
+TEST_F(BpprocessTest, ARunGivesTheSettingsBackBeforeItsFiles) {
+  sqlite3* window = nullptr;
+  ASSERT_EQ(sqlite3_open(Db.c_str(), &window), SQLITE_OK);
+  std::vector<bool> saved;
+  Bar.SetPosition = [&](int position) {
+    if (position > 0 && position < ProgressMax)
+      saved.push_back(sqlite3_exec(window, "UPDATE profiletypes SET PTname = PTname", nullptr, nullptr, nullptr) ==
+                      SQLITE_OK);
+  };
+  Store.SQLiteConnect.HoldRead();
+  EXPECT_TRUE(Runs(TRunChoice::Key(true, BatchId), &Bar));
+  sqlite3_close(window);
+  EXPECT_EQ(saved, std::vector<bool>(3, true));
 }
 
 TEST_F(BpprocessTest, FailingProfileStopsTheBatch) {
