@@ -475,11 +475,15 @@ bool LinkWithoutReplacing(const std::string& from, const std::string& to) {
 }
 
 std::string ExecutableDirectory() {
-  std::string path(4096, '\0');
-  ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0) return "./";
-  path.resize(static_cast<std::size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
+  // Read once: the running program does not move, and a start asks several times.
+  static const std::string directory = [] {
+    std::string path(4096, '\0');
+    ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0) return std::string("./");
+    path.resize(static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/') + 1);
+  }();
+  return directory;
 }
 
 }  // namespace qln
