@@ -41,6 +41,11 @@ constexpr const char* Schema =
 // The columns a history made before them lacks.
 constexpr const char* LaterColumns[] = {"folder_device", "folder_inode"};
 
+// The history's user_version once its tables and columns are as above: a history at it is
+// opened without its schema being run again, which cost more than a short run's own work.
+// A change of the tables above raises it.
+constexpr std::int64_t TablesVersion = 1;
+
 constexpr const char* RunColumns = "SELECT number, started, ended, name, status, undone_by, undoes,"
                                    " (SELECT count(*) FROM files WHERE files.run = runs.number) FROM runs ";
 
@@ -147,6 +152,7 @@ void TRunHistory::Open() {
   Query_.Open();
   Query_.Close();
   Execute("PRAGMA synchronous = NORMAL");
+  if (ReadInteger(Query_, "PRAGMA user_version") == TablesVersion) return;
   std::string_view rest = Schema;
   for (std::size_t end; !rest.empty(); rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1)) {
     end = rest.find(';');
@@ -158,6 +164,7 @@ void TRunHistory::Open() {
     Query_.Close();
     if (!there) Execute(std::string("ALTER TABLE files ADD COLUMN ") + column + " INTEGER NOT NULL DEFAULT 0");
   }
+  Execute("PRAGMA user_version = " + std::to_string(TablesVersion));
 }
 
 void TRunHistory::Execute(const std::string& sql, const TSqlParams& params) {

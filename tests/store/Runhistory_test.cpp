@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Sqldatabase.h"
 #include "support/Testsupport.h"
 
 namespace qln {
@@ -89,6 +90,42 @@ TEST(RunHistory, RecordsRunsAndFilesAndListsNewestFirst) {
   struct stat st;
   ASSERT_EQ(stat((dir / "history.db").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A history that an older qln made, without the folder columns, gets them when it is
+// opened, its runs as they were; once brought up to date it is opened as it is.
+TEST(RunHistory, AHistoryMadeBeforeTheFolderColumnsGetsThem) {
+  TTempDir dir;
+  {
+    TSqlConnection old;
+    old.DatabasePath = dir / "history.db";
+    TSqlQuery query(old);
+    for (const char* sql :
+         {"CREATE TABLE runs (number INTEGER PRIMARY KEY AUTOINCREMENT, started INTEGER NOT NULL,"
+          " ended INTEGER NOT NULL DEFAULT 0, name TEXT NOT NULL, status TEXT NOT NULL,"
+          " undone_by INTEGER NOT NULL DEFAULT 0, undoes INTEGER NOT NULL DEFAULT 0)",
+          "CREATE TABLE files (id INTEGER PRIMARY KEY, run INTEGER NOT NULL, path TEXT NOT NULL,"
+          " existed INTEGER NOT NULL, kept TEXT NOT NULL, kept_size INTEGER NOT NULL, kept_time INTEGER NOT NULL,"
+          " mode INTEGER NOT NULL, owner INTEGER NOT NULL, grp INTEGER NOT NULL, written_exists INTEGER NOT NULL,"
+          " written_size INTEGER NOT NULL, written_hash TEXT NOT NULL, undone INTEGER NOT NULL DEFAULT 0)",
+          "INSERT INTO runs (started, name, status) VALUES (5, 'Old run', 'whole')"}) {
+      query.SetSQL(sql);
+      query.ExecSQL();
+    }
+    chmod((dir / "history.db").c_str(), 0600);
+  }
+  for (int opened = 0; opened < 2; ++opened) {
+    TRunHistory history(dir.Path() + "/");
+    const std::int64_t run = history.BeginRun("New run", 100);
+    THistoryFile file = Entry(run, "/data/a.txt", "", 0);
+    file.FolderDevice = 7;
+    file.FolderInode = 8 + opened;
+    history.AddFile(file);
+    const std::vector<THistoryFile> files = history.Files(run);
+    ASSERT_EQ(files.size(), 1u) << opened;
+    EXPECT_EQ(files[0].FolderInode, 8 + opened);
+    EXPECT_EQ(history.Runs().back().Name, "Old run");
+  }
 }
 
 TEST(RunHistory, RunWhoseProcessWentCountsAsKilledAndRunsBesideItAsRunning) {
