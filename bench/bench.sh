@@ -35,7 +35,8 @@
 #
 # Targets: every job on SIZE_MIB at most 0.25 times sed's time and at most 3 times dd's;
 # job 3 at most 0.8 times sed -i's; job 11 (the tree) at most 0.5 times find | xargs sed
-# -i's; every qln run at most 8 MiB of memory; start-up at most 10 ms; the batch of 8,000
+# -i's; every qln run at most 8 MiB of memory; start-up at most 10 ms and at most 1.2 times
+# sed's on a file of one line (30 pairs, the median of their ratios); the batch of 8,000
 # one-file profiles over files in one folder at most 12 times the batch of 1,000 (8 would be
 # growth in step with the profiles), the batch of 16,000 at most 20 times it, and the window
 # (offscreen) opening the largest and showing its list within 1 s; the
@@ -77,7 +78,8 @@ tree_folders=$((tree_files / 100))
 ipb_mb=${IPB_MIB:-16}
 peak_limit_kb=$((8 * 1024))
 startup_limit_ms=10
-startup_runs=21
+startup_runs=30
+startup_ratio_limit=1.2
 # The batches of the batch job, the first the one the others are held to, each with the
 # most times the first's time it may take.
 batch_sizes=(1000 8000 16000)
@@ -197,6 +199,7 @@ install_qln() {
   profiles "$work/qln" source_of
   profile "$work/qln" samefile Pages "$work/pages.qln/" - "$pattern" "$replacement"
   profile "$work/qln" copy Empty "$work/empty.txt" "$work/empty.qln"
+  profile "$work/qln" replace Start "$work/start.txt" "$work/start.qln" 1 "$pattern" "$replacement"
   profiles "$work/qln-sample" sample_source
 }
 
@@ -325,22 +328,40 @@ instructions_per_byte() {
   if [ -n "$expression" ]; then echo ", sed $(per_byte "$sed_count" "$bytes")"; else echo; fi
 }
 
-# Start-up: qln copying an empty file, timed without /usr/bin/time in between.
+# elapsed_ms START END: the milliseconds between two readings of EPOCHREALTIME.
+elapsed_ms() { awk -v s="$1" -v e="$2" 'BEGIN { printf "%.3f", (e - s) * 1000 }'; }
+
+# Start-up: qln replacing the pattern in a file of one line, against sed doing the same,
+# side by side (each pair in turn in the other order), timed without /usr/bin/time in
+# between; the ratio is the median of the pairs' ratios. The instructions are qln's copy of
+# an empty file (left out of the counts on a sample).
 bench_startup() {
-  local i start end times=""
+  local i a b c qln_times="" sed_times="" ratios="" q s
+  printf 'one line with %s in it\r\n' "$pattern" >"$work/start.txt"
+  run_qln() { "$qln_exe" /p:Start "$qln_log" || { echo "Failed: qln /p:Start" >&2; exit 1; }; }
+  run_sed() { LC_ALL=C sed "$sed_replace" "$work/start.txt" >"$work/start.sed"; }
   for ((i = 0; i < startup_runs; i++)); do
-    start=$EPOCHREALTIME
-    "$qln_exe" /p:Empty "$qln_log" || { echo "Failed: qln /p:Empty" >&2; exit 1; }
-    end=$EPOCHREALTIME
-    times+="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", (e - s) * 1000 }') "
+    a=$EPOCHREALTIME
+    if ((i % 2 == 0)); then run_qln; else run_sed; fi
+    b=$EPOCHREALTIME
+    if ((i % 2 == 0)); then run_sed; else run_qln; fi
+    c=$EPOCHREALTIME
+    if ((i % 2 == 0)); then q=$(elapsed_ms "$a" "$b") s=$(elapsed_ms "$b" "$c"); else s=$(elapsed_ms "$a" "$b") q=$(elapsed_ms "$b" "$c"); fi
+    qln_times+="$q " sed_times+="$s "
+    ratios+="$(awk -v q="$q" -v s="$s" 'BEGIN { printf "%.3f", q / s }') "
   done
+  same "qln output and sed output" cmp "$work/start.qln" "$work/start.sed"
+  rm -f "$work"/start.*
   local ms count
-  ms=$(median "$times")
+  ms=$(median "$qln_times")
   count=$(instructions "$qln_exe" /p:Empty "$qln_log")
   startup_instructions=${count:-0}
-  echo "Start-up: qln on an empty file ($startup_runs runs)"
-  within "  median $ms ms (target at most $startup_limit_ms ms)" "$ms" "$startup_limit_ms"
-  echo "  instructions: ${count:-n/a}"
+  echo "Start-up: qln and sed replacing \"$pattern\" in a file of one line, side by side ($startup_runs pairs)"
+  within "  qln median $ms ms (target at most $startup_limit_ms ms), sed $(median "$sed_times") ms" "$ms" \
+    "$startup_limit_ms"
+  within "  median of the paired ratios qln / sed $(median "$ratios") (target at most $startup_ratio_limit)" \
+    "$(median "$ratios")" "$startup_ratio_limit"
+  echo "  instructions of qln copying an empty file: ${count:-n/a}"
 }
 
 check_peak() {
