@@ -57,7 +57,12 @@ void TDiffSink::StartFile(const std::string& sourcePath, const std::string& targ
   WrittenMark_.clear();
   OldLine_ = NewLine_ = 0;
   RingStart_ = RingSize_ = Trailing_ = Gap_ = 0;
-  InHunk_ = StreamingHunk_ = HeaderSent_ = false;
+  InHunk_ = StreamingHunk_ = false;
+  // The second pass goes on after the hunks the first sent out already.
+  if (!secondPass) {
+    HeaderSent_ = false;
+    HunksSent_ = 0;
+  }
   HunkIndex_ = 0;
   Hunk_.clear();
   Removed_.clear();
@@ -99,6 +104,8 @@ void TDiffSink::FinishFile(std::int64_t modified) {
     if (Changes_ && FileShown) FileShown(TargetPath_, Removed, Added, Target_);
   }
 }
+
+bool TDiffSink::ChangeKnown() const { return Target_ == TTarget::New || (Target_ == TTarget::Source && Differs_); }
 
 bool TDiffSink::WouldChange() {
   switch (Target_) {
@@ -158,7 +165,11 @@ void TDiffSink::KeepLines(std::string_view lines) {
       return;
     }
     const std::size_t end = LineEnd(lines, 0);
-    LinePassed(lines.substr(0, end), lines.substr(0, end));
+    // A line kept as it was read is context, once no mark waits to be put before a line.
+    if (!IsUtf16(Coding_) && SourceMark_.empty() && WrittenMark_.empty())
+      KeptLine(lines.substr(0, end));
+    else
+      LinePassed(lines.substr(0, end), lines.substr(0, end));
     lines.remove_prefix(end);
   }
 }
@@ -201,6 +212,18 @@ void TDiffSink::ChangeInBlock(std::string_view before, std::string_view insert, 
   KeepLines(before.substr(0, start));
   const std::string_view line(before.data() + start,
                               static_cast<std::size_t>(after.data() + after.size() - (before.data() + start)));
+  const std::size_t head = before.size() - start;
+  const std::string_view replaced = line.substr(head, line.size() - head - after.size());
+  // Mostly a line of UTF-8 that stays one line and changes: it goes into the hunk in its
+  // pieces, without being put together and compared first.
+  if (Coding_ == CodingUtf8 && SourceMark_.empty() && WrittenMark_.empty() && replaced != insert &&
+      insert.find('\n') == std::string_view::npos) {
+    StartChange();
+    Removal(line);
+    Addition({line.substr(0, head), insert, after});
+    EndChange();
+    return;
+  }
   Written_.assign(before.substr(start));
   Written_.append(insert);
   Written_.append(after);
@@ -342,28 +365,42 @@ void TDiffSink::KeptLine(std::string_view line) {
 }
 
 void TDiffSink::ChangedLine(std::string_view source, std::string_view written, bool hasSource) {
-  Differs_ = true;
-  if (!InHunk_) OpenHunk();
-  // The lines kept since the last change are few enough to join the two changes.
-  for (int k = 0; k < RingSize_; ++k) PutContext(Ring_[(RingStart_ + k) % ContextLines]);
-  RingStart_ = RingSize_ = Trailing_ = Gap_ = 0;
-  if (hasSource) {
-    AppendLine(Removed_, '-', Shown(source, Coding_, ShownSource_));
-    ++HunkOldCount_;
-    ++OldLine_;
-    ++Removed;
-  }
+  StartChange();
+  if (hasSource) Removal(Shown(source, Coding_, ShownSource_));
   std::string_view shown = Shown(written, WrittenCoding(Coding_), ShownWritten_);
   while (!shown.empty()) {
     const void* lf = std::memchr(shown.data(), '\n', shown.size());
     const std::size_t end =
         lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - shown.data()) + 1 : shown.size();
-    AppendLine(AddedText_, '+', shown.substr(0, end));
+    Addition({shown.substr(0, end)});
     shown.remove_prefix(end);
-    ++HunkNewCount_;
-    ++NewLine_;
-    ++Added;
   }
+  EndChange();
+}
+
+void TDiffSink::StartChange() {
+  Differs_ = true;
+  if (!InHunk_) OpenHunk();
+  // The lines kept since the last change are few enough to join the two changes.
+  for (int k = 0; k < RingSize_; ++k) PutContext(Ring_[(RingStart_ + k) % ContextLines]);
+  RingStart_ = RingSize_ = Trailing_ = Gap_ = 0;
+}
+
+void TDiffSink::Removal(std::string_view shown) {
+  AppendLine(Removed_, '-', {shown});
+  ++HunkOldCount_;
+  ++OldLine_;
+  ++Removed;
+}
+
+void TDiffSink::Addition(std::initializer_list<std::string_view> shown) {
+  AppendLine(AddedText_, '+', shown);
+  ++HunkNewCount_;
+  ++NewLine_;
+  ++Added;
+}
+
+void TDiffSink::EndChange() {
   if (Removed_.size() + AddedText_.size() > GroupLimit) FlushGroup();
 }
 
@@ -389,15 +426,28 @@ void TDiffSink::OpenHunk() {
 void TDiffSink::PutContext(std::string_view line) {
   ++HunkOldCount_;
   ++HunkNewCount_;
+  // A whole line of UTF-8 goes straight into the hunk held, where it fits.
+  if (Mode_ == TMode::Holding && Coding_ == CodingUtf8 && !line.empty() && line.back() == '\n' &&
+      FileText_.size() + Hunk_.size() + line.size() + 1 <= HoldLimit) {
+    HunkBytes_ += line.size() + 1;
+    if (Hunk_.size() + line.size() + 1 > Hunk_.capacity()) Hunk_.reserve(HoldLimit);
+    Hunk_ += ' ';
+    Hunk_ += line;
+    return;
+  }
   Context_.clear();
-  AppendLine(Context_, ' ', Shown(line, Coding_, ShownSource_));
+  AppendLine(Context_, ' ', {Shown(line, Coding_, ShownSource_)});
   Put(Context_);
 }
 
-void TDiffSink::AppendLine(std::string& to, char sign, std::string_view line) {
+void TDiffSink::AppendLine(std::string& to, char sign, std::initializer_list<std::string_view> line) {
   to += sign;
-  to += line;
-  if (line.empty() || line.back() != '\n') to += "\n\\ No newline at end of file\n";
+  char last = '\0';
+  for (const std::string_view piece : line) {
+    to += piece;
+    if (!piece.empty()) last = piece.back();
+  }
+  if (last != '\n') to += "\n\\ No newline at end of file\n";
 }
 
 void TDiffSink::FlushGroup() {
@@ -448,8 +498,18 @@ void TDiffSink::CloseHunk() {
   switch (Mode_) {
     case TMode::Holding: {
       std::string head;
-      if (FileText_.empty()) PutFileHeader(head);
+      if (FileText_.empty() && !HeaderSent_) PutFileHeader(head);
       head += HunkHeader(HunkOldCount_, HunkNewCount_);
+      if (ChangeKnown()) {
+        // Nothing the rest of the file does can keep it from being shown: the hunk goes out
+        // now, and a file of many hunks is passed once, whatever the size of its diff.
+        HeaderSent_ = true;
+        Output_(FileText_ + head);
+        FileText_.clear();
+        Output_(Hunk_);
+        HunksSent_ = HunkIndex_ + 1;
+        break;
+      }
       // A hunk that does not fit is no large one (Put holds no more): the second pass holds it.
       if (FileText_.size() + head.size() + Hunk_.size() > HoldLimit) {
         StopHolding();
@@ -465,7 +525,7 @@ void TDiffSink::CloseHunk() {
     case TMode::Streaming:
       if (StreamingHunk_) {
         ++LargeNext_;
-      } else {
+      } else if (HunkIndex_ >= HunksSent_) {
         std::string text;
         if (!HeaderSent_) PutFileHeader(text);
         HeaderSent_ = true;

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -122,10 +123,18 @@ class TDiffSink final : public TLineSink {
   std::size_t WholeLineAt(std::string_view written, std::string_view line) const;
   void KeptLine(std::string_view line);
   void ChangedLine(std::string_view source, std::string_view written, bool hasSource);
+  // A change's parts: its hunk opened, with the context held before it; a source line
+  // removed and a line added (each as shown, the second in pieces); the group flushed when
+  // it is large.
+  void StartChange();
+  void Removal(std::string_view shown);
+  void Addition(std::initializer_list<std::string_view> shown);
+  void EndChange();
   void OpenHunk();
   void PutContext(std::string_view line);
-  // Appends a line with its sign to `to` ("\ No newline at end of file" after a last line).
-  void AppendLine(std::string& to, char sign, std::string_view line);
+  // Appends a line (in pieces) with its sign to `to` ("\ No newline at end of file" after
+  // a last line).
+  void AppendLine(std::string& to, char sign, std::initializer_list<std::string_view> line);
   void FlushGroup();
   void CloseHunk();
   // Hunk text: held, counted or sent out as the mode says.
@@ -139,6 +148,9 @@ class TDiffSink final : public TLineSink {
   void PutFolderMade(std::string& to);
   // Whether the file the run writes would change; known at the end of the first pass.
   bool WouldChange();
+  // Whether it is known before the file's end that it changes: a new target, or a source
+  // rewritten that differs already; its hunks then go out as they close.
+  bool ChangeKnown() const;
   std::string HunkHeader(std::int64_t oldCount, std::int64_t newCount) const;
 
   TOutput Output_;
@@ -154,6 +166,7 @@ class TDiffSink final : public TLineSink {
   std::vector<TLargeHunk> Large_;  // found by the first pass
   std::size_t LargeNext_ = 0;      // the next of them to come
   bool StreamingHunk_ = false;     // the open hunk goes out as it is made
+  std::size_t HunksSent_ = 0;      // by the first pass, before it found the diff too large
 
   std::string SourceMark_, WrittenMark_;    // a byte order mark not yet put before a line
   std::int64_t OldLine_ = 0, NewLine_ = 0;  // the lines passed on either side
