@@ -23,4 +23,10 @@ void TLineBuffer::Append(std::string_view bytes) {
   Size_ += bytes.size();
 }
 
+void TLineBuffer::Drop(std::size_t count) {
+  count = std::min(count, Size_);
+  std::memmove(Data_, Data_ + count, Size_ - count);
+  Size_ -= count;
+}
+
 }  // namespace qln

@@ -19,6 +19,8 @@ class TLineBuffer {
   // Throws std::bad_alloc when there is no memory for the bytes.
   void Append(std::string_view bytes);
   void Clear() { Size_ = 0; }
+  // Drops the first `count` bytes; the rest moves to the start.
+  void Drop(std::size_t count);
   bool Empty() const { return Size_ == 0; }
   std::string_view View() const { return {Data_, Size_}; }
 

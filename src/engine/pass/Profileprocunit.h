@@ -176,6 +176,17 @@ class TProfileProc {
   void WriteHeldLine();
   // Takes the byte order mark off the first block; returns its length.
   std::size_t TakeByteOrderMark(std::string_view block);
+  // The length from which a line streams (TLongLine).
+  std::size_t LongLineBytes() const { return 4 * BlockSize; }
+  // Whether the line in Pending_, which does not end in `block`, goes on as a long line.
+  bool StreamsLongLine(std::string_view block) const;
+  // The next bytes of the long line, which `ends` there (with its LF) or goes on.
+  void StreamLongLine(std::string_view bytes, bool ends);
+  // The long line ends (at its LF, or at the file's end): what is held goes out, and it
+  // is counted as the block ways count a line.
+  void EndLongLine();
+  // Follows whether the long line's bytes are lossless, `bytes` coming after those before.
+  void LookAtLongLine(std::string_view bytes);
   // Cuts the complete lines out of `block` and hands them on; the rest waits in Pending_.
   void CutLines(std::string_view block);
   std::size_t NextLineEnd(std::string_view block, std::size_t from) const;
@@ -333,6 +344,18 @@ class TProfileProc {
   bool AheadEnded_ = false;
   std::string HeldLine_;  // the SOURCE/TARGET line of a file not yet known to be taken
   TLineBuffer Pending_;   // the start of a line that runs on into the next block
+  // A line that grows past LongLineBytes where a block's changes are found near the
+  // pattern's places (NearChange_) is not gathered: its bytes go out as they are read, but
+  // for the last few, in Pending_, in which the pattern may begin, and only the first
+  // occurrence is changed, as in any line. Whether its bytes are lossless is followed
+  // piece by piece, a character cut by a piece's end (Carry) looked at whole.
+  struct TLongLine {
+    bool On = false;
+    bool Changed = false;  // the first occurrence was found: the rest goes out as read
+    bool Lossless = true;
+    std::string Carry;
+  };
+  TLongLine Long_;
   // The block being cut: where its next line begins, what is known of its lines, and the
   // run of lines passed by, [RunStart, LineStart), whose lines all end by RunEnd.
   struct TCutting {

@@ -227,6 +227,7 @@ bool TProfileProc::PassText(std::string_view text, int coding, TLineSink& sink, 
 bool TProfileProc::PassLines(TFileReader* source) {
   MakeBlock();
   Pending_.Clear();
+  Long_ = {};
   LinesHandedOn_ = 0;
   FailedLine_ = 0;
   NotValidLines_ = 0;
@@ -276,7 +277,10 @@ bool TProfileProc::PassLines(TFileReader* source) {
     if (atEnd) break;
   }
   // A file that holds only a byte order mark still has one (empty) line.
-  if (!Pending_.Empty() || (!BomText.empty() && LinesHandedOn_ == 0)) HandOn(DecodeLine(Pending_.View()));
+  if (Long_.On)
+    EndLongLine();
+  else if (!Pending_.Empty() || (!BomText.empty() && LinesHandedOn_ == 0))
+    HandOn(DecodeLine(Pending_.View()));
   Pending_.Clear();
   if (FailedLine_ != 0) {
     LogMatchFailure();
@@ -319,6 +323,14 @@ std::size_t TProfileProc::TakeByteOrderMark(std::string_view block) {
 }
 
 void TProfileProc::CutLines(std::string_view block) {
+  if (Long_.On || StreamsLongLine(block)) {
+    const std::size_t end = NextLineEnd(block, 0);
+    StreamLongLine(block.substr(0, end), end != std::string_view::npos);
+    if (end == std::string_view::npos) return;
+    // What follows the long line is cut as a block of its own.
+    block.remove_prefix(end);
+    if (block.empty()) return;
+  }
   // The lines that lie wholly in the block are checked all at once.
   const std::size_t whole = Pending_.Empty() ? 0 : NextLineEnd(block, 0);
   Cut_ = TCutting{.Block = block,
@@ -350,6 +362,93 @@ void TProfileProc::CutLines(std::string_view block) {
   for (std::size_t end; (end = NextLineEnd(block, scanned)) != std::string_view::npos; scanned = end) CutLine(end);
   PassRun();
   Pending_.Append(block.substr(Cut_.LineStart));
+}
+
+bool TProfileProc::StreamsLongLine(std::string_view block) const {
+  const int coding = Writer_->Coding;
+  // The diff of a preview shows whole lines, and is made from a line held whole.
+  return !Preview_ && NearChange_ && BlockWay_ == TBlockWay::Found && (coding == CodingAnsi || coding == CodingUtf8) &&
+         !Pending_.Empty() && Pending_.View().size() + block.size() > LongLineBytes() &&
+         NextLineEnd(block, 0) == std::string_view::npos;
+}
+
+void TProfileProc::StreamLongLine(std::string_view bytes, bool ends) {
+  if (!Long_.On) {
+    Long_ = {};
+    Long_.On = true;
+    LookAtLongLine(Pending_.View());
+  }
+  LookAtLongLine(bytes);
+  if (Long_.Changed) {
+    FileSink_.Keep(bytes);
+  } else {
+    Pending_.Append(bytes);
+    const std::string_view held = Pending_.View();
+    const std::size_t patternBytes = BlockSearch_.Bytes.size();
+    const std::size_t at = BlockSearch_.Find(held);
+    if (at != std::string_view::npos) {
+      // The pattern holds no LF: found, it lies in the line's text.
+      const TActionProc::TByteChange& change = NearChange_->Change;
+      if (NearChange_->Counted)
+        FileSink_.ChangeInBlock(held.substr(0, at + change.From), change.Insert, held.substr(at + change.To));
+      else
+        FileSink_.Keep(held);
+      // The rest held goes out now: Pending_ is not kept.
+      FileSink_.Keep({});
+      Long_.Changed = true;
+      Pending_.Clear();
+    } else {
+      // An occurrence may yet begin in the last bytes.
+      const std::size_t kept = std::min(held.size(), patternBytes > 0 ? patternBytes - 1 : 0);
+      FileSink_.Keep(held.substr(0, held.size() - kept));
+      Pending_.Drop(held.size() - kept);
+    }
+  }
+  if (ends) EndLongLine();
+}
+
+void TProfileProc::EndLongLine() {
+  FileSink_.Keep(Pending_.View());
+  FileSink_.Keep({});
+  Pending_.Clear();
+  const std::int64_t found = Long_.Changed ? 1 : 0;
+  RangeProc_.PassInRange(1);
+  SelectionProc_.PassLines(1, found);
+  ActionProc_.PassPlanned(*NearChange_, found);
+  ++LinesHandedOn_;
+  if (!Long_.Lossless || !Long_.Carry.empty()) ++NotValidLines_;
+  Long_ = {};
+}
+
+void TProfileProc::LookAtLongLine(std::string_view bytes) {
+  const int coding = Writer_->Coding;
+  if (coding != CodingUtf8) {
+    Long_.Lossless = Long_.Lossless && IsLosslessText(coding, bytes);
+    return;
+  }
+  const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  if (!Long_.Carry.empty()) {
+    // The character cut before: at most three bytes follow its lead.
+    std::size_t more = 0;
+    while (more < bytes.size() && Long_.Carry.size() + more < 4 && continuation(bytes[more])) ++more;
+    Long_.Carry.append(bytes.substr(0, more));
+    bytes.remove_prefix(more);
+    if (bytes.empty() && Long_.Carry.size() < 4) return;
+    Long_.Lossless = Long_.Lossless && IsLosslessText(coding, Long_.Carry);
+    Long_.Carry.clear();
+  }
+  // A character the end cuts waits for the next bytes: from the last byte that is none of
+  // its continuations, within the length of a character.
+  std::size_t cut = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    if (continuation(bytes[bytes.size() - back])) continue;
+    const auto lead = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length > back) cut = bytes.size() - back;
+    break;
+  }
+  Long_.Lossless = Long_.Lossless && IsLosslessText(coding, bytes.substr(0, cut));
+  Long_.Carry.assign(bytes.substr(cut));
 }
 
 void TProfileProc::PassBlock(std::string_view block, std::size_t whole) {

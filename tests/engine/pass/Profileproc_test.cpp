@@ -99,7 +99,9 @@ class ProfileprocTest : public ::testing::Test {
   bool ProcessSame(const std::string& source) { return Proc.ProcessFile(source, "", true, false, "", false, "", 1); }
   // Runs `rules` over `content` as a profile of their own and checks the target and the
   // counts against the same rules applied line by line to lines decoded in full.
-  void ExpectAsLineByLine(const TContainRules& rules, const std::string& content, int coding);
+  // With `blockSize`, the pass reads blocks of that size.
+  void ExpectAsLineByLine(const TContainRules& rules, const std::string& content, int coding,
+                          std::size_t blockSize = 0);
 
   test::TTempDir Dir;
   const std::string Db = Dir / "qln.dat";
@@ -275,7 +277,8 @@ TEST_F(ProfileprocTest, FilePassKeepsEveryLineOfLargeFilesAsItDecodes) {
   }
 }
 
-void ProfileprocTest::ExpectAsLineByLine(const TContainRules& rules, const std::string& content, int coding) {
+void ProfileprocTest::ExpectAsLineByLine(const TContainRules& rules, const std::string& content, int coding,
+                                         std::size_t blockSize) {
   static int profile = 0;
   const std::string source = Dir / "large", target = Dir / "large.out";
   WriteFile(source, content);
@@ -297,6 +300,7 @@ void ProfileprocTest::ExpectAsLineByLine(const TContainRules& rules, const std::
   flagsRow(PlaceAction, rules.ActionFlags, rules.EveryMatch);
   test::AddSourceTarget(Db, std::stoi(id), {.Source = source, .Coding = coding, .Target = target});
   TProfileProc proc;
+  if (blockSize > 0) proc.BlockSize = blockSize;
   Memo.Lines.clear();
   ASSERT_TRUE(proc.Load(Store.SQLQuery, TProfileId(std::stoi(id)), {Log}, nullptr, 100000));
   ASSERT_TRUE(proc.Run());
@@ -431,6 +435,39 @@ TEST_F(ProfileprocTest, ASearchThatHitsALimitFailsTheFileNamingTheLine) {
   EXPECT_EQ(Memo.Lines, (std::vector<std::string>{"Open profile: Copy", SourceTarget(source, target),
                                                   "Error: Pattern match failed: match limit exceeded. Line: 2"}));
   EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// Lines many blocks long, where the changes are made near the pattern's places, go out as
+// they are read instead of being gathered whole; each comes out as line by line, whatever
+// lies where: the first occurrence at the line's start or end, across a block's edge, two
+// in one line, none, bytes that are no text in the coding, characters of several bytes on
+// blocks' edges, and a last line without an LF.
+TEST_F(ProfileprocTest, LinesLongerThanABlockGoOutAsLineByLine) {
+  const std::string filler(3000, 'a');
+  std::string accents;
+  for (int k = 0; k < 1500; ++k) accents += "\xC3\xA9";
+  const std::string content = "foo" + filler + "\r\n" + filler + "foo\n" + filler + "foo" + filler + "foo" + filler +
+                              "\n" + "short foo\n" + filler + accents + "\n" + accents + "\xE9\x80" + filler + "foo\n" +
+                              accents + "foo" + accents +
+                              "\xC3\xA9"
+                              "foo" +
+                              filler;
+  const std::int32_t actions[] = {ActRemovePattern, ActInsertBeforePattern, ActInsertAfterPattern, ActReplacePattern};
+  for (const int coding : {CodingAnsi, CodingUtf8})
+    for (const std::int32_t action : actions)
+      for (const std::u16string pattern : {u"foo", u"\u00E9foo"})
+        for (const bool everyLine : {false, true})
+          for (const std::size_t blockSize : {std::size_t{256}, std::size_t{7}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "coding " << coding << " action " << action << " pattern " << Utf16ToUtf8(pattern)
+                         << (everyLine ? " every line" : "") << " blocks of " << blockSize);
+            ExpectAsLineByLine({.EveryLine = everyLine,
+                                .Pattern = pattern,
+                                .Action = action,
+                                .ActionPattern = pattern,
+                                .Replacement = u"[\u00E9]"},
+                               content, coding, blockSize);
+          }
 }
 
 // Blocks opened and closed by triggers over files of several blocks: the lines before
