@@ -5,8 +5,8 @@
 #   IPB_MIB=N bench/bench.sh ...          (the sample for instructions per byte, default 16)
 #   JOBS="dense every" bench/bench.sh ... (only these jobs: startup copy replace append every
 #                                          dense cyrillic ansi pages tree rules utf16 preview
-#                                          batch history everymatch oneoffstartup oneoffbig
-#                                          oneofftree, the default all)
+#                                          densepreview oneline batch history everymatch
+#                                          oneoffstartup oneoffbig oneofftree, the default all)
 #
 # Builds a Release qln in build-bench (scripts/setup.sh installs what is missing; the
 # `time` and `valgrind` packages are installed when missing), makes the corpora in a
@@ -41,7 +41,8 @@
 # growth in step with the profiles), the batch of 16,000 at most 20 times it, and the window
 # (offscreen) opening the largest and showing its list within 1 s; the
 # preview of a change of few lines at most 1.2 times the run's time and at most 1 MB more
-# memory than the run. Job 3 runs at least 9 times.
+# memory than the run, the preview of the dense job at most 1.5 times its run's; the file
+# that is one line taken with at most 16 MiB of memory. Job 3 runs at least 9 times.
 #
 # The one-off jobs time qln --replace against sd 0.7 and GNU sed -i, each rewriting its own
 # fresh copy in place, outputs compared: on one file of SIZE_MIB MiB where about 45 % of the
@@ -731,6 +732,53 @@ bench_preview() {
   drop_outputs
 }
 
+# The preview of the dense job (its diff to /dev/null, into a target that is not there)
+# against its run: a diff of nearly every second line, made as the pass goes.
+bench_densepreview() {
+  echo "Making the dense corpus ..." >&2
+  corpus dense "$work/dense.txt" "$size_mb"
+  warm=$work/dense.txt
+  time_run() { measure densepreview.run "$work/dense.qln" /dev/null "$qln_exe" /p:Dense "$qln_log"; }
+  time_preview() {
+    measure densepreview.preview "$work/dense.qln" /dev/null "$qln_exe" --preview /p:Dense
+  }
+  in_turns "$runs" time_run time_preview
+  echo "Job 12: job 5 (about 45 % of the lines change) run and previewed (the diff to /dev/null)," \
+    "$size_mb MiB ($runs runs of each)"
+  report densepreview.run "qln run" "$size_mb"
+  report densepreview.preview "preview" "$size_mb"
+  ratio "preview / run" densepreview.preview densepreview.run 1.5
+  rm -f "$work"/dense.*
+}
+
+# A file of SIZE_MIB MiB that is one line (the text corpus without its line ends), the
+# pattern's first occurrence replaced: by qln, streaming the line, and by perl -p, which
+# holds it whole (sed does too). qln's peak memory is held to 16 MiB.
+bench_oneline() {
+  tr '\r\n' '  ' <"$work/text.txt" >"$work/oneline.txt"
+  profile "$work/qln" replace Oneline "$work/oneline.txt" "$work/oneline.qln" 1 "$pattern" "$replacement"
+  warm=$work/oneline.txt
+  time_qln() { measure oneline.qln "$work/oneline.qln" /dev/null "$qln_exe" /p:Oneline "$qln_log"; }
+  time_perl() {
+    measure oneline.perl "$work/oneline.perl" "$work/oneline.perl" perl -pe "s/$pattern/$replacement/" \
+      "$work/oneline.txt"
+  }
+  time_dd() { measure oneline.dd "$work/dd.out" /dev/null "${dd_to_out[@]}" "if=$work/oneline.txt"; }
+  in_turns "$runs" time_qln time_perl time_dd
+  echo "Job 13: \"$pattern\" replaced once in $size_mb MiB that are one line ($runs runs of each tool)"
+  report oneline.qln qln "$size_mb"
+  report oneline.perl "perl -p" "$size_mb"
+  report oneline.dd "dd bs=64k" "$size_mb"
+  ratio "qln / perl" oneline.qln oneline.perl
+  ratio "qln / dd " oneline.qln oneline.dd
+  local p
+  p=$(maximum "${peak[oneline.qln]}")
+  within "  qln peak memory $p kB (limit 16384 kB)" "$p" 16384
+  same "qln output and perl output" cmp "$work/oneline.qln" "$work/oneline.perl"
+  rm -f "$work"/oneline.*
+  drop_outputs
+}
+
 # Batches of one-line files, one profile each, of every size in one qln.dat of their own,
 # the files of each batch in one folder: each profile costs the same, so a larger batch should
 # take its share of time more, however many files lie beside its own.
@@ -898,8 +946,8 @@ main() {
     "$(rg --version 2>/dev/null | sed -n '1s/ripgrep \([^ ]*\).*/\1/p'), $(nproc) cores"
   echo "Wall time: the median of the runs (the fastest and the slowest in brackets); MB/s of the median."
   local job
-  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages tree rules utf16 preview batch history \
-    everymatch oneoffstartup oneoffbig oneofftree}; do
+  for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages tree rules utf16 preview densepreview \
+    oneline batch history everymatch oneoffstartup oneoffbig oneofftree}; do
     "bench_$job"
   done
   [ "$failed" -eq 0 ] || echo "Some targets were missed or outputs differ." >&2
