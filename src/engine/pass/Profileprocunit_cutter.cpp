@@ -366,10 +366,11 @@ void TProfileProc::CutLines(std::string_view block) {
 
 bool TProfileProc::StreamsLongLine(std::string_view block) const {
   const int coding = Writer_->Coding;
-  // The diff of a preview shows whole lines, and is made from a line held whole.
-  return !Preview_ && NearChange_ && BlockWay_ == TBlockWay::Found && (coding == CodingAnsi || coding == CodingUtf8) &&
-         !Pending_.Empty() && Pending_.View().size() + block.size() > LongLineBytes() &&
-         NextLineEnd(block, 0) == std::string_view::npos;
+  // The diff of a preview shows whole lines, and is made from a line held whole; where every
+  // occurrence is changed, the line is held too.
+  return !Preview_ && NearChange_ && BlockWay_ == TBlockWay::Found && !ActionProc_.EveryMatchInBytes() &&
+         (coding == CodingAnsi || coding == CodingUtf8) && !Pending_.Empty() &&
+         Pending_.View().size() + block.size() > LongLineBytes() && NextLineEnd(block, 0) == std::string_view::npos;
 }
 
 void TProfileProc::StreamLongLine(std::string_view bytes, bool ends) {

@@ -457,17 +457,19 @@ TEST_F(ProfileprocTest, LinesLongerThanABlockGoOutAsLineByLine) {
     for (const std::int32_t action : actions)
       for (const std::u16string pattern : {u"foo", u"\u00E9foo"})
         for (const bool everyLine : {false, true})
-          for (const std::size_t blockSize : {std::size_t{256}, std::size_t{7}}) {
-            SCOPED_TRACE(testing::Message()
-                         << "coding " << coding << " action " << action << " pattern " << Utf16ToUtf8(pattern)
-                         << (everyLine ? " every line" : "") << " blocks of " << blockSize);
-            ExpectAsLineByLine({.EveryLine = everyLine,
-                                .Pattern = pattern,
-                                .Action = action,
-                                .ActionPattern = pattern,
-                                .Replacement = u"[\u00E9]"},
-                               content, coding, blockSize);
-          }
+          for (const bool everyMatch : {false, true})
+            for (const std::size_t blockSize : {std::size_t{256}, std::size_t{7}}) {
+              SCOPED_TRACE(testing::Message() << "coding " << coding << " action " << action << " pattern "
+                                              << Utf16ToUtf8(pattern) << (everyLine ? " every line" : "")
+                                              << (everyMatch ? " every match" : "") << " blocks of " << blockSize);
+              ExpectAsLineByLine({.EveryLine = everyLine,
+                                  .Pattern = pattern,
+                                  .Action = action,
+                                  .ActionPattern = pattern,
+                                  .Replacement = u"[\u00E9]",
+                                  .EveryMatch = everyMatch},
+                                 content, coding, blockSize);
+            }
 }
 
 // Blocks opened and closed by triggers over files of several blocks: the lines before
