@@ -6,7 +6,7 @@
 #   JOBS="dense every" bench/bench.sh ... (only these jobs: startup copy replace append every
 #                                          dense cyrillic ansi pages tree rules utf16 preview
 #                                          densepreview oneline batch history everymatch
-#                                          oneoffstartup oneoffbig oneofftree, the default all)
+#                                          oneoffstartup oneoffbig oneofftree try, the default all)
 #
 # Builds a Release qln in build-bench (scripts/setup.sh installs what is missing; the
 # `time` and `valgrind` packages are installed when missing), makes the corpora in a
@@ -42,7 +42,9 @@
 # (offscreen) opening the largest and showing its list within 1 s; the
 # preview of a change of few lines at most 1.2 times the run's time and at most 1 MB more
 # memory than the run, the preview of the dense job at most 1.5 times its run's; the file
-# that is one line taken with at most 16 MiB of memory. Job 3 runs at least 9 times.
+# that is one line taken with at most 16 MiB of memory; the Try pane showing the result on a
+# sample of 10,000 lines within 100 ms of the key typed (offscreen), its wait after the last
+# change included. Job 3 runs at least 9 times.
 #
 # The one-off jobs time qln --replace against sd 0.7 and GNU sed -i, each rewriting its own
 # fresh copy in place, outputs compared: on one file of SIZE_MIB MiB where about 45 % of the
@@ -127,7 +129,8 @@ build_release() {
   if ! cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1; then
     "$here/scripts/setup.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Release
   fi
-  cmake --build "$build_dir" --target qln qln_benchdb qln_benchcorpus qln_benchwindow qln_benchpattern >&2
+  cmake --build "$build_dir" --target qln qln_benchdb qln_benchcorpus qln_benchwindow qln_benchpattern \
+    qln_benchtry >&2
 }
 
 # corpus KIND FILE|DIR ... [PATTERN]: qln_benchcorpus with the markers (and "foo" unless told).
@@ -831,6 +834,21 @@ bench_window() {
   rm -f "$work"/window.*
 }
 
+# bench_try: the Try pane's update on a sample of 10,000 lines, one in ten changed: the try
+# alone (the pass, its diff and its marks) and in the window (offscreen), from a key typed
+# in the Action tab until the pane shows the new result.
+bench_try() {
+  local count=$((runs * 4 + 1))
+  QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config" "$build_dir/bench/qln_benchtry" 10000 "$count" \
+    >"$work/try.txt" 2>/dev/null || { echo "Failed: qln_benchtry" >&2; exit 1; }
+  echo "The Try pane on 10,000 lines ($count runs each)"
+  cat "$work/try.txt"
+  local shown
+  shown=$(sed -n 's/.*until the pane shows.*median \([0-9.]*\) ms.*/\1/p' "$work/try.txt")
+  within "  median until the result shows $shown ms (target at most 100 ms)" "$shown" 100
+  rm -f "$work/try.txt"
+}
+
 # ---- one-off edits ----
 
 # in_place_three KEY LIMIT TITLE QLN_COMMAND PEER1_LABEL PEER1_COMMAND PEER2_LABEL PEER2_COMMAND:
@@ -947,7 +965,7 @@ main() {
   echo "Wall time: the median of the runs (the fastest and the slowest in brackets); MB/s of the median."
   local job
   for job in ${JOBS:-startup copy replace append every dense cyrillic ansi pages tree rules utf16 preview densepreview \
-    oneline batch history everymatch oneoffstartup oneoffbig oneofftree}; do
+    oneline batch history everymatch oneoffstartup oneoffbig oneofftree try}; do
     "bench_$job"
   done
   [ "$failed" -eq 0 ] || echo "Some targets were missed or outputs differ." >&2

@@ -87,8 +87,10 @@ TMainForm::TMainForm(TMainDataModule& store, QWidget* parent) : QWidget(parent),
   AboutForm_ = new TAboutForm(this);
   SelectForm_ = new TSelectForm(Store_, this);
   BuildPages();
+  BuildTryPane();
   setMinimumSize(DesignSize);
   RestoreWindowState(*this);
+  RestoreTryPane();
   // Files and folders dropped anywhere on the window become sources of the current profile.
   setAcceptDrops(true);
   InstallStoreCallbacks();
@@ -124,10 +126,12 @@ void TMainForm::BuildFrame() {
   ExeProgressBar->setTextVisible(false);
   ExeProgressBar->setGeometry(width() - 4 - 332, 6, 332, 19);
 
-  MainPageControl = Named(new QTabWidget(MainPanel), "MainPageControl", "Tabs");
+  MainSplitter = Named(new QSplitter(Qt::Horizontal, MainPanel), "MainSplitter", "Tabs and Try pane");
+  MainSplitter->setChildrenCollapsible(false);
+  MainPageControl = Named(new QTabWidget(MainSplitter), "MainPageControl", "Tabs");
   auto* layout = new QVBoxLayout(MainPanel);
   layout->setContentsMargins(4, 0, 4, 0);
-  layout->addWidget(MainPageControl);
+  layout->addWidget(MainSplitter);
   // The window's least size is set where the tabs' frame is known (KeepPagesWhole).
   layout->setSizeConstraint(QLayout::SetNoConstraint);
 
@@ -347,6 +351,7 @@ void TMainForm::FormClose(QCloseEvent* event) {
     return;
   }
   SaveWindowState(*this);
+  SaveTryPane();
   Store_.SQLiteConnect.Close();
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   event->accept();
@@ -628,7 +633,10 @@ void TMainForm::KeepPagesWhole() {
   QSize page = TabPageDesignSize;
   for (int index = 0; index < MainPageControl->count(); ++index)
     page = page.expandedTo(MainPageControl->widget(index)->minimumSizeHint());
-  setMinimumSize((page + around).expandedTo(DesignSize));
+  // The tabs keep that room beside the Try pane too.
+  MainPageControl->setMinimumSize(page + MainPageControl->size() - MainPageControl->currentWidget()->size());
+  TabsLeast_ = (page + around).expandedTo(DesignSize);
+  setMinimumSize(TabsLeast_);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -636,6 +644,7 @@ void TMainForm::showEvent(QShowEvent* event) {
   if (Shown_) return;
   Shown_ = true;
   KeepPagesWhole();
+  PlaceTryPane();
   // After the window is on screen, so the checks' messages have it as their parent.
   QTimer::singleShot(0, this, &TMainForm::FormShow);
 }

@@ -1,18 +1,22 @@
 #pragma once
 // The main window: the frame around the tabs (the header, the tool buttons, the status
-// line and the progress bar, the tab control), the runs its buttons start, and the
-// catalogue it opens batches from (the list picker and the recent-batches menu). Each tab
-// is a widget of its own (tabs/); the frame makes them, loads the tab shown with the
-// current profile, and hears from the Batch tab when the batch or the profile changed.
-// Tests and outside tools find every control by its objectName.
+// line and the progress bar, the tab control), the runs its buttons start, the catalogue
+// it opens batches from (the list picker and the recent-batches menu), and the Try pane
+// beside the tabs (Mainunit_try.cpp). Each tab is a widget of its own (tabs/); the frame
+// makes them, loads the tab shown with the current profile, and hears from the Batch tab
+// when the batch or the profile changed. Tests and outside tools find every control by
+// its objectName.
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QWidget>
 
 #include <array>
@@ -40,6 +44,8 @@ class TSourceTab;
 class TSourceTargetRows;
 class TTargetTab;
 class TTriggersTab;
+class TTryPane;
+struct TTryRules;
 
 // Whether the recent-batches menu opens upwards from the button: when fewer rows of
 // `rowHeight` fit between the button's bottom edge and the work area's bottom than the
@@ -64,6 +70,7 @@ class TMainForm : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -135,6 +142,26 @@ class TMainForm : public QWidget {
   QString RunName(bool isBatch, int id);
   // The question before an undo of `run`: its files and what becomes of each. True on Yes.
   bool AskUndo(const THistoryRun& run, const std::vector<THistoryFile>& files);
+  // ---- The Try pane (Mainunit_try.cpp) ----
+  // The pane, its button and keys, and the rule tabs' controls it follows.
+  void BuildTryPane();
+  // Opens or closes the pane: opened, the window grows by its room where the screen has
+  // it, and the rule tabs and the rows hold the current profile; closed, the window gives
+  // the room back.
+  void ShowTryPane(bool open);
+  // The pane beside the tabs where the window is wide enough for both, else below them,
+  // and the window's least size for it.
+  void PlaceTryPane();
+  // The rule tabs and the rows hold the current profile, and the row's coding is read.
+  void PrepareTry();
+  void ReadTryRow();
+  // The rules as the rule tabs show them, refused as Apply would refuse them.
+  TTryRules RulesToTry() const;
+  // F6: the keyboard focus from the tabs to the pane, or back where it was.
+  void SwitchTabsAndPane();
+  void RestoreTryPane();
+  void SaveTryPane() const;
+
   // All the buttons that start or open something, on or off.
   void SetStartButtonsEnabled(bool enabled);
   void RunFinished(bool ok, bool stopped);
@@ -160,9 +187,14 @@ class TMainForm : public QWidget {
   QLabel* StateStaticText = nullptr;
   QProgressBar* ExeProgressBar = nullptr;
   QTabWidget* MainPageControl = nullptr;
+  QSplitter* MainSplitter = nullptr;  // the tabs, and the Try pane beside or below them
+  QToolButton* TryBitBtn = nullptr;   // in the tabs' corner, as the pane stands beside them
   QMenu* OpenBatchPopupMenu = nullptr;
   std::array<QAction*, 5> OpenInfoMenuItems{};  // OpenInfo1MenuItem to OpenInfo5MenuItem
   QShortcut* StopShortcut_ = nullptr;
+  QShortcut* TryShortcut_ = nullptr;       // F9
+  QShortcut* SideShortcut_ = nullptr;      // F6
+  QShortcut* SideBackShortcut_ = nullptr;  // Shift+F6
 
   // The catalogue's state: where the pointer is on the Open Batch button, and the batches
   // behind the recent menu's items.
@@ -185,6 +217,18 @@ class TMainForm : public QWidget {
   TTargetTab* TargetTab_ = nullptr;
   TLogTab* LogTab_ = nullptr;
   TPreviewTab* PreviewTab_ = nullptr;
+
+  // The Try pane: whether it is open, the room the window took for it (given back when it
+  // closes), its extent beside and below the tabs, the least size of the tabs without it,
+  // where the focus was in the tabs before F6, and the current row it reads the sample as.
+  TTryPane* TryPane_ = nullptr;
+  bool TryOpen_ = false;
+  QSize TryGrown_;
+  int TryWidth_ = 0, TryHeight_ = 0;
+  QSize TabsLeast_;
+  QPointer<QWidget> TabsFocus_;
+  int TryRow_ = 0, TryCoding_ = 1;
+  QString TryRowSource_;
 
   // The run.
   TRunJob* RunJob_ = nullptr;

@@ -6,6 +6,7 @@
 #include "engine/pass/Diffsink.h"
 #include "engine/pass/Profileprocunit.h"
 #include "engine/report/Runlog.h"
+#include "platform/Codepage.h"
 #include "platform/Files.h"
 #include "platform/Sqldatabase.h"
 

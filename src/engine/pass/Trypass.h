@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/report/Runreport.h"
-#include "platform/Codepage.h"
 #include "platform/Stoprequest.h"
 #include "store/Settings.h"
 
@@ -25,7 +24,7 @@ enum TLineMark : std::uint8_t { MarkInRange = 1, MarkSelected = 2, MarkModified 
 // `CrLf` says so, and its bytes are in `Coding`.
 struct TTrySample {
   std::u16string Text;
-  int Coding = CodingUtf8;
+  int Coding = 1;  // UTF-8
   bool CrLf = false;
 };
 

@@ -12,11 +12,15 @@ void TSourceTargetRows::Load(int profileId, int row) {
   TStringList ids, sources, targets;
   if (!Store_.ReadSourceList(Store_.SQLQuery, profileId, ids, sources, targets)) return;
   IDs_ = std::move(ids);
+  Chosen_ = -1;
   emit Read(sources, targets);
-  if (row < Count()) emit Chosen(row);
+  if (row < Count()) Choose(row);
 }
 
-void TSourceTargetRows::Choose(int row) { emit Chosen(row); }
+void TSourceTargetRows::Choose(int row) {
+  Chosen_ = row;
+  emit Chosen(row);
+}
 
 TSourceRowId TSourceTargetRows::RowAt(int row) const {
   return TSourceRowId(static_cast<std::int32_t>(StrToInt(IDs_[static_cast<std::size_t>(row)])));

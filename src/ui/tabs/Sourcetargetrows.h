@@ -29,6 +29,8 @@ class TSourceTargetRows : public QObject {
 
   // The profile whose rows these are; 0 for none.
   int ProfileID() const { return ProfileID_; }
+  // The row chosen last in either list, or by Load; -1 for none.
+  int ChosenRow() const { return Chosen_; }
   // The rows' keys in list order.
   const TStringList& IDs() const { return IDs_; }
   int Count() const { return static_cast<int>(IDs_.size()); }
@@ -45,6 +47,7 @@ class TSourceTargetRows : public QObject {
   TMainDataModule& Store_;
   int ProfileID_ = 0;
   TStringList IDs_;
+  int Chosen_ = -1;
 };
 
 }  // namespace qln
