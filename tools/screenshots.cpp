@@ -8,7 +8,9 @@
 // Usage: qln_screenshots OUTPUT_DIRECTORY [LOOK] (scripts/screenshots.sh runs it on a
 // virtual X screen). Without LOOK every tab and dialog at the window's first size; with
 // LOOK the tabs only, saved as LOOK-<name>.png: "maximised" (the window filling the
-// screen), "scaled" (as the caller's QT_SCALE_FACTOR makes it), "dark" (a dark palette).
+// screen), "scaled" (as the caller's QT_SCALE_FACTOR makes it), "dark" (a dark palette);
+// "wide" the Try pane alone, opened beside the tabs on a screen that has the room. Every
+// look ends with the Try pane open on the Range and the Action tab.
 // Exit status 0 when every picture was saved.
 
 #include <QAction>
@@ -33,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -295,7 +298,9 @@ class TShooter {
  private:
   int RunScript(QDialog& dialog) {
     if (Scripts_.empty()) {
-      Fail("a dialog nobody expected: " + dialog.windowTitle().toStdString());
+      const auto* box = qobject_cast<QMessageBox*>(&dialog);
+      Fail("a dialog nobody expected: " + dialog.windowTitle().toStdString() +
+           (box ? ": " + box->text().toStdString() : std::string()));
       return QDialog::Rejected;
     }
     const std::function<int(QDialog&)> script = std::move(Scripts_.front().Script);
@@ -360,11 +365,8 @@ void ShowCredit(TAboutForm& about) {
   QApplication::sendEvent(&about, &press);
 }
 
-// The tabs of the main window with the demo batch open, the Log tab after a run of its
-// profile and the Preview tab after a preview of the whole batch, its list of files on
-// the first that would change; `withPicker`: the list picker the batch is opened with is pictured too.
-void TakeTabScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo, bool withPicker) {
-  // Open Batch: the list picker, where "Website rebuild" is chosen.
+// The demo batch opened through the list picker, pictured where `withPicker`.
+void OpenDemoBatch(TMainForm& form, TShooter& shooter, bool withPicker) {
   shooter.Then([&, withPicker](QDialog& dialog) {
     auto* picker = As<TSelectForm>(dialog);
     const QList<QListWidgetItem*> found =
@@ -380,6 +382,43 @@ void TakeTabScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo, b
   });
   Click(form, "BatchOpenBitBtn");
   Settle();
+}
+
+// The Try pane opened on the current profile (the footer's year), a page of the demo
+// loaded as its sample, beside (or below) the Range tab, and beside the Action tab with a
+// replacement typed and not applied; then closed again.
+void TakeTryScreenshots(TMainForm& form, TShooter& shooter) {
+  Control<QToolButton>(form, "TryBitBtn").click();
+  Settle();
+  shooter.Then([&](QDialog& dialog) {
+    auto* files = As<TOpenFileDialog>(dialog);
+    if (!files) return int(QDialog::Rejected);
+    Settle(500);
+    // A name typed as a user types it, in the row's folder the dialog opened in.
+    if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) name->setText("news.html");
+    return int(QDialog::Accepted);
+  });
+  Click(form, "TryPnLoadBitBtn");
+  ShowTab(form, RangeTab);
+  Settle(600);
+  shooter.Save(form, "try-range");
+  ShowTab(form, ActionTab);
+  auto& replace = Control<QLineEdit>(form, "AcPgReplaceEdit");
+  replace.setFocus();
+  replace.selectAll();
+  replace.insert("2025");
+  Settle(600);
+  shooter.Save(form, "try-action");
+  Control<QToolButton>(form, "TryBitBtn").click();
+  Settle();
+}
+
+// The tabs of the main window with the demo batch open, the Log tab after a run of its
+// profile and the Preview tab after a preview of the whole batch, its list of files on
+// the first that would change; `withPicker`: the list picker the batch is opened with is pictured too.
+void TakeTabScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo, bool withPicker) {
+  // Open Batch: the list picker, where "Website rebuild" is chosen.
+  OpenDemoBatch(form, shooter, withPicker);
   shooter.Save(form, "batch-tab");
 
   ShowTab(form, SourceTab);
@@ -418,6 +457,7 @@ void TakeTabScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo, b
   Settle();
   shooter.Save(form, "preview-tab");
   QFile::remove(locked);
+  TakeTryScreenshots(form, shooter);
 }
 
 void TakeScreenshots(TMainForm& form, TShooter& shooter, const TDemo& demo) {
@@ -519,8 +559,9 @@ bool MakeDatabase(const QString& path) { return QProcess::execute(QLN_MAKEDB, {p
 int main(int argc, char** argv) {
   using namespace qln;
   const QString look = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
-  if (argc < 2 || argc > 3 || !(look.isEmpty() || look == "maximised" || look == "scaled" || look == "dark")) {
-    std::cerr << "usage: qln_screenshots OUTPUT_DIRECTORY [maximised|scaled|dark]\n";
+  if (argc < 2 || argc > 3 ||
+      !(look.isEmpty() || look == "maximised" || look == "scaled" || look == "dark" || look == "wide")) {
+    std::cerr << "usage: qln_screenshots OUTPUT_DIRECTORY [maximised|scaled|dark|wide]\n";
     return 2;
   }
   const QString outputDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -574,10 +615,14 @@ int main(int argc, char** argv) {
         // Active, as a window the user works in looks.
         form.activateWindow();
         Settle();
-        if (look.isEmpty())
+        if (look.isEmpty()) {
           TakeScreenshots(form, shooter, demo);
-        else
+        } else if (look == "wide") {
+          OpenDemoBatch(form, shooter, false);
+          TakeTryScreenshots(form, shooter);
+        } else {
           TakeTabScreenshots(form, shooter, demo, false);
+        }
       }
     } catch (const std::exception& error) {
       Fail(error.what());
