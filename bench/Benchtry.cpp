@@ -5,7 +5,8 @@
 // tab's Replace edit until the pane shows the counts of the new result. The window's time
 // holds the pane's wait after the last change (TTryPane::TryDelay), as a user meets it.
 //
-// Usage: qln_benchtry [LINES] [RUNS]     (defaults 10000 and 21)
+// Usage: qln_benchtry [LINES] [RUNS] [alone]     (defaults 10000 and 21; "alone": the try
+// alone, without a window, as callgrind counts it)
 // Prints the median and the slowest of the runs for each, in milliseconds, and the
 // processor time of the window's runs; exit status 1 when a try did not show.
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   const TFigures tried = Figures(alone);
   std::printf("  the try alone, %d lines: median %.2f ms, slowest %.2f ms (%d runs)\n", lines, tried.Median,
               tried.Slowest, runs);
+  if (argc > 3 && std::string(argv[3]) == "alone") return 0;
 
   QApplication app(argc, argv);
   QTemporaryDir dir;

@@ -57,7 +57,7 @@ class TTryPane : public QWidget {
 
   // How long after the last change the pane tries, and after what time without an
   // outcome it says it is trying.
-  static constexpr int TryDelay = 40, BusyDelay = 300;
+  static constexpr int TryDelay = 25, BusyDelay = 300;
 
  signals:
   // A text for the status line.
