@@ -7,8 +7,17 @@
 # The program starts a QApplication only to list its functions: no window, no leak check.
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{ASAN_OPTIONS} detect_leaks=0)
-execute_process(COMMAND "${TEST_PROGRAM}" -functions
-  OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
+# A program just linked may not start yet ("Text file busy") while another job of a parallel
+# build, forked at the moment the linker still held it open for writing, keeps that
+# descriptor: such a start is tried again a few times.
+foreach(attempt RANGE 1 10)
+  execute_process(COMMAND "${TEST_PROGRAM}" -functions
+    OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status MATCHES "Text file busy")
+    break()
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.5)
+endforeach()
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${TEST_PROGRAM} -functions failed (${status}):\n${errors}")
 endif()
