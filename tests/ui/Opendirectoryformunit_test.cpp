@@ -187,8 +187,8 @@ class OpendirectoryformunitTest : public QObject {
     QTreeView* tree = picker.DirectoryOutline;
     // The tree reads the folders beside it in the background; once they are all there.
     QTRY_COMPARE(tree->model()->rowCount(tree->currentIndex().parent()), 81);
-    QApplication::processEvents();
-    QVERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));
+    // The scroll to it follows the last rows read, a moment after they are counted.
+    QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));
     QCOMPARE(picker.Directory().toStdString(), dir / "zz-home");
   }
 
