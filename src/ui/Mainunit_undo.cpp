@@ -37,16 +37,16 @@ QString UndoCounts(int restore, int remove, int leave) {
 
 void TMainForm::UndoBitBtnClick() {
   if (Running_) return;
-  THistoryRun run;
-  std::vector<THistoryFile> files;
-  std::string problem;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool found = RunToUndo(0, TNewestRun::NotUndone, run, files, problem);
+  const TOutcome<TRunToUndo> found = RunToUndo(0, TNewestRun::NotUndone);
   QGuiApplication::restoreOverrideCursor();
   if (!found) {
-    TDialogSeam::Message(this, QMessageBox::Information, QString::fromStdString("Nothing to undo: " + problem + "."));
+    TDialogSeam::Message(this, QMessageBox::Information,
+                         QString::fromStdString("Nothing to undo: " + found.Reason() + "."));
     return;
   }
+  const THistoryRun& run = found->Run;
+  const std::vector<THistoryFile>& files = found->Files;
   if (!AskUndo(run, files)) return;
   UndoneRun_ = run.Number;
   EnterRun(TRunKind::Undo, QString(" Undoing run %1…").arg(run.Number));

@@ -30,27 +30,21 @@ struct TOpenFile {
 
 // The run `run` asks for (0: the newest `newest` says) and its files left to undo, the
 // last recorded first: a file a run wrote twice comes back through its first content.
-bool FindUndo(TRunHistory& history, std::int64_t run, TNewestRun newest, THistoryRun& found,
-              std::vector<THistoryFile>& files, std::string& problem) {
+TOutcome<TRunToUndo> FindUndo(TRunHistory& history, std::int64_t run, TNewestRun newest) {
+  using TFound = TOutcome<TRunToUndo>;
   const std::optional<THistoryRun> wanted =
       run == 0 ? history.NewestNotUndone(newest == TNewestRun::NotAnUndo) : history.FindRun(run);
-  if (!wanted) {
-    problem = run == 0 ? "no run to undo in the history" : "no run " + std::to_string(run) + " in the history";
-    return false;
-  }
-  if (wanted->Status == RunRunning) {
-    problem = "run " + std::to_string(wanted->Number) + " is still going on";
-    return false;
-  }
-  found = *wanted;
-  files = history.Files(found.Number);
-  std::erase_if(files, [](const THistoryFile& file) { return file.Undone; });
-  std::reverse(files.begin(), files.end());
-  if (files.empty()) {
-    problem = "run " + std::to_string(found.Number) + " has no file left to undo";
-    return false;
-  }
-  return true;
+  if (!wanted)
+    return TFound::Failed(run == 0 ? "no run to undo in the history"
+                                   : "no run " + std::to_string(run) + " in the history");
+  if (wanted->Status == RunRunning)
+    return TFound::Failed("run " + std::to_string(wanted->Number) + " is still going on");
+  TRunToUndo found{.Run = *wanted, .Files = history.Files(wanted->Number)};
+  std::erase_if(found.Files, [](const THistoryFile& file) { return file.Undone; });
+  std::reverse(found.Files.begin(), found.Files.end());
+  if (found.Files.empty())
+    return TFound::Failed("run " + std::to_string(found.Run.Number) + " has no file left to undo");
+  return found;
 }
 
 // The history the environment asks for, opened: nothing (with the reason) when it is off
@@ -213,14 +207,14 @@ bool TUndoReport::AllBack() const {
          });
 }
 
-bool RunToUndo(std::int64_t run, TNewestRun newest, THistoryRun& found, std::vector<THistoryFile>& files,
-               std::string& problem) {
+TOutcome<TRunToUndo> RunToUndo(std::int64_t run, TNewestRun newest) {
+  std::string problem;
   const std::unique_ptr<THistoryRecorder> recorder = OpenHistory(problem);
+  if (!recorder) return TOutcome<TRunToUndo>::Failed(problem);
   try {
-    return recorder && FindUndo(**recorder->History(), run, newest, found, files, problem);
+    return FindUndo(**recorder->History(), run, newest);
   } catch (const std::exception& error) {
-    problem = std::string("cannot read the history: ") + error.what();
-    return false;
+    return TOutcome<TRunToUndo>::Failed(std::string("cannot read the history: ") + error.what());
   }
 }
 
@@ -230,13 +224,16 @@ TUndoReport UndoRun(std::int64_t run, TNewestRun newest) {
   if (!recorder) return report;
   TRunHistory& history = **recorder->History();
   try {
-    THistoryRun found;
-    std::vector<THistoryFile> files;
-    if (!FindUndo(history, run, newest, found, files, report.Problem)) return report;
-    report.Run = found.Number;
-    recorder->SetName("undo of run " + std::to_string(found.Number));
-    recorder->SetUndoes(found.Number);
-    for (const THistoryFile& file : files) report.Files.push_back(UndoFile(*recorder, history, found.Number, file));
+    const TOutcome<TRunToUndo> found = FindUndo(history, run, newest);
+    if (!found) {
+      report.Problem = found.Reason();
+      return report;
+    }
+    const std::int64_t number = found->Run.Number;
+    report.Run = number;
+    recorder->SetName("undo of run " + std::to_string(number));
+    recorder->SetUndoes(number);
+    for (const THistoryFile& file : found->Files) report.Files.push_back(UndoFile(*recorder, history, number, file));
     report.UndoRun = recorder->Run();
   } catch (const std::exception& error) {
     report.Problem = std::string("cannot use the history: ") + error.what();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Outcome.h"
 #include "store/Runhistory.h"
 
 namespace qln {
@@ -42,10 +43,14 @@ struct TUndoReport {
 // after undo walks back through the runs).
 enum class TNewestRun { NotUndone, NotAnUndo };
 
-// The run an undo of `run` takes back (0: the newest `newest` says) and its files not
-// undone yet, in the order the undo takes them; false with the reason in `problem`.
-bool RunToUndo(std::int64_t run, TNewestRun newest, THistoryRun& found, std::vector<THistoryFile>& files,
-               std::string& problem);
+// The run an undo takes back, and its files not undone yet, in the order the undo takes them.
+struct TRunToUndo {
+  THistoryRun Run;
+  std::vector<THistoryFile> Files;
+};
+// The run an undo of `run` takes back (0: the newest `newest` says); failed when there is
+// none to take back, or the history cannot be read.
+TOutcome<TRunToUndo> RunToUndo(std::int64_t run, TNewestRun newest);
 
 // Takes back the run `run` (0: the newest `newest` says).
 TUndoReport UndoRun(std::int64_t run, TNewestRun newest = TNewestRun::NotUndone);
