@@ -39,7 +39,7 @@ class TFollowEnabled : public QObject {
 }  // namespace
 
 TPatternToggles::TPatternToggles(QLineEdit* edit, const QString& stem, const QString& who,
-                                 std::function<void()> changed) {
+                                 const std::function<void()>& changed) {
   QWidget* parent = edit->parentWidget();
   struct TToggle {
     QToolButton*& Button;

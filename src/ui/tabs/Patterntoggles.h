@@ -21,7 +21,7 @@ class TPatternToggles {
   // Buttons named `stem` + "IgnoreCaseButton" / "WholeWordButton" / "RegexButton", their
   // accessible names `who` + ": ignore case" / ": whole word" / ": regular expression";
   // `changed` runs when one is clicked.
-  TPatternToggles(QLineEdit* edit, const QString& stem, const QString& who, std::function<void()> changed);
+  TPatternToggles(QLineEdit* edit, const QString& stem, const QString& who, const std::function<void()>& changed);
 
   TPatternFlags Flags() const;
   void SetFlags(const TPatternFlags& flags);
