@@ -121,11 +121,14 @@ void MakeBatch(const std::string& path, const std::string& name, const std::stri
   if (!std::filesystem::exists(path)) qln::test::MakeDatabaseWithTables(path);
   qln::test::TFixtureDatabase db(path);
   std::vector<int> profiles;
+  profiles.reserve(static_cast<std::size_t>(count));
+  const std::string profileName = name + " ";
   for (int k = 1; k <= count; ++k) {
     const std::string number = std::to_string(k);
-    const std::string file = number + ".txt";
-    profiles.push_back(db.AddCopyProfile(name + " " + number));
-    db.AddSourceTarget(profiles.back(), {.Source = sources + "/" + file, .Target = targets + "/" + file});
+    std::string file = "/" + number;
+    file += ".txt";
+    profiles.push_back(db.AddCopyProfile(profileName + number));
+    db.AddSourceTarget(profiles.back(), {.Source = sources + file, .Target = targets + file});
   }
   db.AddBatch(name, profiles);
   db.Commit();

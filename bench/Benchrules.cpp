@@ -116,6 +116,7 @@ double Median(std::vector<double> times) {
 bool RunRg(const std::string& top, std::vector<std::string> arguments, std::string& listed) {
   arguments.insert(arguments.begin(), "rg");
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   int out[2];

@@ -27,6 +27,7 @@ inline const bool CpuHasAvx2 = [] {
 // Whether this processor can run `way` (Plain always).
 inline bool CanRunVectorWay(TVectorWay way) {
   switch (way) {
+    // NOLINTNEXTLINE(bugprone-branch-clone): the build's instructions decide which branches are alike
     case TVectorWay::Plain:
       return true;
     case TVectorWay::Sse2:

@@ -13,9 +13,9 @@ class [[nodiscard]] TOutcome {
  public:
   // Not explicit: a step returns its value as it is.
   TOutcome(T value) : Value_(std::move(value)) {}
-  static TOutcome Failed(std::string reason) {
+  static TOutcome Failed(const std::string& reason) {
     TOutcome outcome;
-    outcome.Reason_ = std::move(reason);
+    outcome.Reason_ = reason;
     return outcome;
   }
 
@@ -38,10 +38,10 @@ template <>
 class [[nodiscard]] TOutcome<void> {
  public:
   TOutcome() = default;  // done
-  static TOutcome Failed(std::string reason) {
+  static TOutcome Failed(const std::string& reason) {
     TOutcome outcome;
     outcome.Failed_ = true;
-    outcome.Reason_ = std::move(reason);
+    outcome.Reason_ = reason;
     return outcome;
   }
 

@@ -191,7 +191,7 @@ std::string HistoryDirectoryPath(std::string* why) {
   if (why) why->clear();
   if (RegularFileExists(BesideExecutable())) {
     // A portable layout on a read-only medium, or installed by another user, still runs.
-    const std::string beside = ExecutableDirectory() + "history/";
+    std::string beside = ExecutableDirectory() + "history/";
     const bool there = access(beside.c_str(), F_OK) == 0;
     if (faccessat(AT_FDCWD, there ? beside.c_str() : ExecutableDirectory().c_str(), W_OK | X_OK, AT_EACCESS) == 0)
       return beside;

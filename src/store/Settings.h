@@ -22,6 +22,7 @@ struct TRowKey {
   constexpr TRowKey() = default;
   constexpr explicit TRowKey(std::int32_t value) : Value(value) {}
   constexpr explicit operator bool() const { return Value != 0; }
+  // NOLINTNEXTLINE(modernize-use-nullptr): the 0 is the comparison category's, of the library
   friend constexpr auto operator<=>(TRowKey, TRowKey) = default;
 };
 

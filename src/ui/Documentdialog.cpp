@@ -28,7 +28,7 @@ QString ChooseDocumentFile(QWidget* parent, bool save, const QString& suggested)
   dialog.setDirectory(QDir(LastFolder()).exists() ? LastFolder() : QDir::homePath());
   if (!suggested.isEmpty()) dialog.selectFile(suggested);
   if (TDialogSeam::Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-  const QString file = dialog.selectedFiles().front();
+  QString file = dialog.selectedFiles().front();
   LastFolder() = QFileInfo(file).absolutePath();
   return file;
 }

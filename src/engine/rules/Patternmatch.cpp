@@ -68,6 +68,7 @@ struct TPcre;
 #define QLN_PCRE2_WIDTH(CHAR, W)                                                \
   template <>                                                                   \
   struct TPcre<CHAR> {                                                          \
+    using Char = CHAR;                                                          \
     using Code = pcre2_code_##W;                                                \
     using Data = pcre2_match_data_##W;                                          \
     using Context = pcre2_match_context_##W;                                    \
@@ -94,7 +95,7 @@ struct TPcre;
       static constexpr Unit Empty[1] = {0};                                     \
       return text ? reinterpret_cast<const Unit*>(text) : Empty;                \
     }                                                                           \
-    static Unit* Units(CHAR* text) { return reinterpret_cast<Unit*>(text); }    \
+    static Unit* Units(Char* text) { return reinterpret_cast<Unit*>(text); }    \
   };
 
 QLN_PCRE2_WIDTH(char, 8)
@@ -537,7 +538,7 @@ std::optional<TPatternError> TPatternMatcher::SetReplacement(std::u16string_view
   // Only a regular expression's replacement has syntax; one without "$" or "\\" has none.
   const bool expands = s.Kind == TState::TKind::Expression && s.Setting.Regex &&
                        replacement.find_first_of(u"$\\") != std::u16string_view::npos;
-  const std::optional<TPatternError> error =
+  std::optional<TPatternError> error =
       expands ? ReplacementRefusal(s.Expression, replacement) : std::optional<TPatternError>();
   s.Replacement = error ? std::u16string_view() : replacement;
   s.ReplacementExpands = expands && !error;

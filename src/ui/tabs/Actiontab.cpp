@@ -190,15 +190,15 @@ void TActionTab::AcPgApplyBitBtnClick() {
 TActionSettings TActionTab::Shown() const {
   const auto given = [](const QLineEdit* edit) { return edit->text().isEmpty() ? 0 : 1; };
   const auto position = [](const QLineEdit* edit) { return edit->text().isEmpty() ? 0 : EditNumber(edit); };
-  const TActionSettings action{.ACTpattern = AcPgPatternEdit->text().toStdU16String(),
-                               .ACTreplace = AcPgReplaceEdit->text().toStdU16String(),
-                               .ACTpos1zero = given(AcPgPosition1Edit),
-                               .ACTpos1 = position(AcPgPosition1Edit),
-                               .ACTpos2zero = given(AcPgPosition2Edit),
-                               .ACTpos2 = position(AcPgPosition2Edit),
-                               .ACTindex = ActionIndex_,
-                               .ACTflags = AcPgPatternToggles->Flags(),
-                               .ACTeveryMatch = AcPgEveryMatchCheckBox->isChecked() ? 1 : 0};
+  TActionSettings action{.ACTpattern = AcPgPatternEdit->text().toStdU16String(),
+                         .ACTreplace = AcPgReplaceEdit->text().toStdU16String(),
+                         .ACTpos1zero = given(AcPgPosition1Edit),
+                         .ACTpos1 = position(AcPgPosition1Edit),
+                         .ACTpos2zero = given(AcPgPosition2Edit),
+                         .ACTpos2 = position(AcPgPosition2Edit),
+                         .ACTindex = ActionIndex_,
+                         .ACTflags = AcPgPatternToggles->Flags(),
+                         .ACTeveryMatch = AcPgEveryMatchCheckBox->isChecked() ? 1 : 0};
   if (action.ACTpos1zero && action.ACTpos2zero) CheckOrder(action.ACTpos1, action.ACTpos2, "Position 1", "Position 2");
   return action;
 }

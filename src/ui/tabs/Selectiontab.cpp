@@ -99,10 +99,13 @@ TSelectionTab::TSelectionTab(TMainDataModule& store, QWidget* parent) : QWidget(
   SePgAllLineCheckBox->setChecked(true);
   connect(SePgAllLineCheckBox, &QCheckBox::toggled, this, &TSelectionTab::SePgAllLineCheckBoxClick);
   connect(SePgLineStringCheckBox, &QCheckBox::toggled, this, &TSelectionTab::SePgLineStringCheckBoxClick);
-  for (const auto& [box, edit] :
+  for (const auto& part :
        {std::pair{SePgLineStartCheckBox, SePgLineStartEdit}, std::pair{SePgLineContainCheckBox, SePgLineContainEdit},
-        std::pair{SePgLineEndCheckBox, SePgLineEndEdit}})
-    connect(box, &QCheckBox::toggled, this, [this, edit](bool checked) { SePgLinePartCheckBoxClick(edit, checked); });
+        std::pair{SePgLineEndCheckBox, SePgLineEndEdit}}) {
+    QLineEdit* const edit = part.second;
+    connect(part.first, &QCheckBox::toggled, this,
+            [this, edit](bool checked) { SePgLinePartCheckBoxClick(edit, checked); });
+  }
   connect(SePgLengthCheckBox, &QCheckBox::toggled, this, &TSelectionTab::SePgLengthCheckBoxClick);
   connect(SePgLengthEdit, &QLineEdit::textChanged, this, [this] { SePgApplyBitBtn->setEnabled(true); });
   OnExit(SePgLengthEdit, [this] { ReplaceEmpty(SePgLengthEdit, "0"); });
