@@ -24,7 +24,7 @@ constexpr const char* TrySplitKey = "try/split";
 // The user's window state file, its folder made where missing; empty (said on standard
 // error) where there is none.
 std::string PreparedPath() {
-  const std::string path = WindowStatePath();
+  std::string path = WindowStatePath();
   std::string message;
   if (path.empty()) return path;
   if (!PrepareWindowStateDirectory(path, message)) {
