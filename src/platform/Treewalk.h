@@ -72,8 +72,6 @@ class TTreeWalk {
   // Whether the walk would have taken a file at `path` (absolute): its folder was entered
   // so far, and the rules take the file there. For a file that is not there yet.
   bool WouldTake(const std::string& path) const;
-  // The ignore files that exist but could not be read, by their paths.
-  const std::vector<std::string>& UnreadableRuleFiles() const { return Rules_.Unreadable(); }
 
   // Called with the path (the directory's and below) of a link to a folder that is not
   // entered, as it is another user's (OpenEntry).
